@@ -157,7 +157,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
             },
             host.fileSelector, _cardTerminal.get(), host.urlLauncher,
             [sync = _sync.get()](QObject &context, auto show) { sync->watchPull(context, std::move(show)); },
-            [background = _background.get()] { return background->backups(); }});
+            [background = _background.get()] { return background->backups(); },
+            [background = _background.get()] { return background->backupsProblem(); }});
     layout->addWidget(_view);
     // Closing the window waits for the closing backup.
     _exitGate =

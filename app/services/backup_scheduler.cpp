@@ -45,6 +45,7 @@ std::unique_ptr<BackupScheduler> BackupScheduler::open(SQLite::Database &connect
 
 void BackupScheduler::start()
 {
+    _stopped = false;
     _timer = _timers.create([this] { runDetached(runIfDue(), QStringLiteral("respaldo automático")); });
     _timer->start(checkInterval, TimerMode::repeating);
     runDetached(runIfDue(), QStringLiteral("respaldo automático"));
@@ -52,6 +53,7 @@ void BackupScheduler::start()
 
 void BackupScheduler::dispose()
 {
+    _stopped = true;
     _timer.reset();
 }
 
@@ -67,6 +69,9 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runOnClose()
 
 QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfOlderThan(qint64 seconds, BackupReason reason)
 {
+    if (_stopped) {
+        co_return std::nullopt;
+    }
     const Timestamp now = _clock.now();
     for (const BackupInfo &backup : _service->list()) {
         const bool scheduled =
@@ -156,16 +161,21 @@ QCoro::Task<> BackupScheduler::copyToExternal(BackupInfo backup)
 
 void BackupScheduler::setKeep(int keep)
 {
-    _settings.keep = keep;
+    // Written first: a choice that could not be saved is not taken either.
+    BackupSettings next = _settings;
+    next.keep = keep;
+    next.write(_settingsPath);
+    _settings = std::move(next);
     _service->setKeep(keep);
-    _settings.write(_settingsPath);
     _service->prune();
     emit changed();
 }
 
 void BackupScheduler::setExternalFolder(std::optional<QString> folder)
 {
-    _settings.externalFolder = std::move(folder);
-    _settings.write(_settingsPath);
+    BackupSettings next = _settings;
+    next.externalFolder = std::move(folder);
+    next.write(_settingsPath);
+    _settings = std::move(next);
     emit changed();
 }

@@ -64,7 +64,9 @@ public:
     QCoro::Task<std::optional<BackupInfo>> runOnClose();
     void setKeep(int keep);
     void setExternalFolder(std::optional<QString> folder);
-    // Stops the timer; a run under way ends on its own. May be called more than once.
+    // Stops the timer, and no backup starts any more (not even at exit) until `start`: the
+    // database may be about to be replaced or closed. A run under way ends on its own. May be
+    // called more than once.
     void dispose();
 
     BackupService &service() { return *_service; }
@@ -90,4 +92,5 @@ private:
     std::unique_ptr<Timer> _timer;
     std::shared_ptr<BackupRun> _running;
     std::optional<QString> _lastError;
+    bool _stopped = false;
 };

@@ -80,8 +80,7 @@ void DataWipeService::deleteLegacyFolders(DataWipeReport &report)
             && std::any_of(registerFileNames.begin(), registerFileNames.end(),
                            [&dir](const QString &name) { return dir.exists(name); });
         if (!holdsRegisterData) {
-            report.failures.emplace_back(folder,
-                                         QStringLiteral("no tiene datos de la caja; se dejó como estaba"));
+            // The user's own folder of that name stays on purpose: nothing failed.
             continue;
         }
         if (const std::optional<QString> error = _files.remove(folder)) {

@@ -15,6 +15,9 @@ struct OptionalStartupTask
     std::function<QCoro::Task<>()> run;
     // Stops what the task started; none when it started nothing that runs on.
     std::function<void()> stop{};
+    // Stops the task's work for the rest of the run while screens may still hold what it made
+    // (the data wipe's end); none: `stop` does.
+    std::function<void()> halt{};
 };
 
 // Runs the optional tasks one after the other; a failing task is reported and the next one runs.

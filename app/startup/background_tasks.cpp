@@ -1,6 +1,7 @@
 #include "startup/background_tasks.h"
 
 #include "data/database/app_database.h"
+#include "data/database/failure_message.h"
 #include "domain/base/errors.h"
 #include "services/backup_scheduler.h"
 #include "services/ui_stall_monitor.h"
@@ -49,9 +50,11 @@ std::vector<OptionalStartupTask> BackgroundServices::tasks()
 {
     return {
         {QStringLiteral("telemetria"), [this] { return startTelemetry(); }, [this] { stopTelemetry(); }},
-        {QStringLiteral("respaldos"), [this] { return startBackups(); }, [this] { stopBackups(); }},
+        {QStringLiteral("respaldos"), [this] { return startBackups(); }, [this] { stopBackups(); },
+         [this] { _backups ? _backups->dispose() : void(); }},
         {QStringLiteral("monitor-de-bloqueos"), [this] { return startStallMonitor(); }},
-        {QStringLiteral("actualizaciones"), [this] { return startUpdates(); }, [this] { stopUpdates(); }},
+        {QStringLiteral("actualizaciones"), [this] { return startUpdates(); }, [this] { stopUpdates(); },
+         [this] { _updates ? _updates->dispose() : void(); }},
     };
 }
 
@@ -91,8 +94,14 @@ QCoro::Task<> BackgroundServices::startBackups()
         throw StateError(QStringLiteral("No hay una caja abierta que respaldar."));
     }
     stopBackups();
-    _backups = BackupScheduler::open(reg->database().connection(), _context.location, _context.clock,
-                                     _context.timers);
+    try {
+        _backups = BackupScheduler::open(reg->database().connection(), _context.location, _context.clock,
+                                         _context.timers);
+    } catch (const std::exception &error) {
+        _backupsProblem = failureMessageOf(error);
+        throw;
+    }
+    _backupsProblem.reset();
     _backups->start();
     co_return;
 }

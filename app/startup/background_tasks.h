@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BackupScheduler;
@@ -75,6 +76,8 @@ public:
 
     TelemetryService *telemetry() const { return _telemetry.get(); }
     BackupScheduler *backups() const { return _backups.get(); }
+    // Why the backups could not start (a damaged key file): the "Respaldos" page says it.
+    const std::optional<QString> &backupsProblem() const { return _backupsProblem; }
     UpdateService *updates() const { return _updates.get(); }
     UiStallMonitor *stallMonitor() const { return _stallMonitor.get(); }
     WindowMode &windowMode() { return _windowMode; }
@@ -95,6 +98,7 @@ private:
     WindowMode _windowMode;
     std::unique_ptr<TelemetryService> _telemetry;
     std::unique_ptr<BackupScheduler> _backups;
+    std::optional<QString> _backupsProblem;
     // Lives as long as the process: a freeze while no register is open is still a freeze.
     std::unique_ptr<UiStallMonitor> _stallMonitor;
     std::unique_ptr<UpdateService> _updates;

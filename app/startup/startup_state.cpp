@@ -1,14 +1,18 @@
 #include "startup/startup_state.h"
 
+#include "data/backup/backup_files.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/sync/no_server_sync_client.h"
+#include "data/sync/owner_check.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_extra_headers.h"
+#include "domain/base/user_error.h"
 #include "l10n/locale_controller.h"
+#include "services/backup_scheduler.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/si_insight_sources.h"
@@ -19,6 +23,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -53,11 +58,27 @@ QCoro::Task<> StartupState::bootstrap()
     try {
         setStage(StartupStage::locateDataFolder);
         _location.base();
+        removeTemporaryLeftovers();
         setStage(StartupStage::readCredentials);
         std::optional<StoredCredentials> stored =
             StoredCredentialsFile(_location.archivo(QString::fromLatin1(StoredCredentialsFile::fileName)))
                 .read();
         _credentials = std::move(stored);
+        // A file emptied by a cut may still hold everything in its write-ahead log.
+        if (_credentials && QFileInfo(databasePath()).size() == 0
+            && QFileInfo(databasePath() + QStringLiteral("-wal")).size() == 0) {
+            // A register that joined a business once lost its database: opening would make a
+            // new, empty shop over its identity. Restoring a backup or the server's copy comes
+            // first.
+            setStage(StartupStage::openDatabase);
+            // Past the loading: once a recovery put a database in place, the register opens.
+            _loading = false;
+            throw UserError(QStringLiteral("No se encontró la base de datos de esta caja (%1). Restaura un "
+                                           "respaldo%2.")
+                                .arg(databaseFileName, _credentials->hasServer()
+                                                           ? QStringLiteral(" o recupérala desde la nube")
+                                                           : QString()));
+        }
         _loading = false;
         emit changed();
     } catch (...) {
@@ -142,6 +163,14 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
     }
 }
 
+void StartupState::removeTemporaryLeftovers() const
+{
+    // Plain copies of the database a backup, restore, export or rebuild killed half way left:
+    // nothing of this run uses them yet.
+    BackupFiles::removeLeftovers(_location.archivo(BackupScheduler::folderName));
+    BackupFiles::removeRebuildLeftovers(databasePath());
+}
+
 void StartupState::storeSyncCredentials(const StoredCredentials &credentials)
 {
     CredentialsRepository repository(_register->database().connection());
@@ -170,21 +199,52 @@ QCoro::Task<> StartupState::enrol(StoredCredentials credentials)
     }
     _credentials = std::move(credentials);
     emit changed();
+    co_await bringHistoryThenOpen();
+}
+
+QCoro::Task<> StartupState::bringHistoryThenOpen()
+{
     QPointer<StartupState> alive{this};
     if (_credentials->hasServer() && _dependencies.bringRegisterHistory) {
+        _historyPending = true;
         _splashMessage = QStringLiteral("Trayendo el historial de esta caja…");
         emit changed();
+        std::exception_ptr failed;
         try {
             co_await _dependencies.bringRegisterHistory(*_credentials, databasePath());
-        } catch (const std::exception &error) {
-            qCWarning(startupLog) << "register history not brought:" << error.what();
+        } catch (...) {
+            failed = std::current_exception();
         }
         if (!alive) {
             co_return;
         }
         _splashMessage.reset();
+        if (failed) {
+            // Opening without the history would number receipts from zero, repeating numbers
+            // this register already used before it was enrolled again.
+            setStage(StartupStage::bringHistory);
+            _failure = StartupFailure{
+                _stage,
+                QStringLiteral("No se pudo traer del servidor el historial de esta caja. La caja no se abre "
+                               "hasta traerlo, para no repetir folios que ya se usaron."),
+                describeCloudError(failed)};
+            qCWarning(startupLog) << "register history not brought:" << _failure->detail;
+            emit changed();
+            co_return;
+        }
+        _historyPending = false;
     }
     co_await open();
+}
+
+void StartupState::retryHistory()
+{
+    if (!_historyPending || !_credentials) {
+        return;
+    }
+    _failure.reset();
+    emit changed();
+    runDetached(bringHistoryThenOpen(), QStringLiteral("traer el historial"));
 }
 
 QCoro::Task<> StartupState::enrolWithoutServer()
@@ -200,6 +260,19 @@ void StartupState::retryAfterRecovery()
     runDetached(open(), QStringLiteral("reapertura"));
 }
 
+void StartupState::restartSession()
+{
+    // The screens go first: they hold the register that closes next.
+    _handedOver = false;
+    emit changed();
+    QTimer::singleShot(0, this, [this] {
+        closeRegister();
+        _failure.reset();
+        emit changed();
+        runDetached(open(), QStringLiteral("reapertura"));
+    });
+}
+
 void StartupState::setKiosk(bool kiosk)
 {
     KioskFlag(_location.archivo(QString::fromLatin1(KioskFlag::fileName))).write(kiosk);
@@ -207,7 +280,7 @@ void StartupState::setKiosk(bool kiosk)
     emit changed();
 }
 
-void StartupState::closeRegister()
+void StartupState::stopServices(bool halting)
 {
     if (_syncStarted && _dependencies.sync != nullptr) {
         _dependencies.sync->stop();
@@ -215,11 +288,26 @@ void StartupState::closeRegister()
     }
     for (int index = _tasksStarted - 1; index >= 0; --index) {
         const OptionalStartupTask &task = _dependencies.optionalTasks[static_cast<std::size_t>(index)];
-        if (task.stop) {
+        if (halting && task.halt) {
+            task.halt();
+        } else if (task.stop) {
             task.stop();
         }
     }
     _tasksStarted = 0;
+}
+
+void StartupState::closeForGood()
+{
+    stopServices(true);
+    if (_register) {
+        _register->close();
+    }
+}
+
+void StartupState::closeRegister()
+{
+    stopServices(false);
     if (_register) {
         _register->close();
         _register.reset();

@@ -38,6 +38,8 @@ inline const QString preparePrinter = QStringLiteral("preparar la impresora");
 inline const QString readComputerSettings = QStringLiteral("leer la configuración del equipo");
 inline const QString storeSyncCredentials = QStringLiteral("registrar la credencial de sincronización");
 inline const QString startSync = QStringLiteral("iniciar la sincronización");
+// Only after an enrolment with a server, before the register first opens.
+inline const QString bringHistory = QStringLiteral("traer el historial de esta caja");
 } // namespace StartupStage
 
 // What start-up shows, decided from its state in this order.
@@ -92,10 +94,23 @@ public:
     QCoro::Task<> enrolWithoutServer();
     // After a recovery replaced the database: clear the error and open anew, not awaited.
     void retryAfterRecovery();
+    // The enrolment's history fetch failed: the register stays closed, since its receipt numbers
+    // may already have been used; this asks the server again and opens the register once it
+    // answered. Not awaited.
+    void retryHistory();
+    bool historyPending() const { return _historyPending; }
+    // Ends the session over a database that no longer matches what the register holds (a restore
+    // or rebuild that failed after its copy) and opens it again through start-up's stages, once
+    // the screens of the session are gone. Not awaited.
+    void restartSession();
     // Writes `equipo.json` and switches between the price checker and the shell at once.
     void setKiosk(bool kiosk);
     // Stops the running services in reverse order of start, then closes the register.
     void closeRegister();
+    // Stops every service that holds the register's database and closes it for the rest of the
+    // run, while the screens stay as they are: the data wipe deletes the files next and the
+    // program ends without reopening anything.
+    void closeForGood();
     // Holds synchronisation still while a restore works on the open register, and lets it go.
     void pauseSync(bool paused);
 
@@ -136,7 +151,14 @@ private:
     // Builds the catalogue's missing indexes, with their progress on the waiting screen.
     void prepareCatalogue();
     void storeSyncCredentials(const StoredCredentials &credentials);
+    void removeTemporaryLeftovers() const;
     QCoro::Task<> runOptionalTasks();
+    // Brings the register's history after an enrolment with a server, then opens the register;
+    // a failure stops before the opening, with the error screen and its retry.
+    QCoro::Task<> bringHistoryThenOpen();
+    // Stops synchronisation and the optional tasks in reverse order; `halting` keeps what screens
+    // may still hold.
+    void stopServices(bool halting);
 
     StartupDependencies _dependencies;
     DataLocation _location;
@@ -150,6 +172,7 @@ private:
     std::unique_ptr<ThermalPrinter> _printer;
     std::optional<QString> _printerProblem;
     bool _handedOver = false;
+    bool _historyPending = false;
     bool _syncStarted = false;
     int _tasksStarted = 0;
     Cart _cart;

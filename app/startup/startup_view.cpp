@@ -17,8 +17,10 @@
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 #include "ui/access/authorization_dialog.h"
+#include "ui/backups/backup_dialogs.h"
 #include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/local_restore.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_module.h"
@@ -67,6 +69,28 @@ protected:
 private:
     QBoxLayout *_layout;
 };
+
+QCoro::Task<> showRebuiltAtStartUp(QWidget *context, QString text)
+{
+    // Here the register opens on the rebuilt file as soon as this closes: nothing has to be closed.
+    const QString closing = QStringLiteral("\n\nLumaro se tiene que cerrar para terminar. Vuelve a abrirla.");
+    if (text.endsWith(closing)) {
+        text.chop(closing.size());
+    }
+    QCoro::Task<> telling = BackupDialogs::tellBeforeGoingOn(
+        context, QStringLiteral("Caja recuperada desde la nube"),
+        text + QStringLiteral("\n\nLa caja se abre con lo recuperado."), QStringLiteral("cloud-done"),
+        QStringLiteral("cloud-done-close"), QStringLiteral("Abrir la caja"));
+    co_await std::move(telling);
+}
+
+// The cloud recovery's dialogs on the start-up screen: its success opens the register.
+CloudRecoveryDialogs startUpCloudDialogs()
+{
+    CloudRecoveryDialogs dialogs = CloudRecoveryDialogs::system();
+    dialogs.done = showRebuiltAtStartUp;
+    return dialogs;
+}
 
 QWidget *centredText(const QString &key, const QString &text, const LTextStyle &style)
 {
@@ -168,6 +192,18 @@ QWidget *StartupView::buildError()
         QStringLiteral("QLabel { background: #F3F5F9; border: 1px solid #E2E7EF; padding: 12px;"
                        " color: #111A2B; }"));
     column->addWidget(box);
+    if (_state.historyPending()) {
+        column->addSpacing(16);
+        auto *retry = new LPrimaryButton({.key = QStringLiteral("arranque-reintentar-historial"),
+                                          .label = QStringLiteral("Volver a intentar"),
+                                          .onPressed = [this] { _state.retryHistory(); },
+                                          .autofocus = true});
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(retry);
+        row->addStretch();
+        column->addLayout(row);
+    }
     if (_state.offersRecovery()) {
         column->addSpacing(16);
         column->addWidget(buildRecoveryButtons());
@@ -212,7 +248,8 @@ QWidget *StartupView::buildRecoveryButtons()
             .clock = _state.clock(),
             .random = _state.random(),
             .timers = timers,
-            .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); }}));
+            .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); },
+            .dialogs = startUpCloudDialogs()}));
     }
     layout->addWidget(localRestoreButton(std::move(inputs)));
     return row;
@@ -247,10 +284,13 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.onKiosk = [&state] { state.setKiosk(true); };
     inputs.updates = host.updates;
     inputs.backups = host.backups;
+    inputs.backupsProblem = host.backupsProblem;
     inputs.location = &state.location();
     // A wipe ends the program here: the register's usual close would reopen what it deleted.
     inputs.exitProgram = [](int code) { std::exit(code); };
     inputs.pauseSync = [&state](bool paused) { state.pauseSync(paused); };
+    inputs.closeForGood = [&state] { state.closeForGood(); };
+    inputs.restartSession = [&state] { state.restartSession(); };
     if (credentials.hasServer()) {
         inputs.serverUrl = credentials.serverUrl;
         inputs.cloudRecovery =

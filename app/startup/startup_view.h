@@ -38,6 +38,8 @@ struct StartupViewHost
     PullProgressWatch watchPull{};
     // The backup scheduler once the background services made it; none while backups are off.
     std::function<BackupScheduler *()> backups{};
+    // Why the backups could not start; none when they run or have not been tried.
+    std::function<std::optional<QString>()> backupsProblem{};
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

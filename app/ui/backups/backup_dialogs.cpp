@@ -223,10 +223,18 @@ QCoro::Task<> tell(QWidget *context, QString title, QString text, QString key)
 
 QCoro::Task<> tellBeforeClosing(QWidget *context, QString title, QString text, QString key, QString closeKey)
 {
-    const LDialogBuilder builder = [title, text, key, closeKey](LRoute &route) -> QWidget * {
+    QCoro::Task<> telling = tellBeforeGoingOn(context, std::move(title), std::move(text), std::move(key),
+                                              std::move(closeKey), QStringLiteral("Cerrar Lumaro"));
+    co_await std::move(telling);
+}
+
+QCoro::Task<> tellBeforeGoingOn(QWidget *context, QString title, QString text, QString key, QString buttonKey,
+                                QString label)
+{
+    const LDialogBuilder builder = [title, text, key, buttonKey, label](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
-        auto *close = new LPrimaryButton({.key = closeKey,
-                                          .label = QStringLiteral("Cerrar Lumaro"),
+        auto *close = new LPrimaryButton({.key = buttonKey,
+                                          .label = label,
                                           .onPressed = [shown] { shown ? shown->close(true) : void(); },
                                           .autofocus = true});
         return new LDialog({.key = key,

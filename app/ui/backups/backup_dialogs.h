@@ -42,6 +42,9 @@ QList<QWidget *> keyedParagraphs(const QString &key, const QString &text);
 QCoro::Task<> tell(QWidget *context, QString title, QString text, QString key);
 // The last word before the program ends: "Cerrar Lumaro" (keyed `closeKey`) is its only way out.
 QCoro::Task<> tellBeforeClosing(QWidget *context, QString title, QString text, QString key, QString closeKey);
+// The same with a button that says what follows (`label`, keyed `buttonKey`).
+QCoro::Task<> tellBeforeGoingOn(QWidget *context, QString title, QString text, QString key, QString buttonKey,
+                                QString label);
 
 // The first wipe confirmation: a switch and the word BORRAR.
 QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context);

@@ -21,6 +21,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -79,23 +80,27 @@ QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite
     co_return std::nullopt;
 }
 
-// On the worker: the archive from the copy, then the copy goes, whatever happened.
+// On the worker: the archive from the copy.
 std::optional<QString> exportCopy(const QString &copy, const QString &zip, const QDateTime &now,
                                   const std::optional<QString> &copyFailed)
 {
-    std::optional<QString> failed = copyFailed ? copyFailed : writeExport(copy, zip, now);
-    BackupFiles::deleteQuietly(copy);
-    return failed;
+    return copyFailed ? copyFailed : writeExport(copy, zip, now);
 }
 
+// The copy, owner-only from its creation, goes with its journal files whatever happened: reading it
+// leaves SQLite's "-wal" and "-shm" beside it.
 QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *connection, QString workFolder,
-                                   QString zip, QDateTime now)
+                                   BackupFiles::Temporaries temporaries, QString zip, QDateTime now)
 {
-    const QString copy = BackupFiles::tempIn(workFolder, QStringLiteral("exportar"),
-                                             QDateTime::currentMSecsSinceEpoch() * 1000);
+    if (!QDir().mkpath(workFolder)) {
+        throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(workFolder));
+    }
+    const QString copy =
+        temporaries.claim(QStringLiteral("exportar"), QDateTime::currentMSecsSinceEpoch() * 1000);
     QCoro::Task<std::optional<QString>> copying = copyDatabase(owner, connection, copy);
     const std::optional<QString> copyFailed = co_await std::move(copying);
     const std::optional<QString> failed = co_await QtConcurrent::run(exportCopy, copy, zip, now, copyFailed);
+    temporaries.release(copy);
     if (failed) {
         throw UserError(*failed);
     }
@@ -336,7 +341,8 @@ QCoro::Task<> BackupScreen::exportDataAsync()
                                        + QStringLiteral(".zip"));
     BackupService &service = _inputs.scheduler.service();
     begin(QStringLiteral("Exportando…"));
-    QCoro::Task<QString> exporting = exportArchive(this, &service.connection(), service.folder(), zip, now);
+    QCoro::Task<QString> exporting =
+        exportArchive(this, &service.connection(), service.folder(), service.temporaries(), zip, now);
     const std::optional<QString> written = co_await finish(std::move(exporting));
     if (written && alive) {
         say(QStringLiteral("Datos exportados a ") + *written + QStringLiteral("."));
@@ -507,6 +513,16 @@ void BackupScreen::bringIntoView(QWidget *shown)
     }
 }
 
+void BackupScreen::saveExternalFolder(const std::optional<QString> &folder)
+{
+    try {
+        _inputs.scheduler.setExternalFolder(folder);
+        rebuild();
+    } catch (const UserError &error) {
+        say(error.userMessage(), true);
+    }
+}
+
 QWidget *BackupScreen::automaticSection()
 {
     const BackupSettings &settings = _inputs.scheduler.settings();
@@ -548,17 +564,14 @@ QWidget *BackupScreen::automaticSection()
                                                            _inputs.pickFolder ? _inputs.pickFolder()
                                                                               : std::nullopt;
                                                        if (folder) {
-                                                           _inputs.scheduler.setExternalFolder(*folder);
-                                                           rebuild();
+                                                           saveExternalFolder(folder);
                                                        }
                                                    })})};
     if (settings.externalFolder) {
-        buttons.append(new LSecondaryButton({.key = QStringLiteral("backup-external-clear"),
-                                             .label = QStringLiteral("Quitar"),
-                                             .onPressed = whenIdle([this] {
-                                                 _inputs.scheduler.setExternalFolder(std::nullopt);
-                                                 rebuild();
-                                             })}));
+        buttons.append(
+            new LSecondaryButton({.key = QStringLiteral("backup-external-clear"),
+                                  .label = QStringLiteral("Quitar"),
+                                  .onPressed = whenIdle([this] { saveExternalFolder(std::nullopt); })}));
     }
     children.append(buttonRow(buttons));
     return columnCard(QStringLiteral("Respaldo automático"), children);

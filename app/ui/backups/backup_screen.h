@@ -69,6 +69,8 @@ public:
 private:
     void reload();
     void rebuild();
+    // Saves the folder the backups are also copied to; a failure is said on the page.
+    void saveExternalFolder(const std::optional<QString> &folder);
     // Scrolls the page so that `shown` stands in view.
     void bringIntoView(QWidget *shown);
     // The control that had the keyboard when the page turned busy.

@@ -20,6 +20,8 @@
 
 namespace {
 
+const QString reopenLabel = QStringLiteral("Volver a abrir la caja");
+
 QString dateOf(const BackupInfo &info)
 {
     return BackupScreenRules::formatDate(info.createdAt.toDateTime().toLocalTime());
@@ -106,6 +108,15 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QWidget *context)
     co_return answer.toString();
 }
 
+QCoro::Task<> showRestoreFailedAfterChange(QWidget *context, QString text)
+{
+    QCoro::Task<> showing = BackupDialogs::tellBeforeGoingOn(
+        context, QStringLiteral("No se pudo terminar de restaurar"),
+        text + QStringLiteral("\n\nLa caja se vuelve a abrir desde el principio."),
+        QStringLiteral("restore-changed"), QStringLiteral("restore-reopen"), reopenLabel);
+    co_await std::move(showing);
+}
+
 QCoro::Task<> showRestoreDone(QWidget *context, QString text)
 {
     QCoro::Task<> showing =
@@ -181,17 +192,20 @@ RestoreDialogs::system(std::function<QCoro::Task<std::optional<QString>>(QWidget
     return RestoreDialogs{.askPassword = askBackupPassword,
                           .confirm = confirmRestore,
                           .authorize = std::move(authorize),
-                          .done = showRestoreDone};
+                          .done = showRestoreDone,
+                          .failedAfterChange = showRestoreFailedAfterChange};
 }
 
 RestoreFlow::RestoreFlow(BackupService &service, const Clock &clock, ReplayTools tools,
                          std::unique_ptr<RestorePause> pause, RestoreDialogs dialogs,
-                         std::function<void(int code)> exitProgram)
+                         std::function<void(int code)> exitProgram, std::function<void()> restartSession,
+                         BackupRestore::FinalCheck finalCheck)
     : _service(service)
     , _pause(std::move(pause))
-    , _restore(std::make_unique<BackupRestore>(service, clock, tools, *_pause))
+    , _restore(std::make_unique<BackupRestore>(service, clock, tools, *_pause, std::move(finalCheck)))
     , _dialogs(std::move(dialogs))
     , _exitProgram(std::move(exitProgram))
+    , _restartSession(std::move(restartSession))
 {
 }
 
@@ -280,15 +294,34 @@ QCoro::Task<> RestoreFlow::converse(QPointer<QWidget> screen, RestoreScreenSide 
     side.busy(QStringLiteral("Restaurando… no apagues el equipo."));
     std::optional<RestoreReport> report;
     std::optional<QString> failure;
+    std::optional<QString> changedFailure;
     try {
         QCoro::Task<RestoreReport> restoring = _restore->restore(std::move(*plan));
         report = co_await std::move(restoring);
+    } catch (const DatabaseChangedError &error) {
+        changedFailure = error.userMessage();
     } catch (const BackupException &error) {
         failure = error.userMessage();
     } catch (const UserError &error) {
         failure = QStringLiteral("No se pudo completar: ") + error.userMessage();
     } catch (const std::exception &error) {
         failure = QStringLiteral("No se pudo completar: ") + failureMessageOf(error);
+    }
+    if (changedFailure) {
+        // The database no longer matches the register in memory: nothing of this session may go
+        // on, whatever becomes of the screen.
+        const std::function<void()> restart = _restartSession;
+        const std::function<void(int)> exitProgram = _exitProgram;
+        if (screen && _dialogs.failedAfterChange) {
+            QCoro::Task<> telling = _dialogs.failedAfterChange(screen.data(), *changedFailure);
+            co_await std::move(telling);
+        }
+        if (restart) {
+            restart();
+        } else if (exitProgram) {
+            exitProgram(0);
+        }
+        co_return;
     }
     if (!report) {
         if (screen) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/backup/restore_reconcile.h"
+#include "data/backup/restore_service.h"
 #include "data/backup/restore_types.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class BackupRestore;
 class BackupService;
 class Clock;
 
@@ -41,6 +41,8 @@ struct RestoreDialogs
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString message)> authorize{};
     // The completion dialog; returns once it is closed in any way.
     std::function<QCoro::Task<>(QWidget *context, QString text)> done{};
+    // A failure after the copy changed the register: the register opens again once it is closed.
+    std::function<QCoro::Task<>(QWidget *context, QString text)> failedAfterChange{};
 
     // The design system's dialogs.
     static RestoreDialogs
@@ -61,9 +63,13 @@ struct RestoreScreenSide
 class RestoreFlow final
 {
 public:
+    // `restartSession` ends the register's session and opens it again through start-up, after a
+    // failure that left the database no longer matching the register; `finalCheck` as in
+    // BackupRestore.
     RestoreFlow(BackupService &service, const Clock &clock, ReplayTools tools,
                 std::unique_ptr<RestorePause> pause, RestoreDialogs dialogs,
-                std::function<void(int code)> exitProgram);
+                std::function<void(int code)> exitProgram, std::function<void()> restartSession = {},
+                BackupRestore::FinalCheck finalCheck = {});
     ~RestoreFlow();
     RestoreFlow(const RestoreFlow &) = delete;
     RestoreFlow &operator=(const RestoreFlow &) = delete;
@@ -85,4 +91,5 @@ private:
     std::unique_ptr<BackupRestore> _restore;
     RestoreDialogs _dialogs;
     std::function<void(int)> _exitProgram;
+    std::function<void()> _restartSession;
 };

@@ -11,10 +11,13 @@
 #include "ui/backups/backup_screen.h"
 #include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/restore_flow.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/register_shell.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -84,6 +87,39 @@ private:
     QPointer<BackupScheduler> _scheduler;
 };
 
+// The work of a rebuild that notes a failure after the copy had changed the working database.
+QCoro::Task<CloudRecoveryReport> notingChange(CloudRecoveryWork run, std::shared_ptr<bool> changed,
+                                              CloudRecoveryProgressCallback onProgress)
+{
+    try {
+        QCoro::Task<CloudRecoveryReport> working = run(std::move(onProgress));
+        co_return co_await std::move(working);
+    } catch (const CloudRecoveryException &error) {
+        *changed = error.changedRegister();
+        throw;
+    }
+}
+
+// The flow over the backups screen; after a failure that changed the working database and its
+// dialog, the session ends and start-up opens the register again.
+QCoro::Task<std::optional<CloudRecoveryReport>> recoverOverTheScreen(QPointer<QWidget> screen,
+                                                                     CloudRecoveryAuthorize authorize,
+                                                                     CloudRecoveryWork run,
+                                                                     std::function<void()> restart)
+{
+    auto changed = std::make_shared<bool>(false);
+    const CloudRecoveryWork noting = [run, changed](CloudRecoveryProgressCallback onProgress) {
+        return notingChange(run, changed, std::move(onProgress));
+    };
+    QCoro::Task<std::optional<CloudRecoveryReport>> flowing = runCloudRecoveryFlow(
+        std::move(screen), CloudRecoveryDialogs::system(), std::move(authorize), noting, true);
+    std::optional<CloudRecoveryReport> report = co_await std::move(flowing);
+    if (!report && *changed && restart) {
+        restart();
+    }
+    co_return report;
+}
+
 // The cloud section's action; none without a server to recover from.
 std::function<QCoro::Task<std::optional<CloudRecoveryReport>>(QPointer<QWidget>)>
 cloudRecoveryAction(RegisterShell &shell, BackupScheduler &scheduler,
@@ -103,11 +139,11 @@ cloudRecoveryAction(RegisterShell &shell, BackupScheduler &scheduler,
                   scheduler = QPointer<BackupScheduler>(&scheduler)]() -> std::unique_ptr<RestorePause> {
             return std::make_unique<ShellRestorePause>(pauseSync, *scheduler);
         }});
-    return [run, authorize](QPointer<QWidget> screen) {
+    return [run, authorize, restart = shell.inputs().restartSession](QPointer<QWidget> screen) {
         const CloudRecoveryAuthorize asking = [authorize](QWidget *context) {
             return authorize(context, CloudRecoveryTexts::authorizationMessage);
         };
-        return runCloudRecoveryFlow(std::move(screen), CloudRecoveryDialogs::system(), asking, run, true);
+        return recoverOverTheScreen(std::move(screen), asking, run, restart);
     };
 }
 
@@ -126,7 +162,7 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
     auto restore = std::make_shared<RestoreFlow>(
         scheduler.service(), reg.clock(), ReplayTools{reg.clock(), reg.ids(), reg.pinHasher()},
         std::make_unique<ShellRestorePause>(shell.inputs().pauseSync, scheduler),
-        RestoreDialogs::system(authorize), shell.inputs().exitProgram);
+        RestoreDialogs::system(authorize), shell.inputs().exitProgram, shell.inputs().restartSession);
     BackupScreenInputs inputs{
         .scheduler = scheduler,
         .wipe = holder->service,
@@ -143,13 +179,28 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
         .restore = std::move(restore),
         .authorize = authorize,
         .recoverFromCloud = cloudRecoveryAction(shell, scheduler, authorize),
-        // The register's stores keep statements on the connection: they go first, as at its
-        // close, or closing the connection under them stops the wipe half way.
-        .closeDatabase = [&reg] { reg.close(); },
+        // Synchronisation, the event stream, the scheduled and closing backups and the other
+        // services that read the database stop first; then the register's stores, which keep
+        // statements on the connection, and the connection.
+        .closeDatabase = [&reg,
+                          closeForGood =
+                              shell.inputs().closeForGood] { closeForGood ? closeForGood() : reg.close(); },
         .exitProgram = shell.inputs().exitProgram,
         .onBack = [] { closeInShell(); },
     };
     auto *page = new BackupScreen(std::move(inputs));
     holder.release()->setParent(page);
+    return page;
+}
+
+QWidget *backupsProblemPage(const QString &problem)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("backup-screen"));
+    QVBoxLayout *content = lScrollingScreen(page, QStringLiteral("Respaldos"), [] { closeInShell(); });
+    auto *note = new LNote(QStringLiteral("Los respaldos no pueden trabajar: ") + problem, LTone::red);
+    note->setObjectName(QStringLiteral("backup-problem"));
+    content->addWidget(note);
+    content->addStretch();
     return page;
 }

@@ -84,8 +84,16 @@ struct ShellInputs
     std::function<std::unique_ptr<ServicesApi>(TimerFactory &timers)> servicesApi{};
     // The backup scheduler once start-up has made one; none while backups are off.
     std::function<BackupScheduler *()> backups{};
+    // Why the backups could not start; none when they run. The "Respaldos" page then says it.
+    std::function<std::optional<QString>()> backupsProblem{};
     // The data folder; none where the register has none of its own (tests).
     const DataLocation *location = nullptr;
+    // Stops every service that holds the register's database and closes it for the rest of the run
+    // (the data wipe's last step before it deletes); none: only the register closes.
+    std::function<void()> closeForGood{};
+    // Ends the session and opens the register again through start-up: a restore or rebuild left
+    // the database no longer matching the register in memory. None: the program ends instead.
+    std::function<void()> restartSession{};
     // Ends the program with the code, without the usual close of the register.
     std::function<void(int code)> exitProgram{};
     // Holds synchronisation still while a restore works on the database (true), and lets it go.

@@ -454,6 +454,12 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               administratorPage(cashier,
                                 QStringLiteral("Sólo el dueño o un administrador puede abrir los respaldos."),
                                 [this, backups]() -> QWidget * { return backupsPage(_shell, *backups); }));
+    } else if (const std::optional<QString> problem =
+                   _shell.inputs().backupsProblem ? _shell.inputs().backupsProblem() : std::nullopt) {
+        plain(QStringLiteral("backups"), QStringLiteral("Respaldos"), LIcons::lock(),
+              administratorPage(cashier,
+                                QStringLiteral("Sólo el dueño o un administrador puede abrir los respaldos."),
+                                [problem]() -> QWidget * { return backupsProblemPage(*problem); }));
     }
 
     // Each run first sets the section its group names, so the page it opens lands there.

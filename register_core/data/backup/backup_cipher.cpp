@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QThread>
 
 #include <array>
 #include <limits>
@@ -212,44 +213,69 @@ std::optional<Json> readHeaderFrom(QIODevice &in, qint64 limit)
     return parseBackupHeader(text);
 }
 
+// Only what this register writes opens: at most one device entry and one password entry, the
+// password at this register's work factor. The file chooses how much derivation a reader does, so
+// anything else is refused as altered before a single key is derived.
+void requireOwnKeyEntries(const Json &keys)
+{
+    if (!keys.is_array() || keys.size() > 2) {
+        failAltered();
+    }
+    int devices = 0;
+    int passwords = 0;
+    for (const Json &entry : keys) {
+        const std::string type = entry.value("type", "");
+        devices += type == "device" ? 1 : 0;
+        if (type != "password") {
+            continue;
+        }
+        ++passwords;
+        const auto rounds = entry.find("iterations");
+        if (rounds == entry.end() || !rounds->is_number()
+            || rounds->get<double>() != static_cast<double>(BackupCipher::iterations)) {
+            failAltered();
+        }
+    }
+    if (devices > 1 || passwords > 1) {
+        failAltered();
+    }
+}
+
 QByteArray findBackupDataKey(const Json &header, const QByteArray &deviceKey, const QString &password)
 {
     const Json &keys = header.contains("keys") ? header.at("keys") : Json::array();
+    requireOwnKeyEntries(keys);
     const std::string deviceId = BackupCipher::keyId(deviceKey).toStdString();
+    // An entry of this computer's key that does not open was changed: the file was altered, it was
+    // not made elsewhere.
+    bool ownEntryRefused = false;
     for (const Json &entry : keys) {
         if (entry.value("type", "") == "device" && entry.value("keyId", "") == deviceId) {
             if (std::optional<QByteArray> key = unwrapKey(entry, deviceKey)) {
                 return *key;
             }
+            ownEntryRefused = true;
         }
     }
-    std::vector<const Json *> passwordEntries;
+    const Json *passwordEntry = nullptr;
     for (const Json &entry : keys) {
         if (entry.value("type", "") == "password") {
-            passwordEntries.push_back(&entry);
+            passwordEntry = &entry;
         }
     }
-    if (passwordEntries.empty()) {
+    if (ownEntryRefused && (passwordEntry == nullptr || password.isEmpty())) {
+        failAltered();
+    }
+    if (passwordEntry == nullptr) {
         throw BackupException(BackupFailure::damaged, BackupMessages::deviceOnly);
     }
     if (password.isEmpty()) {
         throw BackupException(BackupFailure::needsPassword, BackupMessages::needsPassword);
     }
-    for (const Json *entry : passwordEntries) {
-        const QByteArray salt = base64Field(*entry, "salt");
-        const auto rounds = entry->find("iterations");
-        if (rounds == entry->end() || !rounds->is_number()) {
-            failAltered();
-        }
-        const double count = rounds->get<double>();
-        // Checked before deriving: the file chooses the work, and 2^31 rounds would hang the register.
-        if (!(count >= 1 && count < static_cast<double>(BackupCipher::maxIterations) + 1)) {
-            failAltered();
-        }
-        if (std::optional<QByteArray> key =
-                unwrapKey(*entry, derivePasswordKey(password, salt, static_cast<int>(count)))) {
-            return *key;
-        }
+    const QByteArray salt = base64Field(*passwordEntry, "salt");
+    if (std::optional<QByteArray> key =
+            unwrapKey(*passwordEntry, derivePasswordKey(password, salt, BackupCipher::iterations))) {
+        return *key;
     }
     throw BackupException(BackupFailure::wrongPassword, BackupMessages::wrongPassword);
 }
@@ -450,15 +476,49 @@ QByteArray BackupCipher::open(const QByteArray &file, const QByteArray &deviceKe
     return database;
 }
 
-std::optional<Json> BackupCipher::readHeader(const QString &path)
+namespace {
+
+// A header read: the header, none when the file is no backup, or the file system's refusal.
+struct HeaderRead
+{
+    std::optional<Json> header;
+    bool refused = false;
+};
+
+HeaderRead readHeaderOnce(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+        return HeaderRead{std::nullopt, true};
     }
-    std::optional<Json> header = readHeaderFrom(file, maxListedHeader);
+    std::optional<Json> header = readHeaderFrom(file, BackupCipher::maxListedHeader);
+    if (file.error() != QFileDevice::NoError) {
+        return HeaderRead{std::nullopt, true};
+    }
     if (header && !header->is_object()) {
-        return std::nullopt;
+        return {};
     }
-    return header;
+    return HeaderRead{std::move(header), false};
+}
+
+} // namespace
+
+std::optional<Json> BackupCipher::readHeader(const QString &path)
+{
+    return readHeaderOnce(path).header;
+}
+
+std::optional<Json> BackupCipher::readHeaderRetrying(const QString &path, const RetryWait &wait)
+{
+    for (int attempt = 1;; ++attempt) {
+        HeaderRead read = readHeaderOnce(path);
+        if (!read.refused || attempt == headerTries) {
+            return std::move(read.header);
+        }
+        if (wait) {
+            wait(headerRetryPause);
+        } else {
+            QThread::msleep(static_cast<unsigned long>(headerRetryPause.count()));
+        }
+    }
 }

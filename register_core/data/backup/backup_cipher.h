@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -20,9 +22,8 @@ class BackupCipher final
 public:
     // The additional data of every key wrapping. It must never change once files exist.
     static constexpr char wrapLabel[] = "lumaro-respaldo-v1:k";
+    // The only work factor a file may ask for: the file would otherwise set how long a reader derives.
     static constexpr int iterations = 210000;
-    // The file sets the work of the derivation: more than this would hang the register.
-    static constexpr qint64 maxIterations = 10'000'000;
     static constexpr qint64 maxListedHeader = 1024 * 1024;
     static constexpr int headerStart = 13;
 
@@ -43,6 +44,15 @@ public:
     // The header of a backup file, reading only its start; none when it is not a backup of this
     // format or its header is longer than 1 MiB.
     static std::optional<Json> readHeader(const QString &path);
+
+    // How a header read waits between two tries; empty: the thread sleeps.
+    using RetryWait = std::function<void(std::chrono::milliseconds)>;
+    static constexpr int headerTries = 10;
+    static constexpr std::chrono::milliseconds headerRetryPause{60};
+    // readHeader, tried again while the file system refuses the file (another program may hold it
+    // for a moment), `headerTries` times in all with `headerRetryPause` between them; a file that
+    // opens but is not a backup is not tried again.
+    static std::optional<Json> readHeaderRetrying(const QString &path, const RetryWait &wait = {});
 
     // FNV-1a 64 of the key, as signed hexadecimal padded to 16 characters.
     static QString keyId(const QByteArray &key);

@@ -19,12 +19,14 @@ QByteArray loadOrCreate(const QString &path)
         }
         const QByteArray text = existing.readAll().trimmed();
         const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) {
-            throw UserError(QStringLiteral("La llave de los respaldos está dañada; no se cambió."));
+        // A new key would leave every backup made here without a password unopenable: the file stays
+        // as it is for support, and the backups wait for it.
+        if (!decoded || decoded.decoded.size() != 32) {
+            throw UserError(QStringLiteral("La llave de los respaldos (%1) está dañada; no se cambió para no "
+                                           "perder los respaldos hechos con ella. Llama a soporte.")
+                                .arg(QFileInfo(path).fileName()));
         }
-        if (decoded.decoded.size() == 32) {
-            return decoded.decoded;
-        }
+        return decoded.decoded;
     }
     QByteArray key(32, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), 32) != 1) {

@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -75,6 +76,95 @@ QString join(const QString &folder, const QString &name)
 void deleteQuietly(const QString &path)
 {
     QFile::remove(path);
+}
+
+void deleteWithCompanions(const QString &path)
+{
+    deleteQuietly(path);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        deleteQuietly(path + QLatin1String(companion));
+    }
+}
+
+void createOwnerOnly(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw UserError(
+            QStringLiteral("No se pudo crear el archivo temporal %1: %2").arg(path, file.errorString()));
+    }
+}
+
+namespace {
+
+// The copy a name belongs to: the name without SQLite's companion suffix.
+QString copyOfCompanion(const QString &name)
+{
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        if (name.endsWith(QLatin1String(companion))) {
+            return name.left(name.size() - static_cast<qsizetype>(qstrlen(companion)));
+        }
+    }
+    return name;
+}
+
+bool isTemporaryOf(const QString &copy, const QStringList &labels)
+{
+    if (!copy.endsWith(QStringLiteral(".tmp"))) {
+        return false;
+    }
+    return std::any_of(labels.begin(), labels.end(), [&copy](const QString &label) {
+        return copy.startsWith(QLatin1Char('.') + label + QLatin1Char('-'));
+    });
+}
+
+} // namespace
+
+void removeLeftovers(const QString &folder, const QStringList &labels, const QSet<QString> &inUse)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString copy = copyOfCompanion(name);
+        if (isTemporaryOf(copy, labels) && !inUse.contains(dir.filePath(copy))) {
+            deleteQuietly(dir.filePath(name));
+        }
+    }
+}
+
+void removeRebuildLeftovers(const QString &databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QDir dir = database.absoluteDir();
+    const QString prefix = database.fileName() + QStringLiteral(".nube-");
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(prefix)) {
+            deleteQuietly(dir.filePath(name));
+        }
+    }
+}
+
+Temporaries::Temporaries(QString folder)
+    : _folder(std::move(folder))
+    , _inUse(std::make_shared<QSet<QString>>())
+{
+}
+
+QString Temporaries::claim(const QString &label, qint64 nowMicros) const
+{
+    removeLeftovers(_folder,
+                    {QStringLiteral("respaldo"), QStringLiteral("restaurar"), QStringLiteral("exportar")},
+                    *_inUse);
+    QString path = tempIn(_folder, label, nowMicros);
+    createOwnerOnly(path);
+    _inUse->insert(QDir(_folder).filePath(QFileInfo(path).fileName()));
+    return path;
+}
+
+void Temporaries::release(const QString &path) const
+{
+    deleteWithCompanions(path);
+    _inUse->remove(QDir(_folder).filePath(QFileInfo(path).fileName()));
 }
 
 QString sqlString(const QString &text)

@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,42 @@ QString tempIn(const QString &folder, const QString &label, qint64 nowMicros);
 // One platform separator between folder and name, none added when the folder ends with one.
 QString join(const QString &folder, const QString &name);
 void deleteQuietly(const QString &path);
+// The file and SQLite's companions of it ("-wal", "-shm", "-journal"), each quietly.
+void deleteWithCompanions(const QString &path);
+// Creates `path` empty and readable by its owner only from the start: the temporary copies of the
+// database hold customers' names and phones in plain. Throws UserError, also when it exists.
+void createOwnerOnly(const QString &path);
+
+// The labels of the temporary copies the backups folder holds while a backup ("respaldo"), a
+// restore ("restaurar"), an export ("exportar") or a rebuild ("nube") works.
+inline const QStringList temporaryLabels = {QStringLiteral("respaldo"), QStringLiteral("restaurar"),
+                                            QStringLiteral("exportar"), QStringLiteral("nube")};
+// Deletes, with their companions, the temporary copies of those labels in `folder` that are not in
+// `inUse`: what a backup, restore, export or rebuild killed half way left behind.
+void removeLeftovers(const QString &folder, const QStringList &labels = temporaryLabels,
+                     const QSet<QString> &inUse = {});
+// Deletes the rebuilt files a killed rebuild left beside the database ("<name>.nube-<time>") with
+// their companions.
+void removeRebuildLeftovers(const QString &databasePath);
+
+// The temporary copies this program works on in one backups folder, shared by everything that
+// works there: a sweep for leftovers before a new backup, restore or export skips them.
+class Temporaries final
+{
+public:
+    explicit Temporaries(QString folder);
+
+    // A new temporary path of `label`, made empty and owner-only, after a sweep of the backups',
+    // restores' and exports' leftovers that no work of this program holds. A rebuild's copies are
+    // swept at start-up only: the rebuild makes its file itself, unregistered.
+    QString claim(const QString &label, qint64 nowMicros) const;
+    // Deletes the copy with its companions; it is no longer in use.
+    void release(const QString &path) const;
+
+private:
+    QString _folder;
+    std::shared_ptr<QSet<QString>> _inUse;
+};
 QString sqlString(const QString &text);
 bool hasTable(SQLite::Database &connection, const char *table);
 // Throws BackupException(damaged) quoting the first problem the check reports.

@@ -135,6 +135,7 @@ BackupService::BackupService(SQLite::Database &connection, QString folder, QByte
     , _deviceKey(std::move(deviceKey))
     , _clock(clock)
     , _keep(keep)
+    , _temporaries(_folder)
 {
 }
 
@@ -149,7 +150,9 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
     SQLite::Database &connection = _connection;
     const Clock &clock = _clock;
     const int keep = _keep;
-    const QString temporary = BackupFiles::tempIn(folder, QStringLiteral("respaldo"), now.micros());
+    const BackupFiles::Temporaries temporaries = _temporaries;
+    // Owner-only before a byte is copied into it; VACUUM INTO fills an empty file.
+    const QString temporary = temporaries.claim(QStringLiteral("respaldo"), now.micros());
     QString target;
     try {
         _connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
@@ -166,13 +169,13 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
         }
         BackupFiles::renameDurably(target + partSuffix, target);
     } catch (...) {
-        BackupFiles::deleteQuietly(temporary);
+        temporaries.release(temporary);
         if (!target.isEmpty()) {
             BackupFiles::deleteQuietly(target + partSuffix);
         }
         throw;
     }
-    BackupFiles::deleteQuietly(temporary);
+    temporaries.release(temporary);
     BackupService(connection, folder, deviceKey, clock, keep).prune();
     std::optional<BackupInfo> info = readInfo(target, deviceKey);
     if (!info) {
@@ -229,10 +232,11 @@ Json BackupService::describe(SQLite::Database &connection, Timestamp createdAt, 
 
 std::vector<BackupInfo> BackupService::list() const
 {
-    return listFolder(_folder, _deviceKey);
+    return listFolder(_folder, _deviceKey, _wait);
 }
 
-std::vector<BackupInfo> BackupService::listFolder(const QString &folder, const QByteArray &deviceKey)
+std::vector<BackupInfo> BackupService::listFolder(const QString &folder, const QByteArray &deviceKey,
+                                                  const BackupCipher::RetryWait &wait)
 {
     std::vector<BackupInfo> backups;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
@@ -241,7 +245,7 @@ std::vector<BackupInfo> BackupService::listFolder(const QString &folder, const Q
             continue;
         }
         if (std::optional<BackupInfo> info =
-                readInfo(BackupFiles::join(folder, entry.fileName()), deviceKey)) {
+                readInfo(BackupFiles::join(folder, entry.fileName()), deviceKey, wait)) {
             backups.push_back(std::move(*info));
         }
     }
@@ -300,10 +304,11 @@ QCoro::Task<QString> BackupService::copyTo(BackupInfo backup, QString folder) co
     co_return target;
 }
 
-std::optional<BackupInfo> BackupService::readInfo(const QString &file, const QByteArray &deviceKey)
+std::optional<BackupInfo> BackupService::readInfo(const QString &file, const QByteArray &deviceKey,
+                                                  const BackupCipher::RetryWait &wait)
 {
     try {
-        const std::optional<Json> header = BackupCipher::readHeader(file);
+        const std::optional<Json> header = BackupCipher::readHeaderRetrying(file, wait);
         if (!header || !header->contains("meta") || !header->at("meta").is_string()) {
             return std::nullopt;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/backup/backup_cipher.h"
+#include "data/backup/backup_files.h"
 #include "data/backup/backup_types.h"
 #include "domain/base/json.h"
 
@@ -34,7 +36,8 @@ public:
 
     // Newest first; files that are not readable backups are left out.
     std::vector<BackupInfo> list() const;
-    static std::vector<BackupInfo> listFolder(const QString &folder, const QByteArray &deviceKey);
+    static std::vector<BackupInfo> listFolder(const QString &folder, const QByteArray &deviceKey,
+                                              const BackupCipher::RetryWait &wait = {});
     // The newest automatic or closing backup.
     std::optional<BackupInfo> latest() const;
     // Keeps the newest `keep` automatic and closing backups, the newest `keep` manual ones and
@@ -45,16 +48,23 @@ public:
     // Copies the backup into `folder` under its own name, through a ".part" file.
     QCoro::Task<QString> copyTo(BackupInfo backup, QString folder) const;
 
-    static std::optional<BackupInfo> readInfo(const QString &file, const QByteArray &deviceKey);
+    // A header the file system refuses for a moment is read again (BackupCipher::readHeaderRetrying).
+    static std::optional<BackupInfo> readInfo(const QString &file, const QByteArray &deviceKey,
+                                              const BackupCipher::RetryWait &wait = {});
     // What a backup of the database says about it, as its header's meta.
     static Json describe(SQLite::Database &connection, Timestamp createdAt, BackupReason reason);
 
     const QString &folder() const { return _folder; }
     const QByteArray &deviceKey() const { return _deviceKey; }
     SQLite::Database &connection() const { return _connection; }
+    // The temporary copies in the backup folder that this program's backups, restores and exports
+    // work on.
+    const BackupFiles::Temporaries &temporaries() const { return _temporaries; }
     int keep() const { return _keep; }
     // Below 1 counts as 1: pruning must never delete the backup just made.
     void setKeep(int keep) { _keep = keep; }
+    // How listing waits between two reads of a header the file system refused.
+    void setRetryWait(BackupCipher::RetryWait wait) { _wait = std::move(wait); }
 
 private:
     void pruneAmong(const std::vector<BackupInfo> &backups) const;
@@ -64,4 +74,6 @@ private:
     QByteArray _deviceKey;
     const Clock &_clock;
     int _keep;
+    BackupCipher::RetryWait _wait;
+    BackupFiles::Temporaries _temporaries;
 };

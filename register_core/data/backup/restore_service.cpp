@@ -32,12 +32,12 @@ std::exception_ptr decryptInto(const QString &file, const QString &target, const
         if (!in.open(QIODevice::ReadOnly)) {
             throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
         }
+        // Made owner-only when it was claimed: the plain database never sits in a readable file.
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw UserError(
                 QStringLiteral("No se pudo escribir la copia del respaldo: %1").arg(out.errorString()));
         }
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         BackupCipher::openTo(in, out, deviceKey, password);
         if (!BackupFiles::syncToDisk(out)) {
             throw UserError(
@@ -49,33 +49,26 @@ std::exception_ptr decryptInto(const QString &file, const QString &target, const
     }
 }
 
-void deleteWithCompanions(const QString &path)
-{
-    BackupFiles::deleteQuietly(path);
-    BackupFiles::deleteQuietly(path + QStringLiteral("-wal"));
-    BackupFiles::deleteQuietly(path + QStringLiteral("-shm"));
-}
-
 // Decrypts the backup into a new temporary file of `folder` and checks the copy; a copy that does
 // not open or fails its check is deleted at once.
-QCoro::Task<QString> decryptToTemp(QString file, QString folder, QByteArray deviceKey, QString password,
-                                   qint64 nowMicros)
+QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Temporaries temporaries,
+                                   QByteArray deviceKey, QString password, qint64 nowMicros)
 {
     if (!QDir().mkpath(folder)) {
         throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(folder));
     }
-    const QString temporary = BackupFiles::tempIn(folder, QStringLiteral("restaurar"), nowMicros);
+    const QString temporary = temporaries.claim(QStringLiteral("restaurar"), nowMicros);
     const std::exception_ptr failure =
         co_await QtConcurrent::run(decryptInto, file, temporary, deviceKey, password);
     if (failure) {
-        deleteWithCompanions(temporary);
+        temporaries.release(temporary);
         std::rethrow_exception(failure);
     }
     try {
         SQLite::Database copy(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
         BackupFiles::requireIntegrity(copy);
     } catch (const std::exception &) {
-        deleteWithCompanions(temporary);
+        temporaries.release(temporary);
         throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
     }
     co_return temporary;
@@ -136,11 +129,12 @@ void logSkipped(const Reconciled &reconciled)
 } // namespace
 
 BackupRestore::BackupRestore(BackupService &backups, const Clock &clock, ReplayTools tools,
-                             RestorePause &pause)
+                             RestorePause &pause, FinalCheck finalCheck)
     : _backups(backups)
     , _clock(clock)
     , _tools(tools)
     , _pause(pause)
+    , _finalCheck(finalCheck ? std::move(finalCheck) : FinalCheck(BackupFiles::requireIntegrity))
 {
 }
 
@@ -166,13 +160,14 @@ QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
     try {
         const LiveState live = LiveState::read(_backups.connection());
         requireSameBusiness(info->organizationId, live.organizationId());
-        const QString temporary = co_await decryptToTemp(file, _backups.folder(), _backups.deviceKey(),
-                                                         password, _clock.now().micros());
+        const QString temporary =
+            co_await decryptToTemp(file, _backups.folder(), _backups.temporaries(), _backups.deviceKey(),
+                                   password, _clock.now().micros());
         RestorePlan plan{*info, temporary};
         try {
             plan.newerEvents = eventsMissingFrom(temporary, live);
         } catch (...) {
-            deleteWithCompanions(temporary);
+            _backups.temporaries().release(temporary);
             throw;
         }
         plan.hasOpenShift = live.openShifts > 0;
@@ -187,7 +182,7 @@ QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
 
 void BackupRestore::discard(const RestorePlan &plan)
 {
-    deleteWithCompanions(plan.tempPath);
+    _backups.temporaries().release(plan.tempPath);
     _pause.resume();
 }
 
@@ -197,6 +192,8 @@ QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
     BackupService &backups = _backups;
     const Clock &clock = _clock;
     const ReplayTools tools = _tools;
+    const FinalCheck finalCheck = _finalCheck;
+    bool copied = false;
     try {
         LiveState live = LiveState::read(backups.connection());
         if (live.openShifts > 0) {
@@ -210,14 +207,27 @@ QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
         logSkipped(reconciled);
         BackupFiles::copyWholeInto(backups.connection(), plan.tempPath,
                                    QStringLiteral("No se pudo copiar el respaldo a la base"));
-        backups.connection().exec("PRAGMA journal_mode = WAL;");
-        BackupFiles::requireIntegrity(backups.connection());
-        deleteWithCompanions(plan.tempPath);
+        copied = true;
+        try {
+            backups.connection().exec("PRAGMA journal_mode = WAL;");
+            finalCheck(backups.connection());
+        } catch (const std::exception &error) {
+            const QString problem = dynamic_cast<const UserError *>(&error) != nullptr
+                                        ? dynamic_cast<const UserError &>(error).userMessage()
+                                        : QString::fromUtf8(error.what());
+            throw DatabaseChangedError(
+                QStringLiteral("El respaldo ya se copió a la caja, pero la revisión final falló: %1 El "
+                               "respaldo hecho justo antes guarda el estado anterior.")
+                    .arg(problem));
+        }
+        backups.temporaries().release(plan.tempPath);
         co_return RestoreReport{plan.info.createdAt, reconciled.receiptCounters, false,
                                 reconciled.replay.skipped};
     } catch (...) {
-        deleteWithCompanions(plan.tempPath);
-        pause.resume();
+        backups.temporaries().release(plan.tempPath);
+        if (!copied) {
+            pause.resume();
+        }
         throw;
     }
 }
@@ -233,8 +243,9 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(
     requireSameBusiness(info->organizationId, organizationId);
     LiveState live = readBroken(databasePath);
     requireSameBusiness(info->organizationId, live.organizationId());
+    const BackupFiles::Temporaries temporaries(backupsFolder);
     const QString temporary =
-        co_await decryptToTemp(file, backupsFolder, deviceKey, password, clock.now().micros());
+        co_await decryptToTemp(file, backupsFolder, temporaries, deviceKey, password, clock.now().micros());
     try {
         const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
         // The broken files are read no more: they can be set aside.
@@ -245,7 +256,7 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(
         co_return RestoreReport{info->createdAt, reconciled.receiptCounters, live.isUnreadable,
                                 reconciled.replay.skipped};
     } catch (...) {
-        deleteWithCompanions(temporary);
+        temporaries.release(temporary);
         throw;
     }
 }
@@ -254,9 +265,10 @@ QCoro::Task<std::optional<std::vector<SqlRow>>>
 BackupRestore::readTableFromBackup(QString file, QByteArray deviceKey, QString backupsFolder,
                                    QString password, const Clock &clock)
 {
+    const BackupFiles::Temporaries temporaries(backupsFolder);
     const QString temporary =
-        co_await decryptToTemp(file, backupsFolder, deviceKey, password, clock.now().micros());
+        co_await decryptToTemp(file, backupsFolder, temporaries, deviceKey, password, clock.now().micros());
     std::optional<std::vector<SqlRow>> rows = readTableFromDamaged(temporary, "cashiers");
-    deleteWithCompanions(temporary);
+    temporaries.release(temporary);
     co_return rows;
 }

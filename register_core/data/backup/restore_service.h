@@ -7,11 +7,16 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class BackupService;
 class Clock;
+
+namespace SQLite {
+class Database;
+}
 
 // Brings a backup back over the running register: `inspect` decrypts it into a temporary file and
 // compares it with the live database; `restore` takes a safety backup, merges what the live
@@ -20,13 +25,20 @@ class Clock;
 class BackupRestore final
 {
 public:
-    BackupRestore(BackupService &backups, const Clock &clock, ReplayTools tools, RestorePause &pause);
+    // The check of the working database once the copy reached it; throws what it finds.
+    using FinalCheck = std::function<void(SQLite::Database &connection)>;
+
+    // `finalCheck` empty: SQLite's integrity check.
+    BackupRestore(BackupService &backups, const Clock &clock, ReplayTools tools, RestorePause &pause,
+                  FinalCheck finalCheck = {});
 
     // Pauses the other writers until the plan is discarded or a restore fails; a successful restore
     // leaves them paused, since the register ends next.
     QCoro::Task<RestorePlan> inspect(QString file, QString password = {});
     void discard(const RestorePlan &plan);
-    // Always consumes the plan: its temporary file and companions are deleted.
+    // Always consumes the plan: its temporary file and companions are deleted. A failure after the
+    // copy reached the working database is a DatabaseChangedError, and the other writers stay
+    // paused: they would work over a file that no longer matches the register.
     QCoro::Task<RestoreReport> restore(RestorePlan plan);
 
     // Cashiers and business settings come back by replaying their events.
@@ -50,4 +62,5 @@ private:
     const Clock &_clock;
     ReplayTools _tools;
     RestorePause &_pause;
+    FinalCheck _finalCheck;
 };

@@ -30,6 +30,17 @@ struct RestoreReport
     QStringList skipped;
 };
 
+// A failure after the copy reached the register's working database: what the open register holds
+// in memory no longer matches its file, so its session must end and start again.
+class DatabaseChangedError final : public UserError
+{
+public:
+    explicit DatabaseChangedError(const QString &message)
+        : UserError(message)
+    {
+    }
+};
+
 // Keeps the register's other writers (sync, the event stream, the scheduled backups) still while a
 // restore reads the live database and writes it. The application connects it to its services.
 class RestorePause

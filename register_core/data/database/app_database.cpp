@@ -30,7 +30,7 @@ void prepareOwnerOnlyFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
             throw DatabaseError(openFailure, file.errorString(), 0);
         }
         file.close();

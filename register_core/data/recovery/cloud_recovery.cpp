@@ -631,6 +631,7 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
     }
     pause.pause();
     QString temporary;
+    bool copied = false;
     try {
         if (!QDir().mkpath(backups.folder())) {
             throw UserError(
@@ -642,6 +643,7 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
         co_await backups.create(BackupReason::beforeRestore);
         BackupFiles::copyWholeInto(working, temporary,
                                    QStringLiteral("No se pudo copiar lo recuperado a la base"));
+        copied = true;
         try {
             working.exec("PRAGMA journal_mode = WAL;");
             BackupFiles::requireIntegrity(working);
@@ -655,7 +657,11 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
         if (!temporary.isEmpty()) {
             deleteWithCompanions(temporary);
         }
-        pause.resume();
+        // After the copy the working database no longer matches the register: its writers stay
+        // still until the session ends.
+        if (!copied) {
+            pause.resume();
+        }
         throw;
     }
 }

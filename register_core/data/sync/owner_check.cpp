@@ -13,9 +13,37 @@ Q_LOGGING_CATEGORY(ownerCheckLog, "lumaro.owner_check")
 
 namespace {
 
-QString offlineMessage()
+// A server that is down, or that cut its answer short, is not the shop's missing internet: the
+// words say what the register can tell and what to try.
+QString unreachedMessage(bool timedOut, bool secure, bool garbled)
 {
-    return QStringLiteral("Sin conexión: la recuperación desde la nube necesita internet.");
+    if (timedOut) {
+        return QStringLiteral("El servidor tardó demasiado en contestar. Intenta de nuevo en unos minutos.");
+    }
+    if (secure) {
+        return QStringLiteral("No se pudo establecer una conexión segura con el servidor.");
+    }
+    if (garbled) {
+        return QStringLiteral("La respuesta del servidor llegó cortada o no se entiende. Intenta de nuevo en "
+                              "unos minutos.");
+    }
+    return QStringLiteral("No se pudo completar la comunicación con el servidor: se cortó o no contestó. "
+                          "Revisa que haya internet; si lo hay, el servidor no está respondiendo. Intenta de "
+                          "nuevo en unos minutos.");
+}
+
+QString unreachedMessage(const NetworkError &error)
+{
+    return unreachedMessage(error.kind() == NetworkError::Kind::timeout,
+                            error.kind() == NetworkError::Kind::tls,
+                            error.kind() == NetworkError::Kind::protocol);
+}
+
+QString unreachedMessage(const SyncNetworkError &error)
+{
+    return unreachedMessage(error.kind() == SyncNetworkError::Kind::timeout,
+                            error.kind() == SyncNetworkError::Kind::tls,
+                            error.kind() == SyncNetworkError::Kind::protocol);
 }
 
 std::optional<QString> judge(const SyncRawReply &reply, const QString &organizationId)
@@ -72,10 +100,10 @@ QCoro::Task<std::optional<QString>> PanelOwnerCheck::verify(QString email, QStri
         const SyncRawReply reply = co_await requests.requestRaw("POST", QStringLiteral("/auth/session"), body,
                                                                 SyncServerRequests::timeout);
         co_return judge(reply, organizationId);
-    } catch (const NetworkError &) {
-        co_return offlineMessage();
-    } catch (const SyncNetworkError &) {
-        co_return offlineMessage();
+    } catch (const NetworkError &failure) {
+        co_return unreachedMessage(failure);
+    } catch (const SyncNetworkError &failure) {
+        co_return unreachedMessage(failure);
     } catch (const UserError &error) {
         co_return error.userMessage();
     } catch (const std::exception &error) {
@@ -90,10 +118,12 @@ QString describeCloudError(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const AuthenticationError &failure) {
         return QStringLiteral("El servidor no reconoce esta caja: ") + failure.userMessage();
-    } catch (const NetworkError &) {
-        return offlineMessage();
-    } catch (const SyncNetworkError &) {
-        return offlineMessage();
+    } catch (const HttpError &failure) {
+        return failure.userMessage();
+    } catch (const NetworkError &failure) {
+        return unreachedMessage(failure);
+    } catch (const SyncNetworkError &failure) {
+        return unreachedMessage(failure);
     } catch (const UserError &failure) {
         // Server refusals, backup refusals and every other error of ours carry their own wording.
         return failure.userMessage();

@@ -203,9 +203,11 @@ TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
     }
     QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
     // The register's history is asked of the server first; the dead one refuses at once and the
-    // register opens without it.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return app.visible<QWidget>(QStringLiteral("caja-abierta")) != nullptr; }));
+    // register stays closed with the reason and a retry: opened without it, it could number a
+    // ticket another time.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.visible<QWidget>(QStringLiteral("arranque-reintentar-historial")) != nullptr; }));
+    EXPECT_EQ(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
     EXPECT_EQ(app.app.startup().credentials()->token, QStringLiteral("token"));
 }
 

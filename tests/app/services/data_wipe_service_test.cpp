@@ -135,12 +135,8 @@ TEST_F(DataWipeServiceTest, legacyFoldersGoOnlyWhenTheyHoldRegisterData)
         const DataWipeReport report = wipe();
 
         EXPECT_EQ(QFileInfo::exists(moved), !row.deleted);
-        if (row.deleted) {
-            EXPECT_TRUE(report.ok());
-        } else {
-            ASSERT_EQ(report.failures.size(), 1U);
-            EXPECT_EQ(report.failures[0].first, moved);
-        }
+        // The user's own folder is kept on purpose: that is no failure to report.
+        EXPECT_TRUE(report.ok());
     }
 }
 

@@ -7,9 +7,15 @@
 #include "services/ui_stall_monitor.h"
 #include "startup_fixture.h"
 #include "support/fake_timers.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "telemetry/telemetry_service.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/shell/backups_page.h"
 #include "update/update_service.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -114,4 +120,46 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     // The stall probe outlives the register.
     EXPECT_EQ(background.stallMonitor(), monitor);
     EXPECT_TRUE(hasInterval(timers, seconds(1)));
+}
+
+// A damaged key file keeps the backups from starting; the reason is kept for the "Respaldos"
+// page instead of the page disappearing, and the file stays as it was.
+TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
+{
+    StartupFixture fixture;
+    FakeTimerFactory timers;
+    DataLocation location(fixture.folders);
+    std::unique_ptr<StartupState> state;
+    BackgroundHooks hooks;
+    hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
+    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers},
+                                  std::move(hooks));
+    fixture.writeDataFile(BackupScheduler::keyFileName, "esto no es base64!!");
+    fixture.writeRegister(fixture.serverCredentials(QString()));
+    StartupDependencies dependencies = fixture.dependencies();
+    dependencies.optionalTasks = background.tasks();
+    state = std::make_unique<StartupState>(std::move(dependencies));
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+
+    EXPECT_EQ(background.backups(), nullptr);
+    ASSERT_TRUE(background.backupsProblem().has_value());
+    EXPECT_TRUE(background.backupsProblem()->startsWith(QStringLiteral("La llave de los respaldos")))
+        << background.backupsProblem()->toStdString();
+    QFile key(fixture.dataFile(BackupScheduler::keyFileName));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key.readAll(), QByteArray("esto no es base64!!"));
+
+    // The page says it, at every width.
+    std::unique_ptr<QWidget> page(backupsProblemPage(*background.backupsProblem()));
+    auto *note = page->findChild<LNote *>(QStringLiteral("backup-problem"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Los respaldos no pueden trabajar: ") + *background.backupsProblem());
+    page->show();
+    for (const int width : {1280, 800, 500}) {
+        page->resize(width, 700);
+        QCoreApplication::processEvents();
+        saveSheet(*page, QStringLiteral("backups-problem-%1").arg(width));
+    }
 }

@@ -6,7 +6,10 @@
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_stream_client.h"
+#include "services/backup_scheduler.h"
+#include "services/data_location.h"
 #include "session/register.h"
+#include "startup/background_tasks.h"
 #include "startup_fixture.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
@@ -14,6 +17,7 @@
 #include "support/wait_for_task.h"
 #include "ui/shell/sale_feed.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,7 +37,7 @@ protected:
         StoredCredentials credentials = _fixture.serverCredentials(token);
         credentials.identity = registerIdentity(QStringLiteral("register-a"), QStringLiteral("A1"));
         credentials.serverUrl = _server.base();
-        StoredCredentialsFile(_fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+        _fixture.writeRegister(credentials);
     }
 
     std::unique_ptr<StartupState> bootstrapped()
@@ -213,7 +217,7 @@ TEST_F(ServerSyncStarterTest, anAddressTheRegisterRefusesLeavesItSellingWithTheR
 {
     StoredCredentials credentials = _fixture.serverCredentials(token);
     credentials.serverUrl = QStringLiteral("http://sync.lumaro.mx");
-    StoredCredentialsFile(_fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+    _fixture.writeRegister(credentials);
 
     auto state = bootstrapped();
     ASSERT_EQ(state->screen(), StartupScreenKind::shell);
@@ -251,3 +255,55 @@ TEST_F(ServerSyncStarterTest, withoutAKnownVersionNoExtraHeaderIsSent)
 }
 
 } // namespace
+
+// The data wipe's close: with synchronisation, the event stream, the half-minute pass and the
+// backups running against a local server, nothing touches the database once it is closed, while
+// the wipe's result stays on the screen: no pull, no stream, no scheduled or closing backup.
+TEST_F(ServerSyncStarterTest, theWipesCloseStopsEveryServiceThatHoldsTheDatabaseFirst)
+{
+    StartupState *opened = nullptr;
+    BackgroundHooks hooks;
+    hooks.openRegister = [&opened]() -> Register * { return opened ? opened->handedOver() : nullptr; };
+    DataLocation location(_fixture.folders);
+    BackgroundServices background(BackgroundContext{location, nullptr, _fixture.clock, _timers},
+                                  std::move(hooks));
+    StartupDependencies dependencies = _fixture.dependencies();
+    dependencies.sync = &_starter;
+    dependencies.optionalTasks = background.tasks();
+    auto state = std::make_unique<StartupState>(std::move(dependencies));
+    opened = state.get();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    ASSERT_NE(background.backups(), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return _server.openStreams() == 1 && !background.backups()->isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
+    const QString backups = _fixture.dataFile(QStringLiteral("respaldos"));
+    const auto backupCount = [&] {
+        return QDir(backups).entryList({QStringLiteral("*.lbk")}, QDir::Files).size();
+    };
+    const qsizetype backupsBefore = backupCount();
+
+    state->closeForGood();
+    EXPECT_FALSE(state->handedOver()->isOpen());
+    EXPECT_EQ(_starter.stream(), nullptr);
+    EXPECT_EQ(_starter.synchronizer(), nullptr);
+    const int pulls = _server.pullRequests();
+
+    // Another register sells (the stream would announce it), every timer falls due, the window
+    // closes (the closing backup): nothing reaches the closed database.
+    otherRegisterSells(QStringLiteral("p-9"), QStringLiteral("759"));
+    for (int minute = 0; minute < 90; ++minute) {
+        _timers.advance(std::chrono::minutes(1));
+        QCoreApplication::processEvents();
+    }
+    if (const std::function<QCoro::Task<>()> closing = background.closingBackup()) {
+        QCoro::waitFor(closing());
+    }
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(_server.pullRequests(), pulls);
+    EXPECT_EQ(backupCount(), backupsBefore);
+    EXPECT_FALSE(state->handedOver()->isOpen());
+}

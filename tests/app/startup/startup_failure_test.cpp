@@ -4,6 +4,7 @@
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/sync_client_http.h"
 #include "domain/base/user_error.h"
+#include "net/network_errors.h"
 #include "session/register.h"
 #include "startup/startup_view.h"
 #include "startup_fixture.h"
@@ -13,6 +14,7 @@
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
@@ -227,7 +229,20 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
     EXPECT_TRUE(
         said->text().startsWith(QStringLiteral("Se bajaron 1 operaciones (autorizó duena@tienda.mx).")))
         << said->text().toStdString();
-    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-done-close")), Qt::LeftButton);
+    // The button says what it does: the register opens on the rebuilt file, Lumaro does not close.
+    auto *reopen = qobject_cast<LPrimaryButton *>(waitForKey(view, QStringLiteral("cloud-done-close")));
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(reopen->spec().label, QStringLiteral("Abrir la caja"));
+    QStringList paragraphs;
+    for (auto *label : view.window()->findChildren<LTextLabel *>()) {
+        if (label->objectName().startsWith(QStringLiteral("cloud-done-text-"))) {
+            paragraphs.append(label->text());
+        }
+    }
+    EXPECT_FALSE(paragraphs.join(QLatin1Char('\n')).contains(QStringLiteral("se tiene que cerrar")))
+        << paragraphs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(paragraphs.last(), QStringLiteral("La caja se abre con lo recuperado."));
+    QTest::mouseClick(reopen, Qt::LeftButton);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000))
         << "start-up opens the register again on the rebuilt file";
@@ -239,4 +254,45 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
                   .size(),
               1u)
         << "the damaged file is set aside";
+}
+
+namespace {
+
+// A server that never answers the history fetch, counting the times it was asked.
+QCoro::Task<> refuseHistory(int *asked)
+{
+    ++*asked;
+    throw NetworkError(NetworkError::Kind::connection, QUrl(QStringLiteral("http://127.0.0.1:9")));
+    co_return;
+}
+
+} // namespace
+
+// The enrolment's history fetch failed: the error screen says why and its retry has the keyboard,
+// at every width.
+TEST(StartupView, aFailedHistoryFetchShowsItsRetryWithTheKeyboardOnIt)
+{
+    StartupFixture fixture;
+    StartupDependencies dependencies = fixture.dependencies();
+    int asked = 0;
+    dependencies.bringRegisterHistory = [&asked](StoredCredentials, QString) {
+        return refuseHistory(&asked);
+    };
+    StartupState state(std::move(dependencies));
+    StartupView view(state, std::nullopt);
+    view.resize(1280, 800);
+    view.show();
+    QCoro::waitFor(state.bootstrap());
+    QCoro::waitFor(state.enrol(fixture.serverCredentials(QStringLiteral("token"))));
+    ASSERT_EQ(state.screen(), StartupScreenKind::error);
+    QWidget *retry = waitForKey(view, QStringLiteral("arranque-reintentar-historial"));
+    ASSERT_NE(retry, nullptr);
+    for (const int width : {1280, 800, 500}) {
+        view.resize(width, 800);
+        QCoreApplication::processEvents();
+        saveSheet(view, QStringLiteral("startup-history-%1").arg(width));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retry->hasFocus(); }, 5000));
+    QTest::keyClick(retry, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, 5000)) << "Enter asks the server again";
 }

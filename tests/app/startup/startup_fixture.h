@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/app_database.h"
 #include "data/sync/sync_client.h"
 #include "domain/cash/currency_catalog.h"
 #include "l10n/locale_controller.h"
@@ -79,6 +80,13 @@ struct StartupFixture
         QFile file(dataFile(name));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);
+    }
+
+    // A register that joined before: its credentials and its (empty) database.
+    void writeRegister(const StoredCredentials &credentials) const
+    {
+        StoredCredentialsFile(dataFile(QStringLiteral("credencial.json"))).write(credentials);
+        AppDatabase::open(dataFile(QStringLiteral("caja.db"))).close();
     }
 
     StoredCredentials serverCredentials(const QString &token) const

@@ -11,7 +11,10 @@
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -115,7 +118,7 @@ TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChan
 {
     StartupFixture fixture;
     StoredCredentialsFile file(fixture.dataFile(QStringLiteral("credencial.json")));
-    file.write(fixture.serverCredentials(QStringLiteral("primero")));
+    fixture.writeRegister(fixture.serverCredentials(QStringLiteral("primero")));
     {
         auto state = fixture.makeState();
         QCoro::waitFor(state->bootstrap());
@@ -179,8 +182,7 @@ TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
 TEST(StartupState, aFailingSyncStartEndsAtItsStageAndARetryOpensAgain)
 {
     StartupFixture fixture;
-    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
-        .write(fixture.serverCredentials(QStringLiteral("token")));
+    fixture.writeRegister(fixture.serverCredentials(QStringLiteral("token")));
     fixture.sync.failStart = true;
     auto state = fixture.makeState();
     QCoro::waitFor(state->bootstrap());
@@ -209,8 +211,7 @@ TEST(StartupState, theKioskFlagIsTrueOnlyForTheJsonValueTrue)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartupFixture fixture;
-        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
-            .write(fixture.serverCredentials(QString()));
+        fixture.writeRegister(fixture.serverCredentials(QString()));
         fixture.writeDataFile(QStringLiteral("equipo.json"), row.bytes);
         auto state = fixture.makeState();
         QCoro::waitFor(state->bootstrap());
@@ -307,4 +308,87 @@ TEST(StartupState, thePrinterIsMadeOnceTheRegisterOpensFromTheSettingsFileAndADa
         EXPECT_EQ(state.printer()->settings().deviceId, row.device);
         EXPECT_EQ(state.printerProblem().has_value(), row.problem);
     }
+}
+
+TEST(StartupState, aRegisterWhoseDatabaseIsGoneOffersTheRecoveriesInsteadOfANewShop)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<QByteArray> database;
+    };
+    const Row rows[] = {{"no file", std::nullopt}, {"an empty file", QByteArray()}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupFixture fixture;
+        fixture.writeRegister(fixture.serverCredentials(QStringLiteral("token")));
+        const QString database = fixture.dataFile(QStringLiteral("caja.db"));
+        QFile::remove(database);
+        if (row.database) {
+            fixture.writeDataFile(QStringLiteral("caja.db"), *row.database);
+        }
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        ASSERT_EQ(state->screen(), StartupScreenKind::error);
+        EXPECT_EQ(state->failure()->stage, StartupStage::openDatabase);
+        EXPECT_EQ(state->failure()->message,
+                  QStringLiteral("No se encontró la base de datos de esta caja (caja.db). Restaura un "
+                                 "respaldo o recupérala desde la nube."));
+        EXPECT_TRUE(state->offersRecovery());
+        EXPECT_EQ(QFileInfo(database).size(), 0) << "no new shop was made over the register's identity";
+        EXPECT_TRUE(fixture.sync.calls.isEmpty());
+
+        // A recovery puts a database in place: start-up opens the register on it.
+        AppDatabase::open(database).close();
+        state->retryAfterRecovery();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000));
+    }
+}
+
+TEST(StartupState, theStartRemovesThePlainCopiesAKilledBackupRestoreOrRebuildLeft)
+{
+    StartupFixture fixture;
+    fixture.writeRegister(fixture.serverCredentials(QString()));
+    const QString folder = fixture.dataFile(QStringLiteral("respaldos"));
+    QDir().mkpath(folder);
+    const QStringList leftovers = {QStringLiteral("respaldos/.respaldo-1765900000000000-12.tmp"),
+                                   QStringLiteral("respaldos/.restaurar-1765900000000000-13.tmp"),
+                                   QStringLiteral("respaldos/.restaurar-1765900000000000-13.tmp-wal"),
+                                   QStringLiteral("respaldos/.exportar-1765900000000000-14.tmp-shm"),
+                                   QStringLiteral("respaldos/.nube-1765900000000000-15.tmp"),
+                                   QStringLiteral("caja.db.nube-1765900000000000"),
+                                   QStringLiteral("caja.db.nube-1765900000000000-wal")};
+    const QStringList kept = {QStringLiteral("respaldos/lumaro-20251216-120000-auto.lbk"),
+                              QStringLiteral("respaldos/ajustes.json")};
+    for (const QString &name : leftovers + kept) {
+        fixture.writeDataFile(name, "SQLite format 3");
+    }
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    for (const QString &name : leftovers) {
+        EXPECT_FALSE(QFile::exists(fixture.dataFile(name))) << name.toStdString();
+    }
+    for (const QString &name : kept) {
+        EXPECT_TRUE(QFile::exists(fixture.dataFile(name))) << name.toStdString();
+    }
+}
+
+TEST(StartupState, aRestartedSessionLeavesTheScreensFirstThenOpensTheRegisterAgain)
+{
+    StartupFixture fixture;
+    fixture.writeRegister(fixture.serverCredentials(QStringLiteral("token")));
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    fixture.sync.calls.clear();
+
+    state->restartSession();
+    // The shell goes before the register it holds closes.
+    EXPECT_EQ(state->screen(), StartupScreenKind::splash);
+    EXPECT_TRUE(fixture.sync.calls.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000));
+    EXPECT_EQ(fixture.sync.calls,
+              (QStringList{QStringLiteral("stop"), QStringLiteral("client token"), QStringLiteral("start")}));
+    EXPECT_TRUE(state->handedOver()->isOpen());
 }

@@ -286,6 +286,25 @@ TEST(BackupScreen, aKeepCountSetByHandShowsAsTenAndStillRulesUntilOneIsChosen)
     EXPECT_EQ(fixture.scheduler->service().keep(), 7);
 }
 
+TEST(BackupScreen, aFolderChoiceThatCannotBeSavedIsSaidAndNotTaken)
+{
+    BackupScreenFixture fixture;
+    fixture.picked = fixture.outside.path();
+    fixture.press(QStringLiteral("backup-external-pick"));
+    ASSERT_EQ(fixture.scheduler->settings().externalFolder, fixture.outside.path());
+    // A folder where the settings file goes: the system refuses to save it, as on a full disk.
+    const QString settings = fixture.folder + QStringLiteral("/ajustes.json");
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings + QStringLiteral("/dentro")));
+    for (const char *key : {"backup-external-clear", "backup-external-pick"}) {
+        SCOPED_TRACE(key);
+        fixture.picked = fixture.outside.filePath(QStringLiteral("otra"));
+        fixture.press(QString::fromLatin1(key));
+        EXPECT_EQ(fixture.notice(), QStringLiteral("No se pudieron guardar los ajustes de respaldos."));
+        EXPECT_EQ(fixture.scheduler->settings().externalFolder, fixture.outside.path());
+    }
+}
+
 TEST(BackupScreen, backingUpNowTwiceMakesTwoAutomaticBackupsAndTheSchedulerWaitsADay)
 {
     BackupScreenFixture fixture;
@@ -422,6 +441,9 @@ TEST(BackupScreen, theExportAsksForAnAdministratorFirstAndWritesNothingWhenRefus
     const QString zip = fixture.outside.filePath(QStringLiteral("lumaro-datos-20260315-0930.zip"));
     EXPECT_TRUE(QFile::exists(zip));
     EXPECT_EQ(fixture.notice(), QStringLiteral("Datos exportados a ") + zip + QStringLiteral("."));
+    // The plain copy it read, and SQLite's journal files beside it, are gone.
+    EXPECT_EQ(QDir(fixture.folder).entryList({QStringLiteral(".exportar-*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST(BackupScreen, aFailedExportShowsItsErrorAndTheScreenStaysUsable)

@@ -192,7 +192,10 @@ TEST(CloudRecoveryFlow, endsAtEachStepAndChangesNothingUnlessTheRebuildSucceeds)
          [](CloudFlowScene &scene) { scene.apiBase = QStringLiteral("http://127.0.0.1:1"); },
          {QStringLiteral("confirm"), QStringLiteral("authorize"), QStringLiteral("progress"),
           QStringLiteral("failed")},
-         QStringLiteral("Sin conexión: la recuperación desde la nube necesita internet.") + untouched,
+         QStringLiteral("No se pudo completar la comunicación con el servidor: se cortó o no contestó. "
+                        "Revisa que haya internet; si lo hay, el servidor no está respondiendo. Intenta de "
+                        "nuevo en unos minutos.")
+             + untouched,
          false},
         {"another business's data",
          [](CloudFlowScene &scene) {

@@ -98,10 +98,16 @@ struct FlowScene
                                        asked.append(QStringLiteral("done"));
                                        doneText = text;
                                        return closedAtOnce();
+                                   },
+                               .failedAfterChange =
+                                   [this](QWidget *, QString text) {
+                                       asked.append(QStringLiteral("changed"));
+                                       doneText = text;
+                                       return closedAtOnce();
                                    }};
-        auto flow = std::make_shared<RestoreFlow>(backups, shop.live.clock, shop.tools(),
-                                                  std::make_unique<SharedPause>(pause), std::move(dialogs),
-                                                  [this](int code) { exitCode = code; });
+        auto flow = std::make_shared<RestoreFlow>(
+            backups, shop.live.clock, shop.tools(), std::make_unique<SharedPause>(pause), std::move(dialogs),
+            [this](int code) { exitCode = code; }, [this] { ++restarts; }, finalCheck);
         RestoreScreenSide side{.fail = [this](const QString &text) { notices.append(text); },
                                .busy = [this](const QString &text) { busyTexts.append(text); },
                                .idle = [] {}};
@@ -125,6 +131,8 @@ struct FlowScene
     std::optional<RestorePlan> confirmedPlan;
     QString doneText;
     std::optional<int> exitCode;
+    int restarts = 0;
+    BackupRestore::FinalCheck finalCheck;
 };
 
 } // namespace
@@ -255,6 +263,33 @@ TEST(RestoreFlow, aRestoreNamesWhoAuthorisedAndTheNextReceiptThenEndsTheProgramW
     EXPECT_EQ(scene.events(), 13);
     // The others stay still: the program ends next.
     EXPECT_EQ(scene.pause->resumed, 0);
+}
+
+// After the copy reached the database the register in memory no longer matches it: the failure is
+// said, synchronisation and the scheduler stay still, and the session starts again through
+// start-up (the program does not go on as if nothing happened).
+TEST(RestoreFlow, aFailureAfterTheCopyIsSaidThenTheSessionStartsAgain)
+{
+    FlowScene scene;
+    const BackupInfo backup = scene.backupNow();
+    scene.recordLater();
+    scene.finalCheck = [](SQLite::Database &) {
+        throw BackupException(BackupFailure::damaged,
+                              QStringLiteral("La base no pasó la revisión de integridad: fila 3"));
+    };
+    scene.run(backup.file);
+    EXPECT_EQ(scene.asked, (QStringList{QStringLiteral("confirm"), QStringLiteral("authorize"),
+                                        QStringLiteral("changed")}));
+    EXPECT_TRUE(
+        scene.doneText.startsWith(QStringLiteral("El respaldo ya se copió a la caja, pero la revisión "
+                                                 "final falló: La base no pasó la revisión de "
+                                                 "integridad: fila 3")))
+        << scene.doneText.toStdString();
+    EXPECT_EQ(scene.restarts, 1);
+    EXPECT_FALSE(scene.exitCode.has_value());
+    EXPECT_EQ(scene.pause->resumed, 0);
+    EXPECT_TRUE(scene.notices.isEmpty());
+    EXPECT_EQ(scene.leftovers(), QStringList());
 }
 
 TEST(RestoreConfirmDialog, restoresOnlyOnceTheSwitchIsOnAndListsWhatThePlanHolds)

@@ -154,28 +154,43 @@ TEST(BackupCipher, oneChangedMetaCharacterMakesTheFileAltered)
               BackupFailure::damaged);
 }
 
-TEST(BackupCipher, theFirstPasswordEntryThatAcceptsWins)
+TEST(BackupCipher, onlyTheKeyEntriesThisRegisterWritesAreAccepted)
 {
     const QByteArray file =
         BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), sampleDatabase);
-    const QByteArray stranger =
-        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), "otra");
-    const Json strangerEntry = headerOf(stranger)["keys"][1];
-    // The stranger's entry takes the same password but wraps another file's data key.
-    const QByteArray strangerFirst = editedHeader(file, [&](Json &header) {
-        header["keys"] = Json::array({header["keys"][0], strangerEntry, header["keys"][1]});
+    const Json device = headerOf(file)["keys"][0];
+    const Json own = headerOf(file)["keys"][1];
+    const auto withEntries = [&](int passwords) {
+        return editedHeader(file, [&](Json &header) {
+            header["keys"] = Json::array({device});
+            for (int i = 0; i < passwords; ++i) {
+                header["keys"].push_back(own);
+            }
+        });
+    };
+    // Every extra entry is the file's own, good one: only the count refuses it, on this computer and
+    // elsewhere, before a single derivation (4,760 derivations would hold the screen for hours).
+    for (const int passwords : {2, 100, 4760}) {
+        SCOPED_TRACE(passwords);
+        const QByteArray many = withEntries(passwords);
+        for (const QByteArray *key : {&cipherDeviceKey, &otherDeviceKey}) {
+            QString message;
+            EXPECT_EQ(failureOpening(many, *key, QStringLiteral("uno"), &message), BackupFailure::damaged);
+            EXPECT_EQ(message, BackupMessages::altered);
+        }
+    }
+    const QByteArray twoDevices = editedHeader(file, [&](Json &header) {
+        header["keys"] = Json::array({device, device});
     });
-    const QByteArray ownFirst =
-        editedHeader(file, [&](Json &header) { header["keys"].push_back(strangerEntry); });
-    EXPECT_EQ(failureOpening(strangerFirst, otherDeviceKey, QStringLiteral("uno")), BackupFailure::damaged);
-    EXPECT_EQ(BackupCipher::open(ownFirst, otherDeviceKey, QStringLiteral("uno")), sampleDatabase);
+    EXPECT_EQ(failureOpening(twoDevices, cipherDeviceKey, QString()), BackupFailure::damaged);
+    EXPECT_EQ(BackupCipher::open(withEntries(1), otherDeviceKey, QStringLiteral("uno")), sampleDatabase);
 }
 
-TEST(BackupCipher, aWorkFactorOutsideTheRangeIsRefusedBeforeDeriving)
+TEST(BackupCipher, aWorkFactorOtherThanTheRegistersIsRefusedBeforeDeriving)
 {
     const QByteArray file =
         BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), sampleDatabase);
-    for (const double iterations : {0.0, -5.0, 2147483648.0, 10000001.0}) {
+    for (const double iterations : {0.0, -5.0, 1000.0, 209999.0, 210001.0, 2147483648.0, 10000001.0}) {
         SCOPED_TRACE(iterations);
         const QByteArray edited =
             editedHeader(file, [&](Json &header) { header["keys"][1]["iterations"] = iterations; });
@@ -184,6 +199,33 @@ TEST(BackupCipher, aWorkFactorOutsideTheRangeIsRefusedBeforeDeriving)
                   BackupFailure::damaged);
         EXPECT_EQ(message, BackupMessages::altered);
     }
+}
+
+TEST(BackupCipher, aChangedWrappingOfThisComputersKeySaysTheFileWasAltered)
+{
+    const auto tampered = [](const QByteArray &file) {
+        return editedHeader(file, [](Json &header) {
+            QByteArray tag = QByteArray::fromBase64(
+                QByteArray::fromStdString(header["keys"][0]["mac"].get<std::string>()));
+            tag[0] = static_cast<char>(tag.at(0) ^ 1);
+            header["keys"][0]["mac"] = tag.toBase64().toStdString();
+        });
+    };
+    const QByteArray deviceOnly =
+        tampered(BackupCipher::seal(cipherDeviceKey, sampleMeta, QString(), sampleDatabase));
+    const QByteArray withPassword =
+        tampered(BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), sampleDatabase));
+    for (const QByteArray *file : {&deviceOnly, &withPassword}) {
+        QString message;
+        EXPECT_EQ(failureOpening(*file, cipherDeviceKey, QString(), &message), BackupFailure::damaged);
+        EXPECT_EQ(message, BackupMessages::altered);
+    }
+    // Elsewhere the same file still reads as one made on another computer.
+    QString message;
+    EXPECT_EQ(failureOpening(deviceOnly, otherDeviceKey, QString(), &message), BackupFailure::damaged);
+    EXPECT_EQ(message, BackupMessages::deviceOnly);
+    // The password still opens it here: the data itself is intact.
+    EXPECT_EQ(BackupCipher::open(withPassword, cipherDeviceKey, QStringLiteral("uno")), sampleDatabase);
 }
 
 TEST(BackupCipher, readsOnlyHeadersOfThisFormatUpTo1MiB)

@@ -1,5 +1,7 @@
 #include "data/backup/backup_device_key.h"
 
+#include "domain/base/user_error.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -23,7 +25,7 @@ QByteArray keyFileText(const QString &path)
 
 } // namespace
 
-TEST(BackupDeviceKey, keepsAGoodKeyAndReplacesOneOfTheWrongLength)
+TEST(BackupDeviceKey, makesAKeyOnceAndKeepsIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("datos/respaldos.llave"));
@@ -37,19 +39,26 @@ TEST(BackupDeviceKey, keepsAGoodKeyAndReplacesOneOfTheWrongLength)
 
     writeKeyFile(path, "  " + made.toBase64() + "\n");
     EXPECT_EQ(BackupDeviceKey::loadOrCreate(path), made);
-
-    writeKeyFile(path, QByteArray(31, '\x05').toBase64());
-    const QByteArray replaced = BackupDeviceKey::loadOrCreate(path);
-    EXPECT_EQ(replaced.size(), 32);
-    EXPECT_NE(replaced, made);
-    EXPECT_EQ(keyFileText(path), replaced.toBase64());
 }
 
-TEST(BackupDeviceKey, aKeyFileThatIsNotBase64FailsAndStaysAsItWas)
+// A new key would leave every backup made without a password unopenable: a key file that is not
+// the register's is refused with a message and kept for support.
+TEST(BackupDeviceKey, aKeyFileThatIsNotA32ByteKeyIsRefusedAndKept)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("respaldos.llave"));
-    writeKeyFile(path, "esto no es base64!!");
-    EXPECT_ANY_THROW(BackupDeviceKey::loadOrCreate(path));
-    EXPECT_EQ(keyFileText(path), QByteArray("esto no es base64!!"));
+    const QByteArray rows[] = {QByteArray(31, '\x05').toBase64(), QByteArray(33, '\x05').toBase64(),
+                               QByteArray(), QByteArray("esto no es base64!!")};
+    for (const QByteArray &text : rows) {
+        SCOPED_TRACE(text.toStdString());
+        writeKeyFile(path, text);
+        try {
+            BackupDeviceKey::loadOrCreate(path);
+            ADD_FAILURE() << "the key file was taken";
+        } catch (const UserError &error) {
+            EXPECT_TRUE(error.userMessage().startsWith(QStringLiteral("La llave de los respaldos")))
+                << error.userMessage().toStdString();
+        }
+        EXPECT_EQ(keyFileText(path), text);
+    }
 }

@@ -1,10 +1,13 @@
 #include "data/backup/backup_files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(BackupFiles, namesAndPathsFollowTheirFixedForms)
 {
@@ -68,4 +71,30 @@ TEST(BackupFiles, integrityCheckQuotesOnlyTheFirstProblem)
         EXPECT_FALSE(error.userMessage().contains(QLatin1Char('\n')));
         EXPECT_EQ(error.text().left(26), QStringLiteral("BackupException(damaged): "));
     }
+}
+
+// A temporary copy is the plain database: owner-only from its creation, whatever the umask lets
+// through, and never made over a file that is there.
+TEST(BackupFiles, aTemporaryCopyIsOwnerOnlyFromItsCreationAndTheSweepSparesWhatIsInUse)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(0);
+    const BackupFiles::Temporaries temporaries(dir.path());
+    const QString working = temporaries.claim(QStringLiteral("respaldo"), 1765900000000000);
+    ::umask(before);
+    EXPECT_EQ(QFileInfo(working).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                     | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_THROW(BackupFiles::createOwnerOnly(working), UserError);
+
+    // A leftover of an earlier run goes at the next claim; the copy at work stays.
+    const QString leftover = dir.filePath(QStringLiteral(".exportar-1-2.tmp-wal"));
+    QFile(leftover).open(QIODevice::WriteOnly);
+    const QString next = temporaries.claim(QStringLiteral("restaurar"), 1765900000000001);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(working));
+    temporaries.release(working);
+    temporaries.release(next);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -239,3 +239,64 @@ TEST(BackupService, copyToReplacesAFileOfTheSameNameThroughAPart)
     EXPECT_ANY_THROW(
         waitForTask(backups.service.copyTo(info, backups.data.dir.filePath(QStringLiteral("no-existe")))));
 }
+
+TEST(BackupService, aHeaderTheFileSystemRefusesIsReadAgainTenTimes60MsApart)
+{
+    BackupFolder backups;
+    const BackupInfo made = backups.create(BackupReason::automatic);
+    QFile source(made.file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    source.close();
+    // A folder in the file's place cannot be read as a file: it stands for a file another program
+    // holds. After `freeAfter` waits the backup is back.
+    const QString held = backups.data.dir.filePath(QStringLiteral("retenido.lbk"));
+    struct Row
+    {
+        const char *name;
+        int freeAfter;
+        bool read;
+        int waits;
+    };
+    const Row rows[] = {{"free at once", 0, true, 0},
+                        {"free after three waits", 3, true, 3},
+                        {"free at the last try", 9, true, 9},
+                        {"held for good", 1000, false, 9}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(held);
+        QDir().rmdir(held);
+        const auto release = [&] {
+            QDir().rmdir(held);
+            QFile file(held);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        if (row.freeAfter == 0) {
+            release();
+        } else {
+            ASSERT_TRUE(QDir().mkpath(held));
+        }
+        std::vector<std::chrono::milliseconds> waits;
+        const std::optional<BackupInfo> info =
+            BackupService::readInfo(held, serviceDeviceKey, [&](std::chrono::milliseconds pause) {
+                waits.push_back(pause);
+                if (static_cast<int>(waits.size()) == row.freeAfter) {
+                    release();
+                }
+            });
+        EXPECT_EQ(info.has_value(), row.read);
+        EXPECT_EQ(static_cast<int>(waits.size()), row.waits);
+        EXPECT_TRUE(std::all_of(waits.begin(), waits.end(),
+                                [](std::chrono::milliseconds pause) { return pause.count() == 60; }));
+    }
+    // A file that opens but is no backup is not read again.
+    int waited = 0;
+    const QString other = backups.data.dir.filePath(QStringLiteral("otro.lbk"));
+    QFile plain(other);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("no soy un respaldo");
+    plain.close();
+    EXPECT_FALSE(BackupService::readInfo(other, serviceDeviceKey, [&](auto) { ++waited; }).has_value());
+    EXPECT_EQ(waited, 0);
+}

@@ -399,3 +399,31 @@ TEST(RecoverDatabaseFile, aMoveThatFailsGivesTheBrokenFilesTheirNamesBackByteFor
         EXPECT_EQ(scene.leftovers(), QStringList());
     }
 }
+
+// Once the copy reached the working database, the register in memory no longer matches it: a
+// failure then says so and keeps synchronisation and the scheduler still, for the session to end.
+TEST(BackupRestore, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersPaused)
+{
+    RestoreScene scene;
+    const BackupInfo backup = scene.backupNow();
+    scene.recordLater();
+    BackupRestore failing(
+        scene.backups, scene.shop.live.clock, scene.shop.tools(), scene.pause, [](SQLite::Database &) {
+            throw BackupException(BackupFailure::damaged, QStringLiteral("La base no pasó la revisión de "
+                                                                         "integridad: página 7 dañada"));
+        });
+    RestorePlan plan = waitForTask(failing.inspect(backup.file));
+
+    const std::optional<DatabaseChangedError> refusal =
+        refusalOf<DatabaseChangedError>(failing.restore(plan));
+
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(
+        refusal->userMessage(),
+        QStringLiteral("El respaldo ya se copió a la caja, pero la revisión final falló: La base no pasó "
+                       "la revisión de integridad: página 7 dañada El respaldo hecho justo antes guarda "
+                       "el estado anterior."));
+    EXPECT_EQ(scene.pause.paused, 1);
+    EXPECT_EQ(scene.pause.resumed, 0);
+    EXPECT_EQ(scene.leftovers(), QStringList());
+}

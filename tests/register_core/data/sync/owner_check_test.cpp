@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_files.h"
 #include "data/sync/sync_errors.h"
+#include "data/sync/sync_network_error.h"
 #include "net/network_errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
@@ -106,7 +107,7 @@ TEST(PanelOwnerCheck, aServerThatNeverAnswersIsAMessageNotAWaitWithoutEnd)
     timers.advance(std::chrono::seconds(21));
 
     EXPECT_EQ(waitForTask(std::move(verifying)),
-              QStringLiteral("Sin conexión: la recuperación desde la nube necesita internet."));
+              QStringLiteral("El servidor tardó demasiado en contestar. Intenta de nuevo en unos minutos."));
 }
 
 TEST(DescribeCloudError, wordsEachKindOfFailure)
@@ -118,4 +119,34 @@ TEST(DescribeCloudError, wordsEachKindOfFailure)
     EXPECT_EQ(describe(BackupException(BackupFailure::wrongPassword, BackupMessages::wrongPassword)),
               BackupMessages::wrongPassword);
     EXPECT_EQ(describe(std::runtime_error("raro")), QStringLiteral("raro"));
+}
+
+// A server that is down or cuts its answer short is not the shop's missing internet.
+TEST(DescribeCloudError, aDeadOrCuttingServerIsNotWordedAsAMissingConnection)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1:9/sync/recover"));
+    struct Row
+    {
+        const char *name;
+        std::exception_ptr error;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"refused or cut", std::make_exception_ptr(NetworkError(NetworkError::Kind::connection, url)),
+         "No se pudo completar la comunicación con el servidor: se cortó o no contestó. Revisa que haya "
+         "internet; si lo hay, el servidor no está respondiendo. Intenta de nuevo en unos minutos."},
+        {"answer cut short", std::make_exception_ptr(NetworkError(NetworkError::Kind::protocol, url)),
+         "La respuesta del servidor llegó cortada o no se entiende. Intenta de nuevo en unos minutos."},
+        {"too slow", std::make_exception_ptr(NetworkError(NetworkError::Kind::timeout, url)),
+         "El servidor tardó demasiado en contestar. Intenta de nuevo en unos minutos."},
+        {"sync layer, cut",
+         std::make_exception_ptr(SyncNetworkError(SyncNetworkError::Kind::protocol, QStringLiteral("x"))),
+         "La respuesta del servidor llegó cortada o no se entiende. Intenta de nuevo en unos minutos."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString said = describeCloudError(row.error);
+        EXPECT_EQ(said, QString::fromUtf8(row.expected));
+        EXPECT_FALSE(said.contains(QStringLiteral("necesita internet")));
+    }
 }
