@@ -89,10 +89,10 @@ private:
 
 // The work of a rebuild that notes a failure after the copy had changed the working database.
 QCoro::Task<CloudRecoveryReport> notingChange(CloudRecoveryWork run, std::shared_ptr<bool> changed,
-                                              CloudRecoveryProgressCallback onProgress)
+                                              CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop)
 {
     try {
-        QCoro::Task<CloudRecoveryReport> working = run(std::move(onProgress));
+        QCoro::Task<CloudRecoveryReport> working = run(std::move(onProgress), std::move(stop));
         co_return co_await std::move(working);
     } catch (const CloudRecoveryException &error) {
         *changed = error.changedRegister();
@@ -108,8 +108,9 @@ QCoro::Task<std::optional<CloudRecoveryReport>> recoverOverTheScreen(QPointer<QW
                                                                      std::function<void()> restart)
 {
     auto changed = std::make_shared<bool>(false);
-    const CloudRecoveryWork noting = [run, changed](CloudRecoveryProgressCallback onProgress) {
-        return notingChange(run, changed, std::move(onProgress));
+    const CloudRecoveryWork noting = [run, changed](CloudRecoveryProgressCallback onProgress,
+                                                    CloudRecoveryStop stop) {
+        return notingChange(run, changed, std::move(onProgress), std::move(stop));
     };
     QCoro::Task<std::optional<CloudRecoveryReport>> flowing = runCloudRecoveryFlow(
         std::move(screen), CloudRecoveryDialogs::system(), std::move(authorize), noting, true);
