@@ -12,6 +12,7 @@
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/shell/intelligence_page.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/print_incident_banner.h"
@@ -80,6 +81,10 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     , _siTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("register-shell"));
+    // The window's layers, and the hold that keeps the keyboard where the cashier left it.
+    if (parent != nullptr) {
+        LOverlay::install(parent->window());
+    }
     _stack->setContentsMargins(0, 0, 0, 0);
     _stack->setStackingMode(QStackedLayout::StackOne);
 
