@@ -11,8 +11,18 @@
 
 // Keys as the window system hands them: to the window, which gives each to the control that has
 // the focus at that moment. Typed quickly, several arrive before the event loop turns.
+// The window is the active one, as a person's register is: the offscreen platform may hand the
+// activation elsewhere while windows come and go.
+inline void activate(QWidget &window)
+{
+    if (!window.isActiveWindow()) {
+        QApplication::setActiveWindow(&window);
+    }
+}
+
 inline void typeAtTheWindow(QWidget &window, const QString &text)
 {
+    activate(window);
     for (const QChar typed : text) {
         QTest::keyClick(window.windowHandle(), typed.toLatin1());
     }
@@ -21,12 +31,18 @@ inline void typeAtTheWindow(QWidget &window, const QString &text)
 
 inline void keyAtTheWindow(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    activate(window);
     QTest::keyClick(window.windowHandle(), key, modifiers);
     QTest::qWait(60);
 }
 
 inline QString focusedControl()
 {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->focusWidget() != nullptr && !top->isActiveWindow()) {
+            activate(*top);
+        }
+    }
     QWidget *focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName() : QStringLiteral("(nada)");
 }

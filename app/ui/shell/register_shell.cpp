@@ -81,10 +81,6 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     , _siTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("register-shell"));
-    // The window's layers, and the hold that keeps the keyboard where the cashier left it.
-    if (parent != nullptr) {
-        LOverlay::install(parent->window());
-    }
     _stack->setContentsMargins(0, 0, 0, 0);
     _stack->setStackingMode(QStackedLayout::StackOne);
 

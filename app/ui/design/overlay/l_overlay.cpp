@@ -404,7 +404,9 @@ void LFocusHold::focusChanged(QWidget *old, QWidget *now)
         return;
     }
     if (now == nullptr) {
-        if (old != nullptr && old == _place.widget && isGoing(old)) {
+        // A control that went takes the focus with it; so may a frame going away whose focus
+        // proxy the control was, though the control still stands in the active window.
+        if (old != nullptr && old == _place.widget && (isGoing(old) || _window->isActiveWindow())) {
             arm(nullptr);
         }
         return;
@@ -535,10 +537,6 @@ void LFocusHold::settle()
         return;
     }
     QWidget *target = returnTarget(place);
-    if (qEnvironmentVariableIsSet("LUMARO_FOCUS_DEBUG")) {
-        qDebug() << "settle" << place.key << (scope ? scope->objectName() : QString()) << "->"
-                 << (target ? target->objectName() : QStringLiteral("none"));
-    }
     if (target == nullptr || target == QApplication::focusWidget()) {
         return;
     }

@@ -118,6 +118,8 @@ struct RealShellTest : ::testing::Test, ShopRegister
         inputs.exitProgram = [this](int code) { exitCode = code; };
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
+        // The window's layers, as the application installs them.
+        LOverlay::install(&window);
         window.show();
         QApplication::setActiveWindow(&window);
         reg->shifts().open(owner.id, owner.name, 50000);
@@ -322,7 +324,12 @@ TEST_F(RealShellTest, aNetworkPrinterIsSetUpByKeysWithItsAddressTypedWhole)
     keyAtTheWindow(window, Qt::Key_Space);
     EXPECT_EQ(focusedControl(), QStringLiteral("printer-link-network"));
     ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("printer-ip")));
-    typeAtTheWindow(window, QStringLiteral("127.0.0.1"));
+    // A key at a time, the event loop turning between them and deleting the redrawn page's old
+    // controls, then the rest at once, before it turns.
+    for (const QString &typed : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7")}) {
+        typeAtTheWindow(window, typed);
+    }
+    typeAtTheWindow(window, QStringLiteral(".0.0.1"));
     auto *ip = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("printer-ip")));
     ASSERT_NE(ip, nullptr);
     EXPECT_EQ(ip->text(), QStringLiteral("127.0.0.1"));
