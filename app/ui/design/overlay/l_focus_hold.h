@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class LOverlay;
 class LRoute;
 class QWidget;
@@ -63,6 +65,9 @@ private:
     bool isGoing(const QWidget *widget) const;
     QWidget *scopeOf(QWidget *widget) const;
     QWidget *returnTarget(const Place &place) const;
+    QWidget *namesakeIn(const Place &place, QWidget *scope) const;
+    void returnToWaiting();
+    bool disabledNamesakeIn(const Place &place, QWidget *scope) const;
     void keepInsideTopRoute(QWidget *now);
     void bringBackInto(LRoute *top);
     void watchWindowHandle();
@@ -70,6 +75,8 @@ private:
     LOverlay &_overlay;
     QPointer<QWidget> _window;
     Place _place;
+    // A control that was disabled when the keyboard had to leave it, to go back to once enabled.
+    std::optional<Place> _waiting;
     bool _armed = false;
     bool _moving = false;
     bool _escaped = false;

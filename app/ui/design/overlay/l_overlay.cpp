@@ -359,6 +359,9 @@ bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
         watchWindowHandle();
+    } else if (_waiting && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange)
+               && watched->objectName() == _waiting->key) {
+        QTimer::singleShot(0, this, &LFocusHold::returnToWaiting);
     } else if (event->type() == QEvent::FocusIn) {
         // Sent before the change is announced: why the focus moves.
         _reason = static_cast<QFocusEvent *>(event)->reason();
@@ -424,6 +427,7 @@ void LFocusHold::focusChanged(QWidget *old, QWidget *now)
     }
     _armed = false;
     _picked = nullptr;
+    _waiting.reset();
     hold(now);
     keepInsideTopRoute(now);
 }
@@ -536,7 +540,22 @@ void LFocusHold::settle()
     if (_holds != held) {
         return;
     }
-    QWidget *target = returnTarget(place);
+    // A control disabled while it works ("Probar lectura" while it reads) gets the keyboard back
+    // once a redraw shows it enabled again, unless the person has moved on meanwhile.
+    QWidget *target = nullptr;
+    if (_waiting && _waiting->scope == scope) {
+        target = namesakeIn(*_waiting, scope);
+        if (target != nullptr) {
+            place.ring = _waiting->ring;
+            _waiting.reset();
+        }
+    }
+    if (target == nullptr) {
+        target = returnTarget(place);
+        if ((target == nullptr || target != place.widget) && disabledNamesakeIn(place, scope)) {
+            _waiting = place;
+        }
+    }
     if (target == nullptr || target == QApplication::focusWidget()) {
         return;
     }
@@ -549,28 +568,69 @@ void LFocusHold::settle()
     }
 }
 
+void LFocusHold::returnToWaiting()
+{
+    if (!_waiting || !_waiting->scope || !_waiting->scope->isVisible()) {
+        return;
+    }
+    if (LRoute *top = _overlay.topmost();
+        top != nullptr && top != _waiting->scope && !top->isAncestorOf(_waiting->scope)) {
+        return;
+    }
+    QWidget *target = namesakeIn(*_waiting, _waiting->scope);
+    if (target == nullptr) {
+        return;
+    }
+    const bool ring = _waiting->ring;
+    _waiting.reset();
+    _moving = true;
+    target->setFocus(ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    _moving = false;
+    if (QWidget *now = QApplication::focusWidget(); now != nullptr && now->window() == _window) {
+        hold(now);
+        _place.ring = ring;
+    }
+}
+
+QWidget *LFocusHold::namesakeIn(const Place &place, QWidget *scope) const
+{
+    if (place.key.isEmpty()) {
+        return nullptr;
+    }
+    QWidget *namesake = nullptr;
+    for (QWidget *candidate : scope->findChildren<QWidget *>(place.key)) {
+        if (!canTakeFocus(candidate, scope)) {
+            continue;
+        }
+        if (ownerKey(candidate) == place.ownerKey) {
+            return candidate;
+        }
+        if (namesake == nullptr) {
+            namesake = candidate;
+        }
+    }
+    return namesake;
+}
+
+bool LFocusHold::disabledNamesakeIn(const Place &place, QWidget *scope) const
+{
+    if (place.key.isEmpty()) {
+        return false;
+    }
+    const QList<QWidget *> candidates = scope->findChildren<QWidget *>(place.key);
+    return std::any_of(candidates.cbegin(), candidates.cend(), [](const QWidget *candidate) {
+        return candidate->isVisible() && !candidate->isEnabled();
+    });
+}
+
 QWidget *LFocusHold::returnTarget(const Place &place) const
 {
     QWidget *scope = place.scope.data();
     if (canTakeFocus(place.widget, scope)) {
         return place.widget;
     }
-    if (!place.key.isEmpty()) {
-        QWidget *namesake = nullptr;
-        for (QWidget *candidate : scope->findChildren<QWidget *>(place.key)) {
-            if (!canTakeFocus(candidate, scope)) {
-                continue;
-            }
-            if (ownerKey(candidate) == place.ownerKey) {
-                return candidate;
-            }
-            if (namesake == nullptr) {
-                namesake = candidate;
-            }
-        }
-        if (namesake != nullptr) {
-            return namesake;
-        }
+    if (QWidget *namesake = namesakeIn(place, scope)) {
+        return namesake;
     }
     // Outside any page or layer the screens place the keyboard themselves (the sale screen gives it
     // to its code field).

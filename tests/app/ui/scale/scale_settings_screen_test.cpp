@@ -350,6 +350,29 @@ TEST_F(ScaleSettingsScreenTest, pressingTestTwiceStartsOneReading)
     EXPECT_TRUE(find<LPrimaryButton>(QStringLiteral("probar-bascula"))->isEnabled());
 }
 
+// "Probar lectura" pressed with Enter is disabled while it reads: the keyboard steps aside and comes
+// back to it with the reading, so another Enter reads again.
+TEST_F(ScaleSettingsScreenTest, theKeyboardComesBackToTheReadingButtonWithItsResult)
+{
+    saveSettings(QStringLiteral("COM1"));
+    HeldReading held;
+    open(twoPorts, [&held](ScaleSettings) {
+        ++held.started;
+        return heldReading(&held);
+    });
+    auto *button = find(QStringLiteral("probar-bascula"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(held.started, 1);
+    emit held.answer();
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("resultado-bascula")), QStringLiteral("Lectura: 1.500 kg"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("probar-bascula"));
+}
+
 TEST_F(ScaleSettingsScreenTest, aRealScaleGivesEachOfTheFourResults)
 {
     struct Row
