@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -285,6 +286,7 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
         return;
     }
     _redrawing = true;
+    const bool printWasShown = _content && _content->findChild<QWidget *>(QStringLiteral("operation-print"));
     QWidget *focused = QApplication::focusWidget();
     QWidget *refocus = nullptr;
     // A control drawn anew hands the focus to its namesake or to the one in its place.
@@ -323,10 +325,38 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     // A layout of a shown widget only queues the show of what it is given: shown now, so a redraw
     // is on screen before the event loop runs again.
     _content->show();
-    if (refocus != nullptr && refocus->isVisible()) {
+    for (auto *choice : _content->findChildren<LSecondaryButton *>()) {
+        if (choice->spec().accent) {
+            choice->installEventFilter(this);
+        }
+    }
+    auto *print = _content->findChild<QWidget *>(QStringLiteral("operation-print"));
+    if (print != nullptr && !printWasShown) {
+        // An approval, at once or after a consultation: the receipt is what comes next.
+        print->setFocus(Qt::TabFocusReason);
+    } else if (refocus != nullptr && refocus->isVisible()) {
         refocus->setFocus();
     } else {
         keep.restore();
     }
     _redrawing = false;
+}
+
+bool ServicesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !_content) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    for (LPrimaryButton *action : _content->findChildren<LPrimaryButton *>()) {
+        if (action->spec().keyHint == QStringLiteral("Enter") && action->isEnabled() && action->isVisible()) {
+            action->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -77,6 +77,10 @@ public:
 
     void redraw(const ServicesBodySpec &spec, const QList<QWidget *> &kept);
 
+protected:
+    // Enter on a choice already made presses the page's action that shows the Enter key.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QList<QWidget *> partsOf(const ServicesBodySpec &spec) const;
 

@@ -146,6 +146,12 @@ void BillPaymentScreen::makeFields(const ServiceProduct &biller)
              "Cobra sólo recibos vigentes: el pago tarda de 24 a 48 horas hábiles en aplicarse."),
          .prefix = QStringLiteral("$"),
          .onChanged = [this](const QString &text) { _logic->setAmountText(text); },
+         .onSubmitted =
+             [this](const QString &) {
+                 if (!_logic->isBusy() && _logic->biller()) {
+                     runDetached(_logic->pay(), QStringLiteral("pago de servicio"));
+                 }
+             },
          .keyboardType = LKeyboardType::decimal,
          .inputFilters = {amountCharacters}});
 }
@@ -229,6 +235,7 @@ QWidget *BillPaymentScreen::summaryCard()
                                             runDetached(_logic->pay(), QStringLiteral("pago de servicio"));
                                         })
                                                              : std::function<void()>(),
+                                        .keyHint = QStringLiteral("Enter"),
                                         .fullWidth = true}));
     children.append(cardText(QString(), QStringLiteral("Esc para volver a la venta.")));
     return new LCard({.title = QStringLiteral("Resumen"), .child = servicesColumn(children)});

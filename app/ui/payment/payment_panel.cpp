@@ -6,6 +6,7 @@
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -81,6 +82,8 @@ PaymentPanel::PaymentPanel(PaymentPanelInputs inputs, const CurrencyCatalog &cur
     , _partial(new LTextController({}, this))
 {
     setObjectName(QStringLiteral("cobro"));
+    // A method chosen by its key redraws the panel: the keyboard stays in it.
+    LFocusHold::markScope(this);
     _logic->setContext(this);
     _logic->setPrintQuestion([this] { return askPrint(); });
 

@@ -336,9 +336,12 @@ void PrinterSettingsScreen::rebuild()
         focused == nullptr && current != nullptr && _body->isAncestorOf(current)) {
         focusedKey = current->objectName();
     }
+    // Kept with their text and cursor across rebuilds, on the screen so that none ever is a window of
+    // its own: made one, it takes the window system's keyboard away from the register.
     for (QLineEdit *edit : {_ip, _port, _windowsPort}) {
         if (edit != nullptr) {
-            edit->setParent(nullptr); // kept with its text and cursor across rebuilds
+            edit->setParent(this);
+            edit->hide();
         }
     }
     // Later, not now: the tap that caused this rebuild may still be running in one of them.
@@ -369,12 +372,7 @@ void PrinterSettingsScreen::rebuild()
     }
     _content->addWidget(actionsRow());
     _content->addStretch(1);
-    for (QLineEdit *edit : {_ip, _port, _windowsPort}) {
-        if (edit != nullptr && edit->parent() == nullptr) {
-            edit->setParent(this);
-            edit->hide();
-        }
-    }
+
     // The new sections are shown now rather than on the next turn of the event loop, so the focus
     // is back before the next key is read: keys typed quickly would otherwise land nowhere.
     QList<QWidget *> fresh;

@@ -134,13 +134,22 @@ QWidget *ReceiptTemplateScreen::sectionsCard()
 {
     QList<QWidget *> rows;
     for (const ReceiptSection &section : receiptSections()) {
-        auto *row = new LSwitchRow({.key = QString::fromLatin1(section.key),
-                                    .title = text(section.spanish, section.english),
-                                    .value = _logic.edited().profile.receipt.*section.field,
-                                    .onChanged = [this, field = section.field](bool on) {
-                                        _logic.setSection(field, on);
-                                        refreshPreview();
-                                    }});
+        LSwitchRowSpec spec{.key = QString::fromLatin1(section.key),
+                            .title = text(section.spanish, section.english),
+                            .value = _logic.edited().profile.receipt.*section.field};
+        auto *row = new LSwitchRow(spec);
+        // The row shows what the template now holds: left as it was drawn, it would offer the same
+        // change again on the next press.
+        spec.onChanged = [this, field = section.field, row = QPointer<LSwitchRow>(row)](bool on) {
+            _logic.setSection(field, on);
+            if (row) {
+                LSwitchRowSpec shown = row->spec();
+                shown.value = _logic.edited().profile.receipt.*field;
+                row->setSpec(std::move(shown));
+            }
+            refreshPreview();
+        };
+        row->setSpec(std::move(spec));
         row->setObjectName(QString::fromLatin1(section.key));
         rows.append(row);
     }

@@ -68,6 +68,7 @@ DrawerTabButton::DrawerTabButton(const QString &text, bool selected, QWidget *pa
 {
     setFixedHeight(40);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize DrawerTabButton::sizeHint() const

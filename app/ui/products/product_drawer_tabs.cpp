@@ -363,6 +363,7 @@ QWidget *ProductDrawer::promotionsTab()
         tap->setObjectName(QStringLiteral("drawer-paquete-") + kit.kitProductId);
         tap->setCursor(Qt::PointingHandCursor);
         tap->setDisablesWithoutAction(false);
+        tap->setFocusPolicy(Qt::StrongFocus);
         auto *inside = new QVBoxLayout(tap);
         inside->setContentsMargins(0, 0, 0, 0);
         inside->addWidget(itemRow(kit.label, QStringLiteral("abrir paquete ›")));

@@ -9,13 +9,17 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -153,7 +157,8 @@ ProductFormView::ProductFormView(ProductFormInputs inputs, ProductFormExtras ext
     _actions.append(_continue);
     _actions.append(new LPrimaryButton({.key = QStringLiteral("product-form-save"),
                                         .label = QStringLiteral("Guardar"),
-                                        .onPressed = [this] { finish(false); }}));
+                                        .onPressed = [this] { finish(false); },
+                                        .keyHint = QStringLiteral("F12")}));
     refresh();
     // Goes with the form, after the controls that call it.
     setParent(_general);
@@ -429,6 +434,36 @@ void ProductFormView::rebuildDetails()
     _detailsColumn->addWidget(details);
 }
 
+bool ProductFormView::answerKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    if (key == Qt::Key_F12) {
+        finish(false);
+        return true;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        return false;
+    }
+    // Enter never throws the typed form away: on the controls that leave it, it does nothing.
+    QWidget *focus = QApplication::focusWidget();
+    const QString name = focus != nullptr ? focus->objectName() : QString();
+    if (name == QStringLiteral("product-form-cancel") || name == QStringLiteral("dialog-close")) {
+        return true;
+    }
+    // A scanner ends the code with Enter: the form is not saved half filled.
+    if (name == QStringLiteral("product-form-code")) {
+        return true;
+    }
+    // Any other control does what it says; in a field Enter saves, as F12 does.
+    if (qobject_cast<QLineEdit *>(focus) == nullptr && qobject_cast<QPlainTextEdit *>(focus) == nullptr) {
+        return false;
+    }
+    finish(false);
+    return true;
+}
+
 void ProductFormView::finish(bool continueToStock)
 {
     std::optional<ProductFormResult> result = _logic.save(continueToStock);
@@ -467,7 +502,12 @@ LDialogBuilder productFormBuilder(ProductFormInputs inputs, ProductFormExtras ex
         spec.body = {view->general()};
         spec.side = {view->prices()};
         spec.actions = view->actions();
-        return new LDialog(spec);
+        auto *dialog = new LDialog(spec);
+        new LDialogKeys(*dialog,
+                        [view = QPointer<ProductFormView>(view)](int key, Qt::KeyboardModifiers modifiers) {
+                            return view && view->answerKey(key, modifiers);
+                        });
+        return dialog;
     };
 }
 

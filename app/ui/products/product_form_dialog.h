@@ -44,6 +44,8 @@ public:
     QWidget *prices() const { return _prices; }
     QList<QWidget *> actions() const { return _actions; }
     QString title() const;
+    // The form's keys, whichever control has the focus: whether the key was used.
+    bool answerKey(int key, Qt::KeyboardModifiers modifiers);
 
 private:
     QWidget *buildPriceColumn();

@@ -1,5 +1,6 @@
 #include "ui/shell/module_frame.h"
 
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/tokens/l_focus_keep.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,7 @@ ModuleFrame::ModuleFrame(QWidget *page, std::function<void()> close, QWidget *pa
 {
     setObjectName(QStringLiteral("module-frame"));
     setFocusPolicy(Qt::StrongFocus);
+    LFocusHold::markScope(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);

@@ -12,6 +12,7 @@
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/shell/intelligence_page.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/print_incident_banner.h"

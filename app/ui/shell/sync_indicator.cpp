@@ -3,6 +3,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,6 +158,10 @@ SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timest
         setToolTip(tip);
     }
     setCursor(_onTap && !_syncing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Tab reaches it in the rail: Enter or Space asks for a sync as a tap does.
+    if (_style != SyncIndicatorStyle::pill && _onTap) {
+        setFocusPolicy(Qt::TabFocus);
+    }
     setAccessibleName(_syncing ? syncingText : shortLegend(_status));
     setSizePolicy(_style == SyncIndicatorStyle::railRow ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   QSizePolicy::Fixed);
@@ -187,6 +192,17 @@ QSize SyncIndicator::sizeHint() const
     font.setPointSizeF(12);
     font.setBold(true);
     return {QFontMetrics(font).horizontalAdvance(pillText()) + 40, 30};
+}
+
+void SyncIndicator::keyPressEvent(QKeyEvent *event)
+{
+    const bool press =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (press && !event->isAutoRepeat() && _onTap && !_syncing) {
+        _onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SyncIndicator::mouseReleaseEvent(QMouseEvent *event)

@@ -246,6 +246,12 @@ bool LDecoratedInput::eventFilter(QObject *watched, QEvent *event)
     if (watched == _input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         update();
     }
+    // An input kept across a redraw moves on to a new frame: this one, deleted later, must not
+    // take the input's focus with it (a frame going away clears the focus of its focus proxy).
+    if (watched == _input && event->type() == QEvent::ParentChange && !isAncestorOf(_input)
+        && focusProxy() == _input) {
+        setFocusProxy(nullptr);
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/tokens/l_icons.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -91,6 +92,29 @@ constexpr qreal prefixGap = 12;
 constexpr qreal suffixGap = 11;
 constexpr qreal moneyUnderGap = 9;
 
+// The border follows the input's focus: the box is drawn again when the input gains or loses it.
+class MoneyBorderRepaint final : public QObject
+{
+public:
+    explicit MoneyBorderRepaint(QWidget *box)
+        : QObject(box)
+        , _box(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            _box->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *_box;
+};
+
 LTextStyle underStyle(bool error)
 {
     return {.size = 13,
@@ -129,6 +153,7 @@ LMoneyField::LMoneyField(LMoneyFieldSpec spec, QWidget *parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusProxy(_input);
+    _input->installEventFilter(new MoneyBorderRepaint(this));
 }
 
 QColor LMoneyField::boxFill() const
@@ -138,7 +163,11 @@ QColor LMoneyField::boxFill() const
 
 QColor LMoneyField::boxBorder() const
 {
-    return QColor::fromRgba(_spec.error ? LPalette::danger : LPalette::accent);
+    // Several figures stand side by side on a form: only the one being typed in is drawn in blue.
+    if (_spec.error) {
+        return QColor::fromRgba(LPalette::danger);
+    }
+    return _input->hasFocus() ? QColor::fromRgba(LPalette::accent) : boxFill();
 }
 
 LTextStyle LMoneyField::sideStyle() const
@@ -211,7 +240,6 @@ void LMoneyField::paintEvent(QPaintEvent *)
         paintText(painter, QRectF(0, 0, width(), fieldLabelStyle().lineBox()), *_spec.label,
                   fieldLabelStyle(), 1);
     }
-    // The border shows whether or not the input has the focus.
     painter.setPen(QPen(boxBorder(), 2));
     painter.setBrush(boxFill());
     painter.drawRoundedRect(_box.adjusted(1, 1, -1, -1), LRadius::control - 1, LRadius::control - 1);

@@ -258,7 +258,8 @@ LChoiceCard::LChoiceCard(bool selected, QWidget *content, std::function<void()> 
 {
     setDisablesWithoutAction(false);
     setAction(std::move(onTap));
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard chooses too: Tab reaches a card that can be chosen, Enter or Space chooses it.
+    setFocusPolicy(hasAction() ? Qt::StrongFocus : Qt::NoFocus);
     setCheckable(selected);
     setChecked(selected);
     auto *row = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -263,4 +264,11 @@ void showLToast(QWidget *context, const QString &message, LTone tone, std::chron
                      : QRect();
     });
     overlay->addEntry(host, [alive](QSize window) { return alive ? alive->placement(window) : QRect(); });
+    // The action is the next Tab stop from where the keyboard is: floating above the window, it
+    // would otherwise come last in its focus chain, where Tab never arrives.
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *button = host->findChild<ToastActionButton *>();
+        button != nullptr && focus != nullptr && focus->window() == overlay->window()) {
+        QWidget::setTabOrder(focus, button);
+    }
 }

@@ -10,33 +10,14 @@
 
 namespace {
 
-// True when `widget` shows, or will once the event loop shows what a redraw just added to a
-// layout under `root` (Qt shows such widgets a turn later). One hidden on purpose stays out.
 bool showsOrWillShow(const QWidget *widget, const QWidget *root)
 {
-    for (const QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
-        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-            return false;
-        }
-        if (w->isWindow()) {
-            return false;
-        }
-    }
-    return true;
+    return lShowsOrWillShow(widget, root);
 }
 
-// Shows now what the event loop would show a turn later, so the focus given to `widget` takes.
 void showPendingUpTo(QWidget *widget, QWidget *root)
 {
-    QList<QWidget *> pending;
-    for (QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
-        if (w->isHidden()) {
-            pending.prepend(w);
-        }
-    }
-    for (QWidget *w : std::as_const(pending)) {
-        w->show();
-    }
+    lShowPendingUpTo(widget, root);
 }
 
 // The controls Tab stops on inside `root`, in the order Tab visits them.
@@ -90,6 +71,64 @@ void stopsInLayoutOrder(QWidget *widget, QWidget *root, QList<QWidget *> &stops)
 }
 
 } // namespace
+
+bool lShowsOrWillShow(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            return false;
+        }
+        if (w->isWindow()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void lShowPendingUpTo(QWidget *widget, QWidget *root)
+{
+    QList<QWidget *> pending;
+    for (QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
+        if (w->isHidden()) {
+            pending.prepend(w);
+        }
+    }
+    for (QWidget *w : std::as_const(pending)) {
+        w->show();
+    }
+}
+
+namespace {
+
+bool laysOut(const QLayout *layout, const QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() != nullptr && laysOut(item->layout(), widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void lShowPendingIn(QWidget *root)
+{
+    // Qt shows a widget added to a shown layout a turn later; keys typed quickly are read first.
+    for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            continue;
+        }
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)
+            && root->layout() != nullptr && laysOut(root->layout(), child)) {
+            child->show();
+        }
+        if (!child->isHidden()) {
+            lShowPendingIn(child);
+        }
+    }
+}
 
 LFocusKeep::LFocusKeep(QWidget *host)
     : _host(host)

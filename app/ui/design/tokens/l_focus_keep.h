@@ -29,6 +29,14 @@ private:
     bool _ringShown = false;
 };
 
+// True when `widget` shows, or will once the event loop shows what a redraw just added to a
+// layout under `root` (Qt shows such widgets a turn later). One hidden on purpose stays out.
+bool lShowsOrWillShow(const QWidget *widget, const QWidget *root);
+// Shows now what the event loop would show a turn later, so the focus given to `widget` takes.
+void lShowPendingUpTo(QWidget *widget, QWidget *root);
+// Shows now every control a redraw added to a shown layout under `root`.
+void lShowPendingIn(QWidget *root);
+
 // The Tab stops of `root` in the order its layouts place them (see below).
 QList<QWidget *> lTabStopsInLayoutOrder(QWidget *root);
 

@@ -209,6 +209,8 @@ QWidget *SideRail::buildToggle()
     toggle->setToolTip(_collapsed ? QStringLiteral("Ampliar el menú") : QStringLiteral("Contraer el menú"));
     toggle->setAccessibleName(toggle->toolTip());
     toggle->setAction(_spec.toggle);
+    // No key folds the rail: Tab reaches it.
+    toggle->setFocusPolicy(_spec.toggle ? Qt::TabFocus : Qt::NoFocus);
     auto *layout = new QHBoxLayout(toggle);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *icon = new LineIcon(toggleIcon(_collapsed), 18, inkOf(false), 1.9);
@@ -397,6 +399,7 @@ QWidget *railPersonRow(const RailSpec &spec)
     row->setAccessibleName(spec.cashierName);
     if (spec.exit) {
         row->setAction([exit = spec.exit] { exit(SaleExit::switchCashier); });
+        row->setFocusPolicy(Qt::TabFocus);
     }
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 8, 6);

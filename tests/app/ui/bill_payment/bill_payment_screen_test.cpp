@@ -2,6 +2,7 @@
 
 #include "../../services_sale/services_screen_harness.h"
 #include "l10n/money_format.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -230,3 +231,24 @@ TEST_F(BillPaymentScreenTest, anUnconfirmedPaymentIsResentUnderItsIdWhenItsFollo
 }
 
 } // namespace
+
+// "Pagar" shows its key, and Enter in the amount pays, as it says; once approved the keyboard is on
+// the ticket.
+TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalHandsTheKeyboardToTheTicket)
+{
+    openShift();
+    open();
+    auto *pay = find<LPrimaryButton>(QStringLiteral("bill-submit"));
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(pay->spec().keyHint, QStringLiteral("Enter"));
+    press(QStringLiteral("biller-AGUA"));
+    typeInto(QStringLiteral("bill-reference"), QStringLiteral("778899"));
+    typeInto(QStringLiteral("bill-amount"), QStringLiteral("250"));
+    QTest::keyClick(find(QStringLiteral("bill-amount")), Qt::Key_Return);
+    waitIdle();
+    ASSERT_EQ(server.submits().size(), 1U);
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
+}

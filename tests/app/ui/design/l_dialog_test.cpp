@@ -3,13 +3,17 @@
 #include "design_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -377,4 +381,182 @@ TEST_F(LDialogs, tabReadsARedrawnBodyInTheOrderItStands)
                                     QStringLiteral("aplicar"), QStringLiteral("dialog-close")}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("aplicar"));
+}
+
+namespace {
+
+// A page that draws its controls anew on every change, as the screens do: the old ones are hidden
+// and deleted later, the new ones added to the layout and shown by the event loop a turn later.
+class RedrawnPage final : public QWidget
+{
+public:
+    explicit RedrawnPage(bool scope)
+    {
+        setObjectName(QStringLiteral("pagina"));
+        if (scope) {
+            LFocusHold::markScope(this);
+        }
+        _column = new QVBoxLayout(this);
+        redraw();
+    }
+
+    void redraw()
+    {
+        while (QLayoutItem *item = _column->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        auto *ip = new QLineEdit(_text);
+        ip->setObjectName(QStringLiteral("ip"));
+        ip->setCursorPosition(static_cast<int>(_text.size()));
+        QObject::connect(ip, &QLineEdit::textEdited, this, [this](const QString &typed) {
+            _text = typed;
+            redraw();
+        });
+        auto *probe = new QPushButton(QStringLiteral("Probar"));
+        probe->setObjectName(QStringLiteral("probar"));
+        probe->setEnabled(_probeEnabled);
+        QObject::connect(probe, &QPushButton::clicked, this, [this] {
+            _probeEnabled = false;
+            redraw();
+        });
+        auto *save = new QPushButton(QStringLiteral("Guardar"));
+        save->setObjectName(QStringLiteral("guardar"));
+        _column->addWidget(ip);
+        _column->addWidget(probe);
+        _column->addWidget(save);
+    }
+
+    QString text() const { return _text; }
+
+private:
+    QVBoxLayout *_column;
+    QString _text;
+    bool _probeEnabled = true;
+};
+
+// The window as the shell has it: the page, then a rail whose buttons follow it in the focus chain.
+struct FocusShell
+{
+    RedrawnPage *page;
+    QPushButton *closeShift;
+};
+
+FocusShell makeFocusShell(QWidget *window, bool scope = true)
+{
+    auto *row = new QHBoxLayout(window);
+    auto *page = new RedrawnPage(scope);
+    auto *closeShift = new QPushButton(QStringLiteral("Cerrar turno"));
+    closeShift->setObjectName(QStringLiteral("rail-close-shift"));
+    row->addWidget(page);
+    row->addWidget(closeShift);
+    return {page, closeShift};
+}
+
+QString focusedName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QStringLiteral("(nada)");
+}
+
+// Keys as the window system hands them: to the window, which gives them to the focused control,
+// one after the other before the event loop turns (a person or a scanner typing quickly).
+void typeIntoWindow(QWidget *window, const QString &text)
+{
+    for (const QChar typed : text) {
+        QTest::keyClick(window->windowHandle(), typed.toLatin1());
+    }
+}
+
+} // namespace
+
+using LFocusHolds = DesignFixture;
+
+TEST_F(LFocusHolds, typingAcrossRedrawsStaysInTheFieldEvenBeforeTheEventLoopTurns)
+{
+    QWidget *window = makeWindow({800, 600});
+    const FocusShell shell = makeFocusShell(window);
+    settle();
+    window->findChild<QWidget *>(QStringLiteral("ip"))->setFocus(Qt::TabFocusReason);
+
+    typeIntoWindow(window, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(shell.page->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(focusedName(), QStringLiteral("ip"));
+    settle();
+    EXPECT_EQ(focusedName(), QStringLiteral("ip")) << "the turn of the event loop leaves it there";
+}
+
+TEST_F(LFocusHolds, aRedrawGivesTheFocusBackInsideThePageAndNeverToTheRail)
+{
+    struct Row
+    {
+        const char *name;
+        const char *start;
+        const char *expected;
+    };
+    // "probar" is disabled by its own press: the focus stays in its place among the page's stops.
+    const Row rows[] = {{"redrawn field", "ip", "ip"}, {"button disabled by its press", "probar", "guardar"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget *window = makeWindow({800, 600});
+        const FocusShell shell = makeFocusShell(window);
+        settle();
+        auto *start = window->findChild<QWidget *>(QString::fromLatin1(row.start));
+        start->setFocus(Qt::TabFocusReason);
+        if (qobject_cast<QLineEdit *>(start) != nullptr) {
+            QTest::keyClick(start, 'x');
+        } else {
+            QTest::keyClick(start, Qt::Key_Space);
+        }
+        settle();
+        EXPECT_EQ(focusedName(), QString::fromLatin1(row.expected));
+        EXPECT_FALSE(shell.closeShift->hasFocus());
+    }
+}
+
+TEST_F(LFocusHolds, aControlAScreenFocusesOnPurposeAfterItsRedrawKeepsTheFocus)
+{
+    QWidget *window = makeWindow({800, 600});
+    const FocusShell shell = makeFocusShell(window);
+    settle();
+    auto *ip = window->findChild<QLineEdit *>(QStringLiteral("ip"));
+    ip->setFocus(Qt::TabFocusReason);
+    shell.page->redraw();
+    // The one the redraw made: the old one waits hidden for its deletion.
+    window->findChildren<QWidget *>(QStringLiteral("guardar")).last()->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(focusedName(), QStringLiteral("guardar"));
+}
+
+TEST_F(LFocusHolds, aDialogKeepsTheFocusWhenItsFieldIsRedrawnAndWhenTheScreenBehindTakesIt)
+{
+    QWidget *window = makeWindow({800, 600});
+    auto *behind = new QLineEdit(window);
+    behind->setObjectName(QStringLiteral("captura"));
+    behind->show();
+    behind->setFocus(Qt::OtherFocusReason);
+    RedrawnPage *body = nullptr;
+    showLDialog(window, [&body](LRoute &) -> QWidget * {
+        body = new RedrawnPage(false);
+        LDialogSpec spec;
+        spec.key = QStringLiteral("dialogo");
+        spec.title = QStringLiteral("Dialogo");
+        spec.body = {body};
+        return new LDialog(spec);
+    });
+    settle();
+    EXPECT_EQ(focusedName(), QStringLiteral("ip")) << "the dialog opens with the focus in its first field";
+
+    typeIntoWindow(window, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(body->text(), QStringLiteral("10.0.0.7"));
+    settle();
+    EXPECT_EQ(focusedName(), QStringLiteral("ip")) << "not the dialog's close button";
+
+    // A screen behind that reaches for the focus does not get it while the dialog stands.
+    behind->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(focusedName(), QStringLiteral("ip"));
 }

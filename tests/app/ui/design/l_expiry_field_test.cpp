@@ -151,6 +151,8 @@ TEST_F(LExpiryFields, aQuickPillWritesItsDateAndTypingTheSameDateSelectsIt)
     settle();
     EXPECT_EQ(last, QDate(2026, 6, 20));
     EXPECT_EQ(field->input()->text(), QStringLiteral("20/06/26"));
+    // Typed where a person types: in the field, which has the keyboard.
+    field->input()->setFocus(Qt::MouseFocusReason);
     field->input()->selectAll();
     QTest::keyClicks(field->input(), QStringLiteral("23/5"));
     settle();

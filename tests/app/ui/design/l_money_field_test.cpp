@@ -4,6 +4,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/tokens/l_icons.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -97,28 +98,42 @@ TEST_F(LFields, anObscuredFieldShowsBulletsAndForbiddenSelectionStaysEmpty)
     EXPECT_FALSE(retype->hasSelectedText());
 }
 
-TEST_F(LFields, aMoneyFieldShowsTheErrorInPlaceOfHelpAndKeepsItsBorder)
+// Several figures stand side by side on a form: only the one being typed in draws the blue border,
+// while an error keeps its red border with or without the focus.
+TEST_F(LFields, aMoneyFieldShowsTheErrorInPlaceOfHelpAndDrawsItsBorderOnlyWhenFocused)
 {
     struct Row
     {
         const char *name;
         std::optional<QString> error;
+        bool focused;
         QRgb fill, border;
     };
     const Row rows[] = {
-        {"help only", std::nullopt, LPalette::quietFill, LPalette::accent},
-        {"help and error", QStringLiteral("Falta el importe."), LPalette::dangerFill, LPalette::danger}};
+        {"help only, another field focused", std::nullopt, false, LPalette::quietFill, LPalette::quietFill},
+        {"help only, focused", std::nullopt, true, LPalette::quietFill, LPalette::accent},
+        {"help and error", QStringLiteral("Falta el importe."), false, LPalette::dangerFill,
+         LPalette::danger}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        LMoneyField field({.fieldKey = "importe",
-                           .helpText = "Incluye IVA.",
-                           .error = row.error,
-                           .prefix = "$",
-                           .hint = "0.00"});
-        EXPECT_EQ(field.boxFill().rgba(), row.fill);
-        EXPECT_EQ(field.boxBorder().rgba(), row.border);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new LMoneyField({.fieldKey = "importe",
+                                       .helpText = "Incluye IVA.",
+                                       .error = row.error,
+                                       .prefix = "$",
+                                       .hint = "0.00"});
+        auto *other = new LMoneyField({.fieldKey = "otro", .prefix = "$"});
+        column->addWidget(field);
+        column->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        (row.focused ? field : other)->input()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->boxFill().rgba(), row.fill);
+        EXPECT_EQ(field->boxBorder().rgba(), row.border);
         // The help text gives way to the error: the same height either way for one line.
-        EXPECT_EQ(field.heightForWidth(320) > 0, true);
+        EXPECT_EQ(field->heightForWidth(320) > 0, true);
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(LSetup, aStackOfOneAddsNoGap)
     EXPECT_EQ(stack.sizeHint().height(), 30);
 }
 
-TEST_F(LSetup, aChoiceCardReportsTapsAnywhereAndWithoutActionIgnoresThem)
+TEST_F(LSetup, aChoiceCardReportsTapsAndKeysAndWithoutActionIgnoresThem)
 {
     QWidget *window = makeWindow({1000, 800});
     int taps = 0;
@@ -83,6 +83,12 @@ TEST_F(LSetup, aChoiceCardReportsTapsAnywhereAndWithoutActionIgnoresThem)
     EXPECT_TRUE(card->isSelectedCard());
     EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("choice-check")), nullptr);
     EXPECT_EQ(still->findChild<QWidget *>(QStringLiteral("choice-check")), nullptr);
-    EXPECT_EQ(card->focusPolicy(), Qt::NoFocus);
+    // The keyboard reaches a card that can be chosen and chooses it with Enter or Space.
+    EXPECT_NE(card->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(still->focusPolicy(), Qt::NoFocus);
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    QTest::keyClick(card, Qt::Key_Space);
+    EXPECT_EQ(taps, 3);
     EXPECT_EQ(still->grab().toImage().pixelColor(150, 30), QColor::fromRgba(0xFFF8FBFF));
 }

@@ -5,6 +5,8 @@
 #include "ui/design/tokens/l_icons.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -60,6 +62,33 @@ TEST_F(LToasts, theActionTakesTheToastAwayBeforeItRunsOnce)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(toastsWhileRunning, 0);
     EXPECT_TRUE(visibleToasts(window).isEmpty());
+}
+
+// The action is the next Tab stop from the field the cashier is in, and Enter presses it; Shift+Tab
+// goes back. Floating above the window, it came last in the focus chain, where Tab never arrived.
+TEST_F(LToasts, tabFromTheFocusedFieldReachesTheAction)
+{
+    QWidget *window = makeWindow({900, 700});
+    auto *capture = new QLineEdit(window);
+    capture->setObjectName(QStringLiteral("captura"));
+    auto *other = new QLineEdit(window);
+    other->setObjectName(QStringLiteral("otro"));
+    capture->show();
+    other->show();
+    capture->setFocus(Qt::OtherFocusReason);
+    int runs = 0;
+    showLToast(window, QStringLiteral("Venta registrada."), LTone::green, std::chrono::seconds(8),
+               LToastAction{"after-sale-factura", "Pedir factura", [&] { ++runs; }});
+    settle();
+    QTest::keyClick(capture, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("after-sale-factura"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), capture);
+    QTest::keyClick(capture, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(LToasts, aToastFromADialogShowsAboveItAndOutlivesIt)

@@ -2,12 +2,14 @@
 #include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
+#include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/printing/receipt_template_logic.h"
 #include "ui/printing/receipt_template_screen.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,4 +133,32 @@ TEST_F(ReceiptTemplateTest, theScreenAsksFirstAndShowsAFailedSave)
             screen->grab().save(QDir(sheets).filePath(QStringLiteral("receipt-template-%1.png").arg(width)));
         }
     }
+}
+
+TEST_F(ReceiptTemplateTest, aSectionsCheckShowsWhatTheTemplateHoldsAfterEachPress)
+{
+    store.migrate();
+    onboard();
+    QWidget window;
+    window.resize(1100, 900);
+    LOverlay::install(&window);
+    auto *screen = new ReceiptTemplateScreen([] { return permissionAnswer(true); }, store, currencies,
+                                             std::nullopt, PaperWidth::mm58, {}, &window);
+    screen->resize(window.size());
+    window.show();
+    auto *cashier = screen->findChild<LSwitchRow *>(QStringLiteral("receipt-cashier"));
+    ASSERT_NE(cashier, nullptr);
+    auto *preview = screen->findChild<QLabel *>(QStringLiteral("receipt-preview-text"));
+    ASSERT_NE(preview, nullptr);
+    const bool stored[] = {false, true, false};
+    for (const bool expected : stored) {
+        SCOPED_TRACE(expected ? "on again" : "off");
+        cashier->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cashier, Qt::Key_Space);
+        EXPECT_EQ(screen->logic().edited().profile.receipt.showCashier, expected);
+        EXPECT_EQ(cashier->value(), expected) << "the box shows what is kept";
+        EXPECT_EQ(preview->text().contains(QStringLiteral("Le atendió")), expected);
+    }
+    waitForTask(screen->saveAsync());
+    EXPECT_FALSE(store.read()->profile.receipt.showCashier);
 }

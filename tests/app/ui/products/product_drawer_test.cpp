@@ -3,6 +3,7 @@
 #include "data/stock/stock_types.h"
 #include "support/chosen_file_selector.h"
 #include "support/screen_sheet.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -229,6 +230,24 @@ TEST_F(ProductDrawerScreen, keepsTheLinksTabWhenTheProductHasNoSuchTab)
     press(QStringLiteral("drawer-tab-promos"));
     EXPECT_EQ(link.tab, QStringLiteral("promos"));
     EXPECT_NE(find(QStringLiteral("insignia-si")), nullptr) << "the suggested promotion carries the badge";
+}
+
+// The drawer's tabs are keyboard stops: Enter opens one, and the keyboard stays on it across the
+// drawer's redraw, so the next Tab goes on from there.
+TEST_F(ProductDrawerScreen, theTabsAreReachedAndOpenedByKeys)
+{
+    LOverlay::install(&window);
+    open(inputs());
+    QApplication::setActiveWindow(&window);
+    QWidget *stock = find(QStringLiteral("drawer-tab-stock"));
+    ASSERT_NE(stock, nullptr);
+    EXPECT_NE(stock->focusPolicy() & Qt::TabFocus, 0);
+    stock->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stock, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(drawer->selectedTab(), QStringLiteral("stock"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("drawer-tab-stock"));
 }
 
 TEST_F(ProductDrawerScreen, unlinkingASupplierIsAskedAndPassesTheGate)

@@ -248,6 +248,31 @@ TEST_F(PurchaseOrdersScreenTest, theWhatsappMessageGoesToTheTypedPhone)
     EXPECT_EQ(stored().sentTo, QStringLiteral("33 8765 4321"));
 }
 
+// In the send dialog a channel chosen by keys redraws the dialog's body: the keyboard stays on the
+// channel and Tab goes on inside the dialog (it fell on the dialog's close button, or behind it).
+TEST_F(PurchaseOrdersScreenTest, aChannelChosenByKeysKeepsTheKeyboardOnItInTheSendDialog)
+{
+    open();
+    click(QStringLiteral("send-") + order.number);
+    for (const char *via : {"via-printed", "via-whatsapp"}) {
+        SCOPED_TRACE(via);
+        QWidget *pill = find(QString::fromLatin1(via));
+        ASSERT_NE(pill, nullptr);
+        pill->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pill, Qt::Key_Space);
+        settleOrders();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const QString expected = QString::fromLatin1(via) == QStringLiteral("via-whatsapp")
+                                     ? QStringLiteral("send-to")
+                                     : QString::fromLatin1(via);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), expected)
+            << "a channel that asks for a recipient puts the keyboard in it";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const LRoute *route = LRoute::enclosing(QApplication::focusWidget());
+        EXPECT_TRUE(route != nullptr && route->isTopmost()) << "Tab stays in the dialog";
+    }
+}
+
 TEST_F(PurchaseOrdersScreenTest, aMailWhoseAnswerNeverComesLeavesADraft)
 {
     open();

@@ -13,6 +13,7 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -287,6 +288,34 @@ TEST_F(ScaleSettingsScreenTest, aSavedPortThatIsGoneAsksForOneAndItsTestSaysItDi
     EXPECT_EQ(find<LSelect>(QStringLiteral("protocolo"))->shownText(), QStringLiteral("Mettler Toledo 8217"));
 }
 
+// A port chosen by keys (Space, the arrows, Enter) redraws the page: the keyboard stays on the port,
+// and two Tabs reach "Probar lectura" (they went to the rail, where Enter paused the register).
+TEST_F(ScaleSettingsScreenTest, aPortChosenByKeysKeepsTheKeyboardOnItAndTabReachesTheReading)
+{
+    open(twoPorts, unusedReader());
+    auto *port = find<LSelect>(QStringLiteral("puerto"));
+    ASSERT_NE(port, nullptr);
+    port->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(port, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(port->menu().isOpen());
+    const QString entry = port->itemKeyOf(QStringLiteral("COM3"));
+    for (int i = 0; i < 5 && QApplication::focusWidget()->objectName() != entry; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(repository.read().port, QStringLiteral("COM3"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("puerto"));
+    QStringList walked;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(walked, (QStringList{QStringLiteral("protocolo"), QStringLiteral("probar-bascula")}));
+}
+
 TEST_F(ScaleSettingsScreenTest, withoutASavedPortThereIsNothingToTest)
 {
     open(twoPorts, unusedReader());
@@ -319,6 +348,29 @@ TEST_F(ScaleSettingsScreenTest, pressingTestTwiceStartsOneReading)
     settle();
     EXPECT_EQ(textOf(QStringLiteral("resultado-bascula")), QStringLiteral("Lectura: 1.500 kg"));
     EXPECT_TRUE(find<LPrimaryButton>(QStringLiteral("probar-bascula"))->isEnabled());
+}
+
+// "Probar lectura" pressed with Enter is disabled while it reads: the keyboard steps aside and comes
+// back to it with the reading, so another Enter reads again.
+TEST_F(ScaleSettingsScreenTest, theKeyboardComesBackToTheReadingButtonWithItsResult)
+{
+    saveSettings(QStringLiteral("COM1"));
+    HeldReading held;
+    open(twoPorts, [&held](ScaleSettings) {
+        ++held.started;
+        return heldReading(&held);
+    });
+    auto *button = find(QStringLiteral("probar-bascula"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(held.started, 1);
+    emit held.answer();
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("resultado-bascula")), QStringLiteral("Lectura: 1.500 kg"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("probar-bascula"));
 }
 
 TEST_F(ScaleSettingsScreenTest, aRealScaleGivesEachOfTheFourResults)

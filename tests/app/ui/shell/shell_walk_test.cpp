@@ -36,6 +36,7 @@
 #include "support/shop_register.h"
 #include "support/test_files.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
@@ -117,6 +118,8 @@ struct RealShellTest : ::testing::Test, ShopRegister
         inputs.exitProgram = [this](int code) { exitCode = code; };
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
+        // The window's layers, as the application installs them.
+        LOverlay::install(&window);
         window.show();
         QApplication::setActiveWindow(&window);
         reg->shifts().open(owner.id, owner.name, 50000);
@@ -305,6 +308,36 @@ TEST_F(RealShellTest, theSettingsTellWhetherTheServerLetsSuggestionsBeApprovedAl
         ASSERT_NE(tag, nullptr);
         EXPECT_EQ(tag->label(), QString::fromLatin1(row.shown));
     }
+}
+
+// A network printer chosen and its address typed by keys alone, each key as the window hands it: the
+// page is drawn anew at each key, and the keyboard stays in the field (it kept "12" and the rest
+// went elsewhere).
+TEST_F(RealShellTest, aNetworkPrinterIsSetUpByKeysWithItsAddressTypedWhole)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    ASSERT_NE(window.findChild<PrinterSettingsScreen *>(), nullptr);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("printer-link-network")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    EXPECT_EQ(focusedControl(), QStringLiteral("printer-link-network"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("printer-ip")));
+    // A key at a time, the event loop turning between them and deleting the redrawn page's old
+    // controls, then the rest at once, before it turns.
+    for (const QString &typed : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7")}) {
+        typeAtTheWindow(window, typed);
+    }
+    typeAtTheWindow(window, QStringLiteral(".0.0.1"));
+    auto *ip = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("printer-ip")));
+    ASSERT_NE(ip, nullptr);
+    EXPECT_EQ(ip->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(focusedControl(), QStringLiteral("printer-ip"));
+    QTest::qWait(60);
+    EXPECT_EQ(focusedControl(), QStringLiteral("printer-ip")) << "and it stays there once the loop turns";
+    keyAtTheWindow(window, Qt::Key_Tab);
+    EXPECT_EQ(focusedControl(), QStringLiteral("printer-port"));
 }
 
 TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)

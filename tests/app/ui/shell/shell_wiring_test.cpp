@@ -42,6 +42,7 @@
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
@@ -157,6 +158,8 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
         inputs.loadStarterCatalog = starterCatalog;
         auto *shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
+        // The window's layers, as the application installs them.
+        LOverlay::install(&window);
         window.show();
         QApplication::setActiveWindow(&window);
         reg->shifts().open(cashier.id, cashier.name, 50000);
@@ -1937,4 +1940,207 @@ TEST_F(ShellWiringTest, aFailureOfDetachedWorkReachesTheCashierInAToast)
             2000);
         EXPECT_TRUE(told);
     }
+}
+
+// A product sold by the kilo set up by keys alone: the unit chosen with Space keeps the focus on
+// its pill (it went to the dialog's close button, one Enter from throwing the form away), the
+// minimum is typed whole across the form's redraws, and Enter saves it.
+TEST_F(ShellWiringTest, aProductByTheKiloIsTypedByKeysAndSavedWithEnter)
+{
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    ASSERT_NE(qobject_cast<SaleScreen *>(shell->currentScreen()), nullptr);
+    keyAtTheWindow(window, Qt::Key_F4);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("products-new")));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("product-form")));
+    EXPECT_EQ(focusedControl(), QStringLiteral("product-form-code")) << "the form opens in its first field";
+    typeAtTheWindow(window, QStringLiteral("2001"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-description")));
+    typeAtTheWindow(window, QStringLiteral("Queso fresco"));
+
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-unit-kg")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    EXPECT_EQ(focusedControl(), QStringLiteral("product-form-unit-kg"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-price")));
+    typeAtTheWindow(window, QStringLiteral("120"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-min-stock")));
+    typeAtTheWindow(window, QStringLiteral("15"));
+    EXPECT_EQ(focusedControl(), QStringLiteral("product-form-min-stock"));
+    auto *minimum = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(minimum, nullptr);
+    EXPECT_EQ(minimum->text(), QStringLiteral("15"));
+    EXPECT_FALSE(outsideTheTopLayer(window).has_value());
+
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->catalog().findByCode(QStringLiteral("2001")).has_value(); }, 5000))
+        << "Enter saves the form";
+    const Product cheese = *reg->catalog().findByCode(QStringLiteral("2001"));
+    EXPECT_EQ(cheese.description, QStringLiteral("Queso fresco"));
+    EXPECT_EQ(cheese.unit, QStringLiteral("kg"));
+    EXPECT_EQ(cheese.price, 12000);
+}
+
+// Enter on the controls that leave the product form does nothing; F12 saves from anywhere in it.
+TEST_F(ShellWiringTest, enterNeverThrowsAwayATypedProductAndF12SavesIt)
+{
+    QWidget window;
+    sellingAs(window, owner);
+    keyAtTheWindow(window, Qt::Key_F4);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("products-new")));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("product-form")));
+    typeAtTheWindow(window, QStringLiteral("2002"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-description")));
+    typeAtTheWindow(window, QStringLiteral("Crema"));
+    for (const char *leaving : {"dialog-close", "product-form-cancel"}) {
+        SCOPED_TRACE(leaving);
+        ASSERT_TRUE(tabAtTheWindowTo(window, QString::fromLatin1(leaving)));
+        keyAtTheWindow(window, Qt::Key_Return);
+        EXPECT_TRUE(dialogShown(window, QStringLiteral("product-form")));
+    }
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("product-form-price")));
+    typeAtTheWindow(window, QStringLiteral("30"));
+    keyAtTheWindow(window, Qt::Key_F12);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->catalog().findByCode(QStringLiteral("2002")).has_value(); }, 5000));
+    EXPECT_FALSE(dialogShown(window, QStringLiteral("product-form")));
+}
+
+// Every dialog the sale screen opens by its key keeps Tab and Shift+Tab inside it: twenty presses
+// each way never reach the sale behind its veil. The refund dialog, reached from the ticket picker
+// by keys, holds it the same way.
+TEST_F(ShellWiringTest, everyDialogTheSaleOpensKeepsTheKeyboardInside)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    RegisterShell *shell = window.findChild<RegisterShell *>();
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    cart.add(*reg->catalog().findById(QStringLiteral("p-leche")), 1);
+    QTest::qWait(60);
+    struct Row
+    {
+        const char *name;
+        Qt::Key key;
+        QString dialog;
+    };
+    const std::vector<Row> rows{
+        {"F8 customer picker", Qt::Key_F8, QStringLiteral("cliente-dialogo")},
+        {"F9 discount", Qt::Key_F9, QString()},
+        {"F10 note", Qt::Key_F10, QString()},
+        {"F11 refund ticket picker", Qt::Key_F11, QStringLiteral("devolucion-dialogo")},
+        {"Insert common product", Qt::Key_Insert, QStringLiteral("comun-dialogo")},
+    };
+    auto walkAround = [&window] {
+        QStringList left;
+        for (const auto &[key, modifiers] :
+             {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+            for (int i = 0; i < 20; ++i) {
+                keyAtTheWindow(window, key, modifiers);
+                if (const std::optional<QString> outside = outsideTheTopLayer(window)) {
+                    left << *outside;
+                }
+            }
+        }
+        return left;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        screen->focusCapture();
+        keyAtTheWindow(window, row.key);
+        ASSERT_NE(LOverlay::of(&window)->topmost(), nullptr) << "a dialog opened";
+        if (!row.dialog.isEmpty()) {
+            EXPECT_TRUE(dialogShown(window, row.dialog));
+        }
+        EXPECT_EQ(walkAround(), QStringList());
+        keyAtTheWindow(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LOverlay::of(&window)->topmost() == nullptr; }, 2000));
+    }
+
+    screen->focusCapture();
+    keyAtTheWindow(window, Qt::Key_F11);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("refund-dialog")); }, 2000));
+    EXPECT_EQ(walkAround(), QStringList());
+    EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1) << "no second picker stacked";
+}
+
+namespace {
+
+// The first shown control whose key starts so, or none.
+QWidget *shownStartingWith(QWidget &window, const QString &prefix)
+{
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget->objectName().startsWith(prefix) && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QString shownFieldText(QWidget &window, const QString &key)
+{
+    for (auto *edit : window.findChildren<QLineEdit *>(key)) {
+        if (edit->isVisible()) {
+            return edit->text();
+        }
+    }
+    return QStringLiteral("(sin campo)");
+}
+
+} // namespace
+
+// Pages and dialogs that draw their controls anew on a choice keep the keyboard on the control
+// chosen, so the next Tab goes on from there and the next typing lands where it is aimed. Before,
+// the focus fell to the next control of the window (a field typed over without a sign, or the
+// rail's "Cerrar turno").
+TEST_F(ShellWiringTest, aChoiceMadeByKeysKeepsTheKeyboardOnItInTheCashAndSupplierForms)
+{
+    QWidget window;
+    sellingAs(window, owner);
+
+    // "Sacar dinero": a reason, then the amount.
+    keyAtTheWindow(window, Qt::Key_F2);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("caja-salida")));
+    keyAtTheWindow(window, Qt::Key_Return);
+    QWidget *reason = shownStartingWith(window, QStringLiteral("motivo-"));
+    ASSERT_NE(reason, nullptr);
+    const QString reasonKey = reason->objectName();
+    ASSERT_TRUE(tabAtTheWindowTo(window, reasonKey));
+    keyAtTheWindow(window, Qt::Key_Space);
+    // The form redrawn for the reason hands the keyboard to the amount, where typing goes on.
+    EXPECT_EQ(focusedControl(), QStringLiteral("monto-movimiento"));
+    typeAtTheWindow(window, QStringLiteral("50"));
+    EXPECT_EQ(shownFieldText(window, QStringLiteral("monto-movimiento")), QStringLiteral("50"));
+    keyAtTheWindow(window, Qt::Key_Escape);
+    keyAtTheWindow(window, Qt::Key_Escape);
+    keyAtTheWindow(window, Qt::Key_Escape);
+
+    // The supplier form: a visit day chosen after the contact was typed.
+    keyAtTheWindow(window, Qt::Key_F6);
+    for (int i = 0; i < 6 && shownStartingWith(window, QStringLiteral("new-supplier")) == nullptr; ++i) {
+        keyAtTheWindow(window, Qt::Key_PageDown, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("new-supplier")));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("supplier-form")));
+    EXPECT_EQ(focusedControl(), QStringLiteral("supplier-name"));
+    typeAtTheWindow(window, QStringLiteral("Lala"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("supplier-contact")));
+    typeAtTheWindow(window, QStringLiteral("Pedro"));
+    QWidget *day = shownStartingWith(window, QStringLiteral("weekday-"));
+    ASSERT_NE(day, nullptr);
+    const QString dayKey = day->objectName();
+    ASSERT_TRUE(tabAtTheWindowTo(window, dayKey));
+    keyAtTheWindow(window, Qt::Key_Space);
+    EXPECT_EQ(focusedControl(), dayKey);
+    typeAtTheWindow(window, QStringLiteral("x"));
+    EXPECT_EQ(shownFieldText(window, QStringLiteral("supplier-contact")), QStringLiteral("Pedro"));
+    EXPECT_EQ(shownFieldText(window, QStringLiteral("supplier-name")), QStringLiteral("Lala"));
 }

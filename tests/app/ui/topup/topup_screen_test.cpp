@@ -196,6 +196,36 @@ TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
     EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
 }
 
+// By keys alone: Enter on the chosen amount sends the top-up, as its button says; once a consultation
+// confirms it, the keyboard is on "Imprimir ticket" (it was on the back arrow, one Enter from leaving
+// without the receipt) and Enter prints it.
+TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheKeyboardToItsTicket)
+{
+    openShift();
+    open();
+    server.scriptNextOperation({"pending", "approved"});
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    QWidget *amount = find(QStringLiteral("product-TEL100"));
+    ASSERT_NE(amount, nullptr);
+    amount->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(amount, Qt::Key_Return);
+    waitIdle();
+    ASSERT_EQ(server.submits().size(), 1U) << "Enter on the chosen amount sends it";
+    ASSERT_NE(find(QStringLiteral("operation-result-pending")), nullptr);
+
+    QWidget *consult = find(QStringLiteral("operation-check"));
+    ASSERT_NE(consult, nullptr);
+    consult->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(consult, Qt::Key_Return);
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000)) << "Enter prints the ticket";
+}
+
 TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacters)
 {
     openShift();

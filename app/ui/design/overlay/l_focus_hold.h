@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class LOverlay;
+class LRoute;
+class QWidget;
+class QWindow;
+
+// Keeps the keyboard where a person left it in one window, for every screen at once.
+//
+// A redraw that hides, deletes or disables the focused control lets the toolkit hand the focus to
+// the next control of the window's chain (the rail's "Cerrar turno", a dialog's close button) or to
+// none. The hold notices, and gives the focus back to the control's namesake (same key) that the
+// redraw made, inside the same page or dialog; without one, to the control standing in its place
+// among the page's Tab stops. It does so once the redraw is over, and at the latest when the next
+// key reaches the window: keys typed quickly arrive together and are read before the event loop
+// turns. A control a screen gave the focus to on purpose keeps it.
+//
+// While a dialog or side sheet stands the focus stays inside the topmost one, and one that opens
+// without a focused control gives it to its first text field.
+class LFocusHold final : public QObject
+{
+    Q_OBJECT
+
+public:
+    LFocusHold(LOverlay &overlay, QWidget *window);
+
+    // A page: a focus lost inside it is looked for and given back only inside it.
+    static void markScope(QWidget *page);
+    // Gives the focus back now when a redraw took it and the hold has not done so yet.
+    void settle();
+    // A layer closed while the control the keyboard came from was redrawn: the focus goes back to
+    // that control's namesake.
+    void returnAfter(const LRoute *route);
+    // Puts the focus on the first text field of a route that has just opened, when none inside
+    // it holds the focus yet.
+    static void focusFirstField(LRoute *route);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Where the keyboard is: the control, its key and owner's key, the page or layer it stands in,
+    // its place among that page's Tab stops, and whether the keyboard's ring was on it.
+    struct Place
+    {
+        QPointer<QWidget> widget;
+        QString key;
+        QString ownerKey;
+        QPointer<QWidget> scope;
+        int stop = -1;
+        bool ring = false;
+    };
+
+    void focusChanged(QWidget *old, QWidget *now);
+    Place placeOf(QWidget *widget) const;
+    void hold(QWidget *widget);
+    void arm(QWidget *picked);
+    bool isGoing(const QWidget *widget) const;
+    QWidget *scopeOf(QWidget *widget) const;
+    QWidget *returnTarget(const Place &place) const;
+    QWidget *namesakeIn(const Place &place, QWidget *scope) const;
+    void returnToWaiting();
+    bool disabledNamesakeIn(const Place &place, QWidget *scope) const;
+    void keepInsideTopRoute(QWidget *now);
+    void bringBackInto(LRoute *top);
+    void watchWindowHandle();
+
+    LOverlay &_overlay;
+    QPointer<QWidget> _window;
+    Place _place;
+    // A control that was disabled when the keyboard had to leave it, to go back to once enabled.
+    std::optional<Place> _waiting;
+    bool _armed = false;
+    bool _moving = false;
+    bool _escaped = false;
+    Qt::FocusReason _reason = Qt::OtherFocusReason;
+    // How many times the focus was taken where it was put: a change while the hold settles is a
+    // choice made meanwhile.
+    int _holds = 0;
+    QPointer<QWidget> _picked;
+    QMetaObject::Connection _heldGone;
+    QPointer<QWindow> _handle;
+    // Per open layer: the control that last held the focus inside it, and where the keyboard was
+    // when it opened.
+    QHash<const QObject *, QPointer<QWidget>> _lastInRoute;
+    QHash<const QObject *, Place> _before;
+};

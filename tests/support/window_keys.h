@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/design/overlay/l_overlay.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <optional>
+
+// Keys as the window system hands them: to the window, which gives each to the control that has
+// the focus at that moment. Typed quickly, several arrive before the event loop turns.
+// The window is the active one, as a person's register is: the offscreen platform may hand the
+// activation elsewhere while windows come and go.
+inline void activate(QWidget &window)
+{
+    if (!window.isActiveWindow()) {
+        QApplication::setActiveWindow(&window);
+    }
+}
+
+inline void typeAtTheWindow(QWidget &window, const QString &text)
+{
+    activate(window);
+    for (const QChar typed : text) {
+        QTest::keyClick(window.windowHandle(), typed.toLatin1());
+    }
+    QTest::qWait(40);
+}
+
+inline void keyAtTheWindow(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    activate(window);
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+    QTest::qWait(60);
+}
+
+inline QString focusedControl()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->focusWidget() != nullptr && !top->isActiveWindow()) {
+            activate(*top);
+        }
+    }
+    QWidget *focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QStringLiteral("(nada)");
+}
+
+// Tabs on at the window until the control of that key has the keyboard; whether it got there.
+inline bool tabAtTheWindowTo(QWidget &window, const QString &key)
+{
+    for (int i = 0; i < 40 && focusedControl() != key; ++i) {
+        keyAtTheWindow(window, Qt::Key_Tab);
+    }
+    return focusedControl() == key;
+}
+
+// Where the keyboard is, when it is not inside the topmost layer of the window.
+inline std::optional<QString> outsideTheTopLayer(QWidget &window)
+{
+    LOverlay *overlay = LOverlay::of(&window);
+    LRoute *top = overlay != nullptr ? overlay->topmost() : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (top == nullptr || (focus != nullptr && (focus == top || top->isAncestorOf(focus)))) {
+        return std::nullopt;
+    }
+    return focus != nullptr ? focus->objectName() : QStringLiteral("(nada)");
+}
