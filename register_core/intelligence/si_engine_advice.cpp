@@ -13,6 +13,9 @@ namespace {
 constexpr int adviceOrderWindowDays = 2;
 // A stock-out this likely is no longer a reorder but a warning.
 constexpr double adviceStockoutCertain = 0.99;
+// An order worked out without a forecast rests on a few sales: a starting point, as sure as a
+// first week's stock taken from the zone's stores.
+constexpr double adviceWithoutForecastCertainty = 0.5;
 
 std::int64_t adviceRounded(double value)
 {
@@ -126,6 +129,10 @@ void SiEngineAdvice::addReorders(std::vector<SiInsight> &found, const std::vecto
                                                   + " días al ritmo de venta."
                                             : std::string("Para cubrir la siguiente visita del proveedor."),
                           adviceRounded(reorder->daysLeft.value_or(0.0) >= 2.0 ? takings : 2.0 * takings));
+        if (!reorder->certainty) {
+            insight.detail += " Aún hay poca venta para pronosticarlo: tómalo como punto de partida.";
+            insight.certainty = adviceWithoutForecastCertainty;
+        }
         insight.reorder = reorder;
         found.push_back(std::move(insight));
     }

@@ -257,6 +257,10 @@ void SiForecaster::invalidate()
 
 void SiForecaster::setNetworkPrior(std::optional<SiStoreProfile> prior)
 {
+    if (prior == _networkPrior) {
+        return;
+    }
     _networkPrior = prior;
-    _caches->storeProfiles.clear();
+    // Every remembered forecast and its calibration was fitted over the old store profile.
+    invalidate();
 }

@@ -26,6 +26,8 @@ struct SiStoreProfile
 {
     std::array<double, 7> weekdayFactors{1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
     std::array<double, 4> paydayFactors{1.0, 1.0, 1.0, 1.0};
+
+    bool operator==(const SiStoreProfile &) const = default;
 };
 
 // Demand over a run of days. In tickets it is negative binomial with mean `mean / unitsPerTicket`
@@ -156,6 +158,7 @@ public:
     void noteSale(const std::vector<std::string> &productIds, std::int64_t day);
     void invalidateProduct(const std::string &productId, std::int64_t day);
     void invalidate();
+    // The profile a store with few ticket days leans on; a change forgets every remembered forecast.
     void setNetworkPrior(std::optional<SiStoreProfile> prior);
 
 private:

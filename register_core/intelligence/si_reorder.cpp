@@ -51,7 +51,8 @@ double daysUntilEmpty(const SiDemandForecast &forecast, double stock)
             continue;
         }
         if (!(remaining > demand)) {
-            return day + remaining / demand;
+            // Stock already below zero has run out: it runs out now, not days ago.
+            return std::max(0.0, day + remaining / demand);
         }
         remaining -= demand;
     }
@@ -72,8 +73,8 @@ std::optional<SiReorder> reorderWithoutForecast(const SiProduct &product, const 
                                                 const SiKnowledge &knowledge, SiInstant now, int weekday)
 {
     const double rate = forecastRate(model, product.id, now);
-    // Negative stock is a count gone wrong, not a quantity to order against.
-    if (!product.active || !(rate > 0.0) || !std::isfinite(rate) || !(product.stock >= 0.0)
+    // Stock below zero is what sold beyond the count: it still has to be ordered, on top of the need.
+    if (!product.active || !(rate > 0.0) || !std::isfinite(rate) || !std::isfinite(product.stock)
         || !std::isfinite(product.minStock)) {
         return std::nullopt;
     }
@@ -97,7 +98,7 @@ std::optional<SiReorder> reorderWithoutForecast(const SiProduct &product, const 
         if (remaining > dayDemand) {
             remaining -= dayDemand;
         } else {
-            daysLeft = day + remaining / dayDemand;
+            daysLeft = std::max(0.0, day + remaining / dayDemand);
         }
     }
     const double horizon = reorderHorizonDays;
@@ -122,15 +123,15 @@ std::optional<SiReorder> reorderWithoutForecast(const SiProduct &product, const 
         reorder.daysUntilOrder =
             static_cast<int>(std::min(60.0, std::floor((product.stock - reorderPoint) / rate)));
     }
-    reorder.daysLeft = daysLeft.value_or(product.stock / rate);
+    reorder.daysLeft = daysLeft.value_or(std::max(0.0, product.stock / rate));
     return reorder;
 }
 
 std::optional<SiReorder> reorderFromForecast(const SiProduct &product, const SiDemandForecast &forecast,
                                              SiForecaster &forecaster, const SiKnowledge &knowledge)
 {
-    if (!product.active || !(product.stock >= 0.0) || !std::isfinite(product.stock)
-        || !std::isfinite(product.minStock) || !isSoundForecast(forecast)) {
+    if (!product.active || !std::isfinite(product.stock) || !std::isfinite(product.minStock)
+        || !isSoundForecast(forecast)) {
         return std::nullopt;
     }
     const bool perishable = isPerishable(product, knowledge);

@@ -14,8 +14,8 @@ QWidget *bulkUpdateScreenFor(const ProductsStores &stores, StepRunner &steps, st
     };
     inputs.apply = [&steps, &log = stores.log, &catalog = stores.catalog,
                     record = stores.record](std::vector<BulkPlanItem> plan) {
-        return steps.start(bulkChangeWork(
-            std::move(plan), bulkChangeWrites(log, catalog, catalogProductSaver(log, catalog, record))));
+        return applyBulkChange(steps, std::move(plan),
+                               bulkChangeWrites(log, catalog, catalogProductSaver(log, catalog, record)));
     };
     for (const DepartmentSummary &summary : stores.departments.summaries()) {
         inputs.departmentNames.append(summary.name);

@@ -49,19 +49,6 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .onPressed = [this] { openNewProduct(); },
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
-    QList<STool> tools;
-    if (_inputs.loadBaseCatalog) {
-        tools.append(STool{
-            .id = QStringLiteral("products-base-catalog"),
-            .label = QStringLiteral("Traer catálogo base"),
-            .action = [this] { runDetached(loadBaseCatalog(), QStringLiteral("traer catálogo base")); }});
-    }
-    if (_inputs.removeUnpriced) {
-        tools.append(
-            STool{.id = QStringLiteral("products-remove-unpriced"),
-                  .label = QStringLiteral("Quitar los que no tienen precio"),
-                  .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }});
-    }
     if (_inputs.files != nullptr && _inputs.clock != nullptr && _inputs.exportBranding) {
         _export = new ExportMenuButton(
             _inputs.exportBranding(),
@@ -70,16 +57,9 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
             },
             {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
         _export->hide();
-        tools.append(STool{
-            .id = QStringLiteral("products-export"), .label = QStringLiteral("Exportar"), .action = [this] {
-                runDetached(_export->choose(this), QStringLiteral("exportar productos"));
-            }});
     }
-    if (!tools.isEmpty()) {
-        header->addWidget(
-            new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")}), 0,
-            Qt::AlignTop);
-    }
+    _header = header;
+    addTools();
     column->addLayout(header);
     if (!list.list) {
         list = productsListSources(_inputs, ProductInsights{});
@@ -108,6 +88,65 @@ void ProductsModuleScreen::rebuild()
 {
     _list->rebuild();
     showTotal();
+}
+
+void ProductsModuleScreen::addTools()
+{
+    QList<STool> tools;
+    if (_inputs.loadBaseCatalog) {
+        tools.append(STool{
+            .id = QStringLiteral("products-base-catalog"),
+            .label = QStringLiteral("Traer catálogo base"),
+            .action = [this] { runDetached(loadBaseCatalog(), QStringLiteral("traer catálogo base")); }});
+    }
+    if (_inputs.removeUnpriced) {
+        tools.append(
+            STool{.id = QStringLiteral("products-remove-unpriced"),
+                  .label = QStringLiteral("Quitar los que no tienen precio"),
+                  .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }});
+    }
+    if (_openDepartments) {
+        tools.append(STool{.id = QStringLiteral("products-departments"),
+                           .label = QStringLiteral("Departamentos"),
+                           .action = [this] { openDepartments(); }});
+    }
+    if (_export != nullptr) {
+        tools.append(STool{
+            .id = QStringLiteral("products-export"), .label = QStringLiteral("Exportar"), .action = [this] {
+                runDetached(_export->choose(this), QStringLiteral("exportar productos"));
+            }});
+    }
+    if (_tools != nullptr) {
+        _header->removeWidget(_tools);
+        _tools->deleteLater();
+        _tools = nullptr;
+    }
+    if (!tools.isEmpty()) {
+        _tools = new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")});
+        _header->addWidget(_tools, 0, Qt::AlignTop);
+    }
+}
+
+void ProductsModuleScreen::setDepartmentsOpener(std::function<void()> open)
+{
+    _openDepartments = std::move(open);
+    addTools();
+}
+
+void ProductsModuleScreen::openDepartments()
+{
+    runDetached(showDepartments(), QStringLiteral("departamentos"));
+}
+
+QCoro::Task<> ProductsModuleScreen::showDepartments()
+{
+    QPointer<ProductsModuleScreen> alive(this);
+    // Departments group the catalogue: the same permission as creating a product, as from the tools.
+    const bool allowed =
+        co_await requirePermission(QPointer<QWidget>(this), CashierPermission::createProduct);
+    if (allowed && alive && _openDepartments) {
+        _openDepartments();
+    }
 }
 
 void ProductsModuleScreen::showTotal()

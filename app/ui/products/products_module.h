@@ -51,8 +51,14 @@ public:
         _promotionEditor = std::move(editor);
     }
     ProductsListView *list() const { return _list; }
+    // Opens the departments screen over the module, closing back to it; once given, the module's
+    // tools offer it.
+    void setDepartmentsOpener(std::function<void()> open);
+    void openDepartments();
 
 private:
+    void addTools();
+    QCoro::Task<> showDepartments();
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);
     // A stock movement from the drawer, then the list and the drawer show the stock it left.
@@ -74,6 +80,9 @@ private:
     std::function<QWidget *(const Product &)> _promotionEditor;
     ProductDrawer *_drawer = nullptr;
     ExportMenuButton *_export = nullptr;
+    QHBoxLayout *_header = nullptr;
+    QWidget *_tools = nullptr;
+    std::function<void()> _openDepartments;
 };
 
 // The list's reads: the screen's catalogue queries and the stock figures of the insights.

@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
+#include "data/intelligence/si_actions.h"
 #include "data/kits/kit_repository.h"
 #include "data/services_sale/services_api.h"
 #include "data/settings/business_settings_repository.h"
@@ -362,9 +363,12 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                                                .onClose = std::move(close)});
              });
     keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
-          gatedPage(
+          gatedPageFor(
               cashier, CashierPermission::viewReports,
-              [this, &reg] { return panoramaPage(reg, _shell.inputs().files); }, QStringLiteral("reports")));
+              [this, &reg](const Cashier &allowed) {
+                  return panoramaPage(reg, _shell.inputs().files, siRightsOf(allowed.role));
+              },
+              QStringLiteral("reports")));
     keyed(QStringLiteral("switch_cashier"), QStringLiteral("Cambiar de cajero"), switchIcon,
           [shell = QPointer<RegisterShell>(&_shell)](QWidget *, std::optional<int>) -> QCoro::Task<> {
               if (shell) {
@@ -556,6 +560,18 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
             productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer, given.starterCatalog,
             productKitEditorFor(reg), drawerSupplierForm(reg), productSuggestionsFor(reg, cashier));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
+        screen->setDepartmentsOpener([shell] {
+            // Stacked over Productos: Esc and F1 close it back to the list, as every stacked page.
+            SaleScreen::PageBuilder departments = [shell]() -> QWidget * {
+                return departmentsPage(shell->reg());
+            };
+            runDetached(
+                [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
+                    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+                    co_await std::move(opening);
+                }(shell->currentScreen(), std::move(departments)),
+                QStringLiteral("departamentos"));
+        });
         return screen;
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {

@@ -6,6 +6,7 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
 #include "domain/events/event.h"
+#include "domain/events/shift_events.h"
 
 #include <QLoggingCategory>
 
@@ -191,13 +192,15 @@ void closeShiftsClosedByEvents(SQLite::Database &target)
         while (rows.executeStep()) {
             try {
                 Json payload = parseJson(rows.getColumn(1).getString());
-                if (!payload.is_object() || !payload.contains("shiftId")
-                    || !payload.at("shiftId").is_string()) {
+                if (!payload.is_object()) {
+                    continue;
+                }
+                const std::optional<QString> shiftId = ShiftClosedReading::fromJson(payload).shiftId;
+                if (!shiftId) {
                     continue;
                 }
                 payload["occurredAt"] = rows.getColumn(0).getString();
-                const std::string shiftId = payload.at("shiftId").get<std::string>();
-                closes[shiftId] = std::move(payload);
+                closes[shiftId->toStdString()] = std::move(payload);
             } catch (const std::exception &error) {
                 qCWarning(restoreLog) << "Cierre de turno ilegible en el registro:" << error.what();
             }

@@ -183,3 +183,8 @@ BulkApplyResult bulkApplyResultOf(const StepJob &job)
 {
     return {.saved = job.done() - job.passedOver(), .passedOver = job.passedOver(), .error = job.failure()};
 }
+
+QPointer<StepJob> applyBulkChange(StepRunner &steps, std::vector<BulkPlanItem> plan, BulkWrites writes)
+{
+    return steps.start(bulkChangeWork(std::move(plan), std::move(writes)));
+}

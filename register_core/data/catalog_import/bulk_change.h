@@ -116,5 +116,8 @@ struct BulkApplyResult
 // product that left the catalogue since the preview is passed over.
 StepWork bulkChangeWork(std::vector<BulkPlanItem> plan, BulkWrites writes);
 
+// Starts saving the plan's changing products as a job of `steps`, as `bulkChangeWork` describes.
+QPointer<StepJob> applyBulkChange(StepRunner &steps, std::vector<BulkPlanItem> plan, BulkWrites writes);
+
 // How an ended job of `bulkChangeWork` went: how many were saved and why it stopped.
 BulkApplyResult bulkApplyResultOf(const StepJob &job);

@@ -242,6 +242,7 @@ SiSaleRows SalesIntelligenceStore::beginLoad(const QString &currency)
     purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
     purge.exec();
     _engine->setAccess(access());
+    applyPrior();
     _engine->setCurrency(currency.toStdString());
     _engine->setBandit(storedBandit());
     _learnedSince = now.plusDays(-learningDays);
@@ -254,6 +255,8 @@ void SalesIntelligenceStore::finishLoad(const SiSaleRows &read)
     catchUpSummaries(_connection);
     catchUp(read);
     markStockouts();
+    // What earlier runs measured holds from the start, server or not.
+    installExpiryCalibration();
     _loaded = true;
 }
 
@@ -442,6 +445,7 @@ void SalesIntelligenceStore::saveNetwork(const Json &map)
         return;
     }
     writeState("network", map);
+    applyPrior();
 }
 
 void SalesIntelligenceStore::saveZone(const std::optional<Json> &map)
@@ -452,6 +456,48 @@ void SalesIntelligenceStore::saveZone(const std::optional<Json> &map)
 void SalesIntelligenceStore::saveZoneStart(const std::optional<Json> &map)
 {
     map ? writeState("zoneStart", *map) : deleteState("zoneStart");
+    applyPrior();
+}
+
+std::optional<SiStoreProfile> SalesIntelligenceStore::networkProfileOf(const std::optional<Json> &map)
+{
+    if (!map || !map->is_object()) {
+        return std::nullopt;
+    }
+    const auto profile = map->find("profile");
+    if (profile == map->end() || !profile->is_object()) {
+        return std::nullopt;
+    }
+    // A factor of 0 would forecast no demand at all on that day; above 10 is no shop's week.
+    const auto factors = [&](const char *key, auto &into) {
+        const auto list = profile->find(key);
+        if (list == profile->end() || !list->is_array() || list->size() != into.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            const Json &value = (*list)[i];
+            if (!value.is_number() || !(value.get<double>() > 0.0) || !(value.get<double>() <= 10.0)) {
+                return false;
+            }
+            into[i] = value.get<double>();
+        }
+        return true;
+    };
+    SiStoreProfile read;
+    if (!factors("weekday", read.weekdayFactors) || !factors("payday", read.paydayFactors)) {
+        return std::nullopt;
+    }
+    return read;
+}
+
+void SalesIntelligenceStore::applyPrior()
+{
+    // The zone's new-store profile is the closer neighbour: it wins while the server sends one.
+    std::optional<SiStoreProfile> prior = networkProfileOf(readState("zoneStart"));
+    if (!prior) {
+        prior = networkProfileOf(readState("network"));
+    }
+    _engine->forecaster().setNetworkPrior(prior);
 }
 
 void SalesIntelligenceStore::applyBackfillPage(std::span<const Event> events, const QString &branchId,

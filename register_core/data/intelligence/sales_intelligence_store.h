@@ -120,6 +120,9 @@ public:
     void saveZone(const std::optional<Json> &map);
     void saveZoneStart(const std::optional<Json> &map);
     std::optional<Json> readState(const char *key) const;
+    // The store's weekday and payday factors a network or zone-start map carries under "profile":
+    // 7 and 4 numbers, each above 0 and at most 10; none otherwise.
+    static std::optional<SiStoreProfile> networkProfileOf(const std::optional<Json> &map);
 
     // Pulled pages of the branch's history: the page's events and the cursor that follows it are
     // stored in one unit, so a failure leaves the cursor before the page and the page is asked again.
@@ -176,6 +179,9 @@ public:
     // logged and end them.
     void updateExpiryCalibration(Timestamp now);
     SiExperimentResults experimentResults() const;
+    // The product's risk of expiring as the calibrated engine sees it at `now`, from its stock view
+    // read afresh; none for a product without one or no longer in the catalogue.
+    std::optional<SiExpiryRisk> expiryRiskOf(const std::string &productId, Timestamp now) const;
     // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.
     // Never throws: a step that fails is logged and named in the answer, and the others still run.
     SiOutcomes measureOutcomes(Timestamp now) noexcept;
@@ -207,8 +213,13 @@ private:
     // `updateExpiryCalibration` over `view` when it was read already; otherwise it reads it there once
     // the engine has learned the sales.
     void calibrateExpiry(Timestamp now, std::optional<std::vector<SiProduct>> &view);
+    // Gives the engine the waste calibration of every measured expiry forecast (neutral below 8).
+    void installExpiryCalibration();
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.
     PromoBandit storedBandit() const;
+    // Gives the forecaster the stored zone-start profile, else the network's, else none: what a shop
+    // with few days of its own tickets leans on.
+    void applyPrior();
     SiSaleRows beginLoad(const QString &currency);
     void finishLoad(const SiSaleRows &read);
     void failLoad(const std::exception &error);

@@ -2,6 +2,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "data/intelligence/si_markdown.h"
 #include "data/promotions/promotion_repository.h"
@@ -209,9 +210,18 @@ SiApproval SiActions::approveMarkdown(const SiSuggestion &suggestion, const SiAp
     if (price <= 0) {
         return {QStringLiteral("La rebaja necesita un precio mayor que cero."), false};
     }
+    // The experiment succeeds when the promotion sells what would otherwise expire; without a risk of
+    // expiry, half the stock.
+    double target = std::max(_stores.stock.quantity(product->id), 0.0) / 2;
+    if (!proposal.hourFrom || !proposal.hourTo) {
+        _stores.intelligence.load(_stores.currencies.primary().code);
+        if (const std::optional<SiExpiryRisk> risk =
+                _stores.intelligence.expiryRiskOf(proposal.productId, Timestamp::fromDateTime(now))) {
+            target = risk->units;
+        }
+    }
     Promotion promotion;
     _stores.log.recordTogether([&] {
-        const double target = std::max(_stores.stock.quantity(product->id), 0.0) / 2;
         promotion = applyMarkdownSuggestion(_stores.database.connection(), proposal, *product, target,
                                             QStringLiteral("si-") + suggestion.key, now);
         promotion.price = price;

@@ -224,6 +224,11 @@ void SalesIntelligenceStore::calibrateExpiry(Timestamp now, std::optional<std::v
     } catch (const SQLite::Exception &error) {
         qCWarning(intelligenceLog) << "la calibración de caducidad se quedó a medias:" << error.what();
     }
+    installExpiryCalibration();
+}
+
+void SalesIntelligenceStore::installExpiryCalibration()
+{
     std::vector<ExpirySample> samples;
     SQLite::Statement measured(_connection, "SELECT category, predicted, wasted FROM si_expiry_forecasts"
                                             " WHERE wasted >= 0");
@@ -232,6 +237,17 @@ void SalesIntelligenceStore::calibrateExpiry(Timestamp now, std::optional<std::v
                            measured.getColumn(2).getDouble()});
     }
     _engine->setExpiry(ExpiryCalibrator::fromSamples(samples));
+}
+
+std::optional<SiExpiryRisk> SalesIntelligenceStore::expiryRiskOf(const std::string &productId,
+                                                                 Timestamp now) const
+{
+    for (const SiProduct &product : stockView()) {
+        if (product.id == productId) {
+            return _engine->inventory().expiryRisk(product, siInstantOf(now));
+        }
+    }
+    return std::nullopt;
 }
 
 SiExperimentResults SalesIntelligenceStore::experimentResults() const

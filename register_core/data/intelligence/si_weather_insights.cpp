@@ -13,6 +13,9 @@
 
 namespace {
 
+// The sales history is kept 400 days and older days are purged at every start, so a longer reading
+// would find nothing more; 400 days still hold every season once, which is what a hot or rainy day is
+// compared with.
 constexpr int weatherHistoryDays = SalesIntelligenceStore::historyDays;
 constexpr std::size_t minPastDays = 45;
 constexpr std::int64_t forecastReachDays = 3;

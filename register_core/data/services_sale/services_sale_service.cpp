@@ -5,6 +5,7 @@
 #include "data/services_sale/services_api.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
+#include "domain/events/service_sold.h"
 #include "domain/terminal/charge_id.h"
 
 #include <QCoro/QCoroSignal>
@@ -200,26 +201,20 @@ void ServicesSaleService::recordApproval(const ServiceOperation &answer)
             _parts.store.attachCashMovement(row.id, deposit.id, *deposit.eventId);
             cashEventId = deposit.eventId;
         }
-        Json payload = Json::object();
-        payload["operationId"] = row.id.toStdString();
-        payload["kind"] = toKey(row.kind).toStdString();
-        if (shiftId) {
-            payload["shiftId"] = shiftId->toStdString();
-        }
-        payload["provider"] =
-            answer.provider.isEmpty() ? std::string("unknown") : answer.provider.toStdString();
-        payload["productCode"] = row.productCode.toStdString();
-        payload["description"] = row.productName.toStdString();
-        payload["reference"] = row.reference.toStdString();
-        payload["amount"] = answer.amount;
-        payload["customerFee"] = answer.customerFee;
-        payload["commission"] = answer.commission;
-        payload["authorizationCode"] = answer.authorizationCode.value_or(QString()).toStdString();
-        payload["method"] = "cash";
-        if (cashEventId) {
-            payload["cashMovementEventId"] = cashEventId->toStdString();
-        }
-        const Event sale = _parts.record(EventType::serviceSold, std::move(payload), {});
+        const Json payload = ServiceSold{.operationId = row.id,
+                                         .kind = toKey(row.kind),
+                                         .shiftId = shiftId,
+                                         .provider = answer.provider,
+                                         .productCode = row.productCode,
+                                         .description = row.productName,
+                                         .reference = row.reference,
+                                         .amount = answer.amount,
+                                         .customerFee = answer.customerFee,
+                                         .commission = answer.commission,
+                                         .authorizationCode = answer.authorizationCode.value_or(QString()),
+                                         .cashMovementEventId = cashEventId}
+                                 .toJson();
+        const Event sale = _parts.record(EventType::serviceSold, payload, {});
         _parts.store.attachSaleEvent(row.id, sale.id());
     });
 }

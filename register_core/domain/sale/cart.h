@@ -78,6 +78,10 @@ public:
     // short of the total.
     PricedSaleDraft toSaleDraft(qint64 change, const std::vector<Payment> &payments,
                                 const QString &receiptNumber, const std::optional<QString> &shiftId) const;
+    // The "sale.recorded" payload of that draft as it stands before the recording step; throws as
+    // `toSaleDraft` does.
+    Json toSalePayload(qint64 change, const std::vector<Payment> &payments, const QString &receiptNumber,
+                       const std::optional<QString> &shiftId) const;
 
 private:
     void checkIndex(int index) const;

@@ -62,3 +62,9 @@ PricedSaleDraft Cart::toSaleDraft(qint64 change, const std::vector<Payment> &pay
     sale.note = _note;
     return {std::move(sale), std::move(priced)};
 }
+
+Json Cart::toSalePayload(qint64 change, const std::vector<Payment> &payments, const QString &receiptNumber,
+                         const std::optional<QString> &shiftId) const
+{
+    return saleRecordedPayload(toSaleDraft(change, payments, receiptNumber, shiftId).sale);
+}

@@ -43,10 +43,8 @@ TEST_F(GroceryTicket, pricesToTheExampleFigures)
 
 TEST_F(GroceryTicket, writesThePayloadWithItsKeyOrder)
 {
-    const Json payload =
-        saleRecordedPayload(cart.toSaleDraft(2700, {tender("cash", 10000)}, QStringLiteral("A1-000042"),
-                                             QStringLiteral("shift-1"))
-                                .sale);
+    const Json payload = cart.toSalePayload(2700, {tender("cash", 10000)}, QStringLiteral("A1-000042"),
+                                            QStringLiteral("shift-1"));
     EXPECT_EQ(
         dumpJson(payload),
         R"({"receiptNumber":"A1-000042","shiftId":"shift-1","lines":[)"
@@ -154,6 +152,12 @@ TEST(SalePayload, refusesWhatCannotBeCharged)
         try {
             cart.toSaleDraft(row.change, row.payments, QStringLiteral("A-000001"), std::nullopt);
             ADD_FAILURE() << "expected StateError";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
+        }
+        try {
+            cart.toSalePayload(row.change, row.payments, QStringLiteral("A-000001"), std::nullopt);
+            ADD_FAILURE() << "expected StateError from the payload";
         } catch (const StateError &error) {
             EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
         }

@@ -7,6 +7,7 @@
 #include "register_core/intelligence/si_forecast_shop.h"
 #include "register_core/intelligence/si_product_fixture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -117,8 +118,7 @@ TEST_F(InventoryAdviceTest, withoutAForecastOrdersFromTheRateAndTheWeekdayOfItsO
     const Row rows[] = {{productOf("nuevo", "Abarrotes", 1000, 500, 20.0), 120.0},
                         {productOf("concha", "Pan", 1000, 500, 20.0), 10.0},
                         {inactive, std::nullopt},
-                        {productOf("nunca", "Abarrotes", 1000, 500, 20.0), std::nullopt},
-                        {productOf("nuevo", "Abarrotes", 1000, 500, -3.0), std::nullopt}};
+                        {productOf("nunca", "Abarrotes", 1000, 500, 20.0), std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.product.id + " " + std::to_string(row.product.stock));
         const std::optional<SiReorder> reorder =
@@ -132,6 +132,50 @@ TEST_F(InventoryAdviceTest, withoutAForecastOrdersFromTheRateAndTheWeekdayOfItsO
             EXPECT_FALSE(reorder->stockoutProbability.has_value());
             EXPECT_FALSE(reorder->certainty.has_value());
         }
+    }
+}
+
+TEST_F(InventoryAdviceTest, stockAtOrBelowZeroIsSureToRunOutAndItsShortfallIsOrderedToo)
+{
+    // The grocery's nine-day quantile is 39 (see above); two days' demand (M = 3.980) reaches 2
+    // units with probability 0.900834. Without a forecast the new shop's Monday product needs 140
+    // over nine days, its 3-day bread 30.
+    ForecastShop newShop;
+    newShop.model.learn(SiSale{shopNow, {{"nuevo", 10.0, 10000}, {"concha", 10.0, 10000}}, {}, std::nullopt});
+    SiForecaster newForecaster(newShop.model);
+    struct Row
+    {
+        const char *name;
+        SiProduct product;
+        bool withForecast;
+        double quantity;
+        std::optional<double> stockout;
+        double daysLeft;
+    };
+    const Row rows[] = {
+        {"forecast, −3", productOf("arroz", "Abarrotes", 3000, 2000, -3.0), true, 42.0, 1.0, 0.0},
+        {"forecast, 0", productOf("arroz", "Abarrotes", 3000, 2000, 0.0), true, 39.0, 1.0, 0.0},
+        {"forecast, 2", productOf("arroz", "Abarrotes", 3000, 2000, 2.0), true, 37.0, 0.900834,
+         2.0 / 1.990004096},
+        {"no forecast, −3", productOf("nuevo", "Abarrotes", 1000, 500, -3.0), false, 143.0, std::nullopt,
+         0.0},
+        {"no forecast, 0", productOf("nuevo", "Abarrotes", 1000, 500, 0.0), false, 140.0, std::nullopt, 0.0},
+        {"no forecast, 2", productOf("nuevo", "Abarrotes", 1000, 500, 2.0), false, 138.0, std::nullopt,
+         2.0 / 70.0},
+        {"no forecast, bread −3", productOf("concha", "Pan", 1000, 500, -3.0), false, 33.0, std::nullopt,
+         0.0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<SiReorder> reorder =
+            row.withForecast
+                ? adviser().reorder(row.product, shopNow)
+                : InventoryIntelligence({}, newShop.model, siKnowledge(), newForecaster, bandit, newShop.zone)
+                      .reorder(row.product, shopNow);
+        ASSERT_TRUE(reorder.has_value());
+        EXPECT_EQ(reorder->quantity, row.quantity);
+        EXPECT_EQ(reorder->daysUntilOrder, 0);
+        EXPECT_EQ(reorder->stockoutProbability, row.stockout);
+        EXPECT_NEAR(*reorder->daysLeft, row.daysLeft, 1e-6);
     }
 }
 
@@ -259,7 +303,10 @@ TEST_F(InventoryAdviceTest, degenerateFiguresGiveNoProposal)
     InventoryIntelligence advice = adviser();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_FALSE(advice.reorder(row.product, shopNow).has_value());
+        // Stock below zero is ordered (see above), but nothing of it can be marked down.
+        if (row.product.stock >= 0.0 || !std::isfinite(row.product.stock)) {
+            EXPECT_FALSE(advice.reorder(row.product, shopNow).has_value());
+        }
         EXPECT_TRUE(advice.promotions({row.product}, shopNow).empty());
     }
     EXPECT_FALSE(advice.expiryRisk(rows[0].product, shopNow).has_value());

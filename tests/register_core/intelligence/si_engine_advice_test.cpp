@@ -153,7 +153,8 @@ TEST_F(SteadyShopTest, ordersDueTodayOrTomorrowCarryTheirProposal)
 TEST(EngineAdvice, anOrderWithoutAForecastIsAStockOutWhenTheStockLastsTwoDaysOrLess)
 {
     // A new shop's one sale of 10 today: no forecast, 20 in stock last 20 ÷ 70 of a day, so the order
-    // of 120 is a stock-out without a probability, at twice the day's takings (10 × 1000 × 2).
+    // of 120 is a stock-out without a probability, at twice the day's takings (10 × 1000 × 2). One
+    // day of sales is too little to be sure of: the finding says so and is half sure, not 90 %.
     ForecastShop newShop;
     newShop.model.learn(SiSale{adviceNow, {{"nuevo", 10.0, 10000}}, {}, std::nullopt});
     SiForecaster forecaster(newShop.model);
@@ -167,9 +168,10 @@ TEST(EngineAdvice, anOrderWithoutAForecastIsAStockOutWhenTheStockLastsTwoDaysOrL
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].kind, InsightKind::stockout);
     EXPECT_EQ(found[0].title, "Pide 120 de nuevo hoy");
-    EXPECT_EQ(found[0].detail, "Se acaba en 0.3 días al ritmo de venta.");
+    EXPECT_EQ(found[0].detail, "Se acaba en 0.3 días al ritmo de venta. Aún hay poca venta para "
+                               "pronosticarlo: tómalo como punto de partida.");
     EXPECT_EQ(found[0].impact, 2 * std::llround(newShop.model.dailyRate("nuevo", adviceNow) * 1000.0));
-    EXPECT_EQ(SiInsightAssembly::certaintyOf(found[0]), 0.9);
+    EXPECT_EQ(SiInsightAssembly::certaintyOf(found[0]), 0.5);
 }
 
 TEST_F(EngineAdviceTest, asksToLookAtTheShelfOrTheStockWhenTodaySaysOtherwise)

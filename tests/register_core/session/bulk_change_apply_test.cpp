@@ -50,8 +50,8 @@ protected:
         pacing.batchTime = std::chrono::hours(1);
         pacing.nextTurn = [&turns](std::function<void()> next) { turns.push_back(std::move(next)); };
         StepRunner steps(pacing);
-        const QPointer<StepJob> job = steps.start(bulkChangeWork(
-            std::move(plan), bulkChangeWrites(reg().eventLog(), reg().catalog(), std::move(save))));
+        const QPointer<StepJob> job = applyBulkChange(
+            steps, std::move(plan), bulkChangeWrites(reg().eventLog(), reg().catalog(), std::move(save)));
         QObject::connect(job, &StepJob::progressed,
                          [this](int done, int total) { progress.emplace_back(done, total); });
         BulkApplyResult result;

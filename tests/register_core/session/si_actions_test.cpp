@@ -471,6 +471,37 @@ TEST_F(Suggestions, aMarkdownRunsToTheEndOfItsLastLocalDay)
     }
 }
 
+// A markdown's experiment succeeds when it sells what would otherwise expire: that many units, not
+// half the stock, when the product has a risk of expiring; half the stock when it has none.
+TEST_F(Suggestions, aMarkdownsExperimentAimsAtTheUnitsAtRiskOfExpiringElseHalfTheStock)
+{
+    addProduct("p-jabon", 2500, 1500);
+    auto &connection = shop.reg->database().connection();
+    connection.exec(
+        "INSERT OR REPLACE INTO stock (product_id, quantity) VALUES ('p-leche', 12), ('p-jabon', 12)");
+    // 8 of the milk's 12 litres expire the day after tomorrow; nothing sold, so all 12 are at risk.
+    connection.exec("INSERT INTO stock_lots (id, product_id, expires_at, received_at, quantity_in, remaining)"
+                    " VALUES ('lote-1', 'p-leche', '2025-03-09', '2025-03-01T00:00:00Z', 8, 8)");
+    struct Row
+    {
+        const char *productId;
+        double target;
+    };
+    const Row rows[] = {{milk, 12.0}, {"p-jabon", 6.0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.productId);
+        SiInsight markdown = markdownOf(row.productId, 30, 1000, 2);
+        markdown.key = std::string("rebaja-") + row.productId;
+        insights = {markdown};
+        SiActions suggestions = actions();
+        ASSERT_TRUE(suggestions.approve(only()).ok);
+        SQLite::Statement experiment(connection, "SELECT target_units FROM si_experiments WHERE id = ?");
+        experiment.bind(1, suggestions.lastReference()->toStdString());
+        ASSERT_TRUE(experiment.executeStep());
+        EXPECT_DOUBLE_EQ(experiment.getColumn(0).getDouble(), row.target);
+    }
+}
+
 TEST_F(Suggestions, aMarkdownOfAProductGoneFromTheCatalogueIsRefused)
 {
     insights = {markdownOf("p-retirado", 30, 0, 2)};

@@ -4,12 +4,14 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "domain/base/json.h"
+#include "domain/events/sale_reversal_events.h"
 #include "session/register_groups.h"
 #include "support/local_zone.h"
 #include "support/shop_register.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -244,4 +246,50 @@ TEST_F(ShopFindings, anEventRecordedWhileGatheringInSlicesExpiresTheKeptList)
     actions.keepGathered(std::move(gathering));
 
     EXPECT_FALSE(actions.pendingHolds(now));
+}
+
+// A shop's first day: rice sold once (and refunded, which takes nothing back from what sold) and sold
+// once more and voided. One day of one sale gives the engine no forecast, so its order is a starting
+// point it says it is unsure of, not a proposal at the certainty of a long history.
+TEST(FirstDayFindings, anOrderFromOneSaleSaysTheHistoryIsShortAndIsHalfSure)
+{
+    ShopRegister shop;
+    shop.reg->siInsightSources() = siInsightSourcesOf(*shop.reg);
+    ProductDraft rice;
+    rice.id = QStringLiteral("p-arroz");
+    rice.code = QStringLiteral("7503");
+    rice.description = QStringLiteral("Arroz");
+    rice.department = QStringLiteral("Abarrotes");
+    rice.price = 3000;
+    rice.cost = 2000;
+    rice.minStock = 13;
+    shop.addProduct(rice);
+    const Json line{{"productId", "p-arroz"}, {"quantity", 1.0}, {"unitPrice", 3000}};
+    const Json sale{{"total", 3000}, {"lines", Json::array({line})}};
+    const Event refunded = shop.reg->recorder()(EventType::saleRecorded, sale, {});
+    shop.reg->recorder()(EventType::saleRefunded,
+                         SaleRefunded{.saleEventId = refunded.id(),
+                                      .lines = {{QStringLiteral("p-arroz"), 1.0, 3000}},
+                                      .reason = QStringLiteral("No lo quiso"),
+                                      .cashAmount = 3000}
+                             .toJson(),
+                         {});
+    const Event voided = shop.reg->recorder()(EventType::saleRecorded, sale, {});
+    shop.reg->recorder()(
+        EventType::saleVoided,
+        SaleVoided{voided.id(), QStringLiteral("u"), QStringLiteral("Ana"), QStringLiteral("Se equivocó")}
+            .toJson(),
+        {});
+
+    const SiSuggestionList list = SiActions(siActionStoresOf(*shop.reg), SiRights::decide)
+                                      .pending(shop.clock.now().toDateTime().toLocalTime());
+    const auto order = std::find_if(list.begin(), list.end(), [](const SiSuggestion &suggestion) {
+        return suggestion.kind == SiSuggestionKind::reorder;
+    });
+    ASSERT_NE(order, list.end());
+    EXPECT_EQ(order->insight.productId, "p-arroz");
+    ASSERT_TRUE(order->insight.reorder.has_value());
+    EXPECT_FALSE(order->insight.reorder->certainty.has_value());
+    EXPECT_EQ(order->insight.certainty, 0.5);
+    EXPECT_THAT(order->insight.detail, ::testing::HasSubstr("Aún hay poca venta para pronosticarlo"));
 }

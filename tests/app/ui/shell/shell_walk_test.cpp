@@ -10,6 +10,7 @@
 #include "data/database/app_database.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_actions.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -26,6 +27,7 @@
 #include "services/card_terminal.h"
 #include "services/data_location.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "support/chosen_file_selector.h"
 #include "support/escpos_text.h"
 #include "support/fake_clock.h"
@@ -44,6 +46,8 @@
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
 #include "ui/printing/printer_settings_screen.h"
@@ -1061,6 +1065,121 @@ TEST_F(RealShellTest, f7OpensThePanoramaForTheOwnerAndAsksACashierWithoutReports
             saveSheet(window, QStringLiteral("panorama-shell-1280"));
         }
     }
+}
+
+// Labels and texts of the shown controls under that key, in no particular order.
+QStringList textsUnder(QWidget &window, const QString &key)
+{
+    QStringList texts;
+    for (QWidget *root : window.findChildren<QWidget *>(key)) {
+        if (!root->isVisible()) {
+            continue;
+        }
+        for (const LTextLabel *label : root->findChildren<LTextLabel *>()) {
+            texts.append(label->text());
+        }
+        for (const SMoney *money : root->findChildren<SMoney *>()) {
+            texts.append(money->figureText() + QLatin1Char(' ') + money->codeText());
+        }
+        if (const auto *button = qobject_cast<const SBtn *>(root)) {
+            texts.append(button->spec().label.value_or(QString()));
+        }
+    }
+    return texts;
+}
+
+SiInsight suggestedFinding(InsightKind kind, const char *productId, qint64 impact)
+{
+    SiInsight insight;
+    insight.kind = kind;
+    insight.productId = productId;
+    insight.title = std::string("Hallazgo ") + productId;
+    insight.impact = impact;
+    insight.certainty = 0.8;
+    if (kind == InsightKind::reorder || kind == InsightKind::stockout) {
+        insight.reorder.emplace();
+        insight.reorder->quantity = 6;
+    }
+    if (kind == InsightKind::expiry) {
+        SiPromotion &promotion = insight.promotion.emplace();
+        promotion.productId = productId;
+        promotion.discountPct = 30;
+        promotion.promoPrice = 1750;
+        promotion.days = 3;
+    }
+    return insight;
+}
+
+// Panorama counts the pending suggestions the register really has: what runs out and what expires
+// put money at stake, and what an approval brought this month shows as recovered.
+TEST_F(RealShellTest, panoramaShowsThePendingSuggestionsAndWhatTheApprovedOnesRecovered)
+{
+    ProductDraft bread;
+    bread.id = QStringLiteral("p-pan");
+    bread.code = QStringLiteral("7502");
+    bread.description = QStringLiteral("Pan de caja");
+    bread.price = 2500;
+    bread.cost = 1500;
+    addProduct(bread);
+    std::vector<SiInsight> findings = {suggestedFinding(InsightKind::reorder, "p-leche", 4000),
+                                       suggestedFinding(InsightKind::stockout, "p-arroz", 1500),
+                                       suggestedFinding(InsightKind::expiry, "p-yogur", 2500),
+                                       suggestedFinding(InsightKind::expiry, "p-pan", 700),
+                                       suggestedFinding(InsightKind::peakHour, "hora:18", 9000)};
+    reg->siInsightSources().push_back([&findings](const SiGathering &) { return findings; });
+    SiActions actions(siActionStoresOf(*reg), SiRights::decide);
+    const QDateTime now = clock.now().toDateTime().toLocalTime();
+    const SiSuggestionList before = actions.pending(now);
+    const auto breadMarkdown = std::find_if(before.begin(), before.end(), [](const SiSuggestion &suggestion) {
+        return suggestion.productId() == QStringLiteral("p-pan");
+    });
+    ASSERT_NE(breadMarkdown, before.end());
+    ASSERT_TRUE(actions.approve(*breadMarkdown).ok);
+
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F7);
+    ASSERT_NE(shown(window, QStringLiteral("panorama")), nullptr);
+    EXPECT_TRUE(
+        textsUnder(window, QStringLiteral("panorama-kpi-riesgo")).contains(QStringLiteral("$55.00 MXN")))
+        << textsUnder(window, QStringLiteral("panorama-kpi-riesgo")).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        textsUnder(window, QStringLiteral("panorama-kpi-merma")).contains(QStringLiteral("$25.00 MXN")))
+        << textsUnder(window, QStringLiteral("panorama-kpi-merma")).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        textsUnder(window, QStringLiteral("panorama-kpi-recuperado")).contains(QStringLiteral("$7.00 MXN")))
+        << textsUnder(window, QStringLiteral("panorama-kpi-recuperado")).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textsUnder(window, QStringLiteral("panorama-ver-si"))
+                    .contains(QStringLiteral("Ver 4 recomendaciones")))
+        << textsUnder(window, QStringLiteral("panorama-ver-si")).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textsUnder(window, QStringLiteral("panorama-tabla-sucursales"))
+                    .contains(QStringLiteral("$55.00 MXN")))
+        << textsUnder(window, QStringLiteral("panorama-tabla-sucursales"))
+               .join(QLatin1Char('|'))
+               .toStdString();
+    saveSheet(window, QStringLiteral("panorama-suggestions-1280"));
+}
+
+// Productos offers its departments among its tools and opens them over its list: Esc comes back to
+// the list, still in Productos.
+TEST_F(RealShellTest, productsOpensItsDepartmentsInsideTheModuleAndEscComesBack)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-departments"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("departments-screen")) != nullptr; }, 5000));
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    saveSheet(window, QStringLiteral("products-departments-1280"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("departments-screen")) == nullptr; }, 5000));
+    EXPECT_NE(shown(window, QStringLiteral("products")), nullptr);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
 }
 
 // Another module's key over a page opened from the settings closes both pages in one turn.

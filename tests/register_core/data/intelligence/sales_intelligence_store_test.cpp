@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
+#include "intelligence/si_calendar.h"
 #include "support/fake_clock.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
@@ -10,6 +11,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,6 +287,88 @@ TEST_F(SalesIntelligenceStoreFixture, keepsTheNewestNetworkMapAndTheServersAcces
     // A map the engine cannot read keeps the defaults in force.
     store.saveAccess(Json{{"policy", "todo"}});
     EXPECT_EQ(store.access(), SiAccess{});
+}
+
+Json profileMap(Json weekday, Json payday)
+{
+    return Json{{"profile", Json{{"weekday", std::move(weekday)}, {"payday", std::move(payday)}}}};
+}
+
+TEST(SalesIntelligenceStoreProfile, readsSevenWeekdayAndFourPaydayFactorsAboveZeroAndAtMostTen)
+{
+    const Json week = Json::array({0.8, 1.0, 1.0, 1.0, 1.0, 1.2, 10});
+    const Json payday = Json::array({1.5, 1.1, 1.0, 0.9});
+    struct Row
+    {
+        const char *name;
+        std::optional<Json> map;
+        bool read;
+    };
+    const Row rows[] = {
+        {"seven and four, 10 included", profileMap(week, payday), true},
+        {"no map", std::nullopt, false},
+        {"no profile", Json{{"version", 2}}, false},
+        {"profile not a map", Json{{"profile", Json::array({1, 2})}}, false},
+        {"six weekdays", profileMap(Json::array({1, 1, 1, 1, 1, 1}), payday), false},
+        {"eight weekdays", profileMap(Json::array({1, 1, 1, 1, 1, 1, 1, 1}), payday), false},
+        {"three paydays", profileMap(week, Json::array({1, 1, 1})), false},
+        {"no payday list", Json{{"profile", Json{{"weekday", week}}}}, false},
+        {"a factor of 0", profileMap(Json::array({0, 1, 1, 1, 1, 1, 1}), payday), false},
+        {"a factor below 0", profileMap(week, Json::array({1, -1, 1, 1})), false},
+        {"a factor of 10.5", profileMap(Json::array({1, 1, 1, 10.5, 1, 1, 1}), payday), false},
+        {"a factor as text", profileMap(Json::array({1, 1, "1", 1, 1, 1, 1}), payday), false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<SiStoreProfile> profile = SalesIntelligenceStore::networkProfileOf(row.map);
+        ASSERT_EQ(profile.has_value(), row.read);
+        if (profile) {
+            EXPECT_EQ(profile->weekdayFactors, (std::array<double, 7>{0.8, 1.0, 1.0, 1.0, 1.0, 1.2, 10.0}));
+            EXPECT_EQ(profile->paydayFactors, (std::array<double, 4>{1.5, 1.1, 1.0, 0.9}));
+        }
+    }
+}
+
+// A shop with a week of its own tickets leans on the network's profile: the zone start's when the
+// server sends one, the network's otherwise, and none when neither reads; a restart installs it again.
+TEST_F(SalesIntelligenceStoreFixture, forecastsWithTheZoneStartElseTheNetworkProfileFromLoadAndEachSave)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const std::string when = storeAt("2026-12-15T18:00:00.000Z").plusDays(-day).toIso().toStdString();
+        pullSale("p1", 3, when.c_str());
+    }
+    const Json payday = Json::array({1, 1, 1, 1});
+    const Json busySaturday = profileMap(Json::array({1, 1, 1, 1, 1, 1, 3}), payday);
+    const Json busySunday = profileMap(Json::array({3, 1, 1, 1, 1, 1, 1}), payday);
+    const std::int64_t today = localDayIndex(siInstantOf(clock.now()), store.zone());
+    const auto factors = [&](SalesIntelligenceStore &on) {
+        const std::optional<SiDemandForecast> forecast = on.engine().forecaster().forecast("p1", today);
+        EXPECT_TRUE(forecast.has_value());
+        return forecast ? forecast->weekdayFactors : std::array<double, 7>{};
+    };
+    store.load(QStringLiteral("MXN"));
+    const std::array<double, 7> alone = factors(store);
+    EXPECT_NEAR(alone[6], alone[1], 0.01);
+
+    store.saveNetwork(busySaturday);
+    const std::array<double, 7> network = factors(store);
+    EXPECT_GT(network[6], alone[6] + 0.2);
+    EXPECT_NEAR(network[0], network[1], 0.01);
+
+    store.saveZoneStart(busySunday);
+    const std::array<double, 7> zoneStart = factors(store);
+    EXPECT_GT(zoneStart[0], alone[0] + 0.2);
+    EXPECT_NEAR(zoneStart[6], zoneStart[1], 0.01);
+
+    // A zone start the server withdraws, or one whose profile does not read, leaves the network's.
+    for (const std::optional<Json> &withdrawn :
+         {std::optional<Json>(profileMap(Json::array({3, 1, 1}), payday)), std::optional<Json>()}) {
+        store.saveZoneStart(withdrawn);
+        EXPECT_EQ(factors(store), network);
+    }
+
+    SalesIntelligenceStore restarted{database, clock, std::make_unique<FixedOffsetZone>(-6h)};
+    restarted.load(QStringLiteral("MXN"));
+    EXPECT_EQ(factors(restarted), network);
 }
 
 TEST(SiSalePayload, readsTheLinesAndPaymentsOfASale)

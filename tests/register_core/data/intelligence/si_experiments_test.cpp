@@ -300,6 +300,24 @@ TEST_F(SiExpiryCalibrationTest, calibratesFromTheMeasuredForecastsOnly)
     EXPECT_DOUBLE_EQ(store.engine().expiry().factorFor(pan), 0.6);
 }
 
+// A register that never reaches a server still uses what it measured in earlier runs: the next
+// start's load installs the calibration, before any pull.
+TEST_F(SiExpiryCalibrationTest, aRestartInstallsTheMeasuredCalibrationWithoutAServer)
+{
+    const std::string pan = siKnowledge().categoryFor(std::nullopt, "Pan dulce").key;
+    for (int i = 0; i < 8; ++i) {
+        run("INSERT INTO si_expiry_forecasts VALUES ('p" + std::to_string(i) + "', '2026-12-01', '" + pan
+            + "', 10, '2026-11-25T00:00:00.000Z', 5)");
+    }
+    SalesIntelligenceStore restarted(database, clock,
+                                     std::make_unique<FixedOffsetZone>(std::chrono::hours{-6}));
+    EXPECT_EQ(restarted.engine().expiry().factorFor(pan), 1.0);
+    restarted.load(QStringLiteral("MXN"));
+    ASSERT_TRUE(restarted.isLoaded());
+    EXPECT_DOUBLE_EQ(restarted.engine().expiry().factorFor(pan), 0.6);
+    EXPECT_DOUBLE_EQ(restarted.engine().expiry().overall(), 0.6);
+}
+
 // A pass after a pull reads the catalogue's stock view once for the calibration and the measuring: it
 // measures what the measuring alone measures, whether the calibration read the view (the engine has
 // learned the sales) or left it to the measuring, a product without lots included.
