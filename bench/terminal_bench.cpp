@@ -57,7 +57,8 @@ ChargeJournalEntry benchEntry(const QString &id, JournalState state)
 void journalWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
-    ChargeJournal journal(dir.filePath(QStringLiteral("terminal-cobros.json")));
+    auto shared = std::make_shared<ChargeJournal>(dir.filePath(QStringLiteral("terminal-cobros.json")));
+    ChargeJournal &journal = *shared;
     for (int index = 0; index < 200; ++index) {
         journal.add(benchEntry(QStringLiteral("DONE%1").arg(index), JournalState::settled));
     }
@@ -95,7 +96,8 @@ void reconcileThree(benchmark::State &state)
                         });
     server.start();
     QTemporaryDir dir;
-    ChargeJournal journal(dir.filePath(QStringLiteral("terminal-cobros.json")));
+    auto shared = std::make_shared<ChargeJournal>(dir.filePath(QStringLiteral("terminal-cobros.json")));
+    ChargeJournal &journal = *shared;
     for (int index = 0; index < 3; ++index) {
         journal.add(benchEntry(QStringLiteral("OPEN%1").arg(index), JournalState::pending));
     }
@@ -104,7 +106,7 @@ void reconcileThree(benchmark::State &state)
     SecureRandomSource random;
     TerminalCheckout checkout(std::make_unique<MercadoPagoPointTerminal>(
                                   SyncServerAddress::parse(server.base()), "tok", "", false, timers),
-                              journal, clock, timers, random);
+                              shared, clock, timers, random);
     std::vector<double> millis;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

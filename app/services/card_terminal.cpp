@@ -8,8 +8,7 @@
 
 namespace {
 
-QCoro::Task<> reconcileInBackground(std::shared_ptr<TerminalCheckout> checkout,
-                                    std::shared_ptr<ChargeJournal> journal)
+QCoro::Task<> reconcileInBackground(std::shared_ptr<TerminalCheckout> checkout)
 {
     try {
         QCoro::Task<std::vector<ChargeJournalEntry>> asking = checkout->reconcileAll();
@@ -17,8 +16,6 @@ QCoro::Task<> reconcileInBackground(std::shared_ptr<TerminalCheckout> checkout,
     } catch (const std::exception &) {
         // What stays open is listed on the settings screen and blocks the next charge.
     }
-    checkout.reset();
-    journal.reset();
 }
 
 } // namespace
@@ -34,14 +31,18 @@ CardTerminal::~CardTerminal() = default;
 void CardTerminal::open()
 {
     close();
-    _journal = std::make_shared<ChargeJournal>(_inputs.journalPath);
+    _journal = _held.lock();
+    if (!_journal) {
+        _journal = std::make_shared<ChargeJournal>(_inputs.journalPath);
+        _held = _journal;
+    }
     const TerminalSettings settings = _store.read();
     if (settings.provider == TerminalProvider::none || settings.provider == TerminalProvider::clip) {
         return;
     }
-    _checkout = std::make_shared<TerminalCheckout>(terminalFor(settings), *_journal, _inputs.clock,
+    _checkout = std::make_shared<TerminalCheckout>(terminalFor(settings), _journal, _inputs.clock,
                                                    _inputs.timers, _inputs.random);
-    runDetached(reconcileInBackground(_checkout, _journal), QStringLiteral("conciliar cobros con terminal"));
+    runDetached(reconcileInBackground(_checkout), QStringLiteral("conciliar cobros con terminal"));
 }
 
 QCoro::Task<> CardTerminal::start()

@@ -30,24 +30,24 @@ struct CardTerminalInputs
 };
 
 // The register's card terminal: one settings store, one journal and, for a provider the register
-// drives, one checkout. Opening again (after the settings are saved) lets the old checkout and
-// journal go before it makes the new ones: two journals on one file would overwrite each other.
+// drives, one checkout. Opening again (after the settings are saved) makes a new checkout over the
+// journal still open when a charge or a consultation of an earlier checkout holds it: two journals
+// on one file would overwrite each other, and the running charge must still land its answers.
 class CardTerminal final : public CardChargeSettler
 {
 public:
     explicit CardTerminal(CardTerminalInputs inputs);
     ~CardTerminal() override;
 
-    // Reads the settings, opens the journal and builds the checkout, then asks about the charges
-    // still open without waiting for the answers. Throws StateError while a charge of the old
-    // checkout still runs (the settings stay saved and apply at the next start).
+    // Reads the settings, opens the journal (or takes the one still held) and builds the checkout,
+    // then asks about the charges still open without waiting for the answers.
     void open();
     // The start-up task: open() once the register is open.
     QCoro::Task<> start();
     void close();
 
     TerminalSettingsStore &store() { return _store; }
-    // None before opening.
+    // None before opening and after closing.
     ChargeJournal *journal() const { return _journal.get(); }
     // None for a provider the register does not drive, or before opening. Shared: a charge keeps
     // its checkout and journal until it ends, even when the settings are saved meanwhile.
@@ -66,5 +66,7 @@ private:
     CardTerminalInputs _inputs;
     TerminalSettingsStore _store;
     std::shared_ptr<ChargeJournal> _journal;
+    // The journal as long as anything still holds it, closed or not.
+    std::weak_ptr<ChargeJournal> _held;
     std::shared_ptr<TerminalCheckout> _checkout;
 };

@@ -153,6 +153,11 @@ std::vector<StoredOperation> ServicesScreenLogic::pending() const
     return rows;
 }
 
+std::vector<StoredOperation> ServicesScreenLogic::awaitingDeposit() const
+{
+    return _service.awaitingDeposit();
+}
+
 void ServicesScreenLogic::forgetPinOfResult()
 {
     if (_result && _result->pinCode) {

@@ -48,6 +48,8 @@ public:
     bool isFollowingUp() const;
     // The unresolved operations, read anew, without the one shown as the result.
     std::vector<StoredOperation> pending() const;
+    // Approved while no shift was open: their cash goes into the next shift's drawer.
+    std::vector<StoredOperation> awaitingDeposit() const;
 
 protected:
     // Sends or asks through `step` and shows its answer, or its failure as the error.

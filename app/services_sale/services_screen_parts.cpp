@@ -201,6 +201,33 @@ QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool bu
     return card;
 }
 
+QWidget *awaitingDepositList(const std::vector<StoredOperation> &rows, const CurrencyCatalog &currencies)
+{
+    if (rows.empty()) {
+        return nullptr;
+    }
+    QList<QWidget *> children;
+    for (const StoredOperation &row : rows) {
+        const std::optional<ServiceOperation> answer = row.lastResponse();
+        const qint64 cash = answer ? answer->amount + answer->customerFee : 0;
+        auto *line = new QWidget;
+        auto *lines = new QVBoxLayout(line);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        lines->addWidget(cardText(QString(), labelOf(row.kind) + QLatin1Char(' ') + row.productName
+                                                 + QStringLiteral(" · ")
+                                                 + formatMoneyCode(cash, currencies)));
+        lines->addWidget(cardText(QString(), row.reference));
+        children.append(line);
+    }
+    auto *card = new LCard({.title = QStringLiteral("Por depositar"),
+                            .subtitle = QStringLiteral("Aprobadas con el turno cerrado: su efectivo entra en "
+                                                       "la caja al abrir el siguiente turno."),
+                            .child = servicesColumn(children)});
+    card->setObjectName(QStringLiteral("awaiting-deposit"));
+    return card;
+}
+
 QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry)
 {
     QList<QWidget *> children{
@@ -277,6 +304,7 @@ QList<QWidget *> ServicesPage::partsOf(const ServicesBodySpec &spec) const
     if (logic.catalog()) {
         parts.append(pendingOperationsList(logic.pending(), logic.isBusy(), spec.onCheckPending));
     }
+    parts.append(awaitingDepositList(logic.awaitingDeposit(), spec.currencies));
     return parts;
 }
 

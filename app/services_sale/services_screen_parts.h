@@ -44,6 +44,9 @@ QWidget *operationResultCard(const OperationResultSpec &spec);
 QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool busy,
                                const std::function<void(const QString &id)> &onCheck);
 
+// The approved operations whose cash waits for a shift to be opened; null when there are none.
+QWidget *awaitingDepositList(const std::vector<StoredOperation> &rows, const CurrencyCatalog &currencies);
+
 // Shown instead of the cards when the catalogue could not be loaded.
 QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry);
 

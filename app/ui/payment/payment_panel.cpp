@@ -303,6 +303,9 @@ void PaymentPanel::refresh()
     } else {
         addSection(captureForm());
     }
+    if (logic.isCash() || logic.creditWithoutCustomer()) {
+        _formMethod.clear();
+    }
     if (const std::optional<QString> drawer = texts.drawerLine()) {
         addSection(label(*drawer, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)},
                          nullptr, QStringLiteral("cobro-cajon")));
@@ -348,6 +351,22 @@ void PaymentPanel::refresh()
     refreshFooter();
     setUpdatesEnabled(true);
     _refreshing = false;
+    focusNewForm();
+}
+
+// A card, transfer or voucher chosen by its key is typed at once: its first field takes the keyboard.
+void PaymentPanel::focusNewForm()
+{
+    if (!_focusForm || _form == nullptr || !_form->isVisible()) {
+        return;
+    }
+    _focusForm = false;
+    if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && _form->isAncestorOf(focused)) {
+        return;
+    }
+    if (auto *first = _form->findChild<QLineEdit *>()) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PaymentPanel::refreshFooter()

@@ -55,6 +55,7 @@ private:
     QWidget *buildAmountRow();
     QWidget *buildKeypad();
     void refreshFooter();
+    void focusNewForm();
 
     PaymentPanelLogic *_logic;
     const CurrencyCatalog &_currencies;
@@ -77,6 +78,9 @@ private:
     QWidget *_keypad = nullptr;
     QWidget *_form = nullptr;
     QString _formShape;
+    // The method of the form shown; a form for another method takes the keyboard in its first field.
+    QString _formMethod;
+    bool _focusForm = false;
     QList<QWidget *> _transient;
     QSet<QWidget *> _placed;
     bool _refreshing = false;

@@ -40,6 +40,10 @@ QWidget *PaymentPanel::captureForm()
     }
     if (_form == nullptr) {
         _formShape = shape;
+        if (logic.method() != _formMethod) {
+            _formMethod = logic.method();
+            _focusForm = true;
+        }
         _form = new QWidget(_body);
         auto *column = new QVBoxLayout(_form);
         column->setContentsMargins(0, 0, 0, 0);

@@ -76,3 +76,31 @@ std::function<std::vector<LikelyTender>(qint64 amount)> likelyTendersOf(Register
         return likely;
     };
 }
+
+LikelyMethod likelyMethodOf(Register &reg)
+{
+    return [&reg](qint64 amount, const std::vector<QString> &candidates,
+                  const std::optional<QString> &customerId) -> QString {
+        if (candidates.empty()) {
+            return {};
+        }
+        try {
+            std::vector<std::string> keys;
+            keys.reserve(candidates.size());
+            for (const QString &candidate : candidates) {
+                keys.push_back(candidate.toStdString());
+            }
+            const std::optional<std::string> customer =
+                customerId ? std::optional<std::string>(customerId->toStdString()) : std::nullopt;
+            const std::vector<SiMethodShare> ranked =
+                loadedEngine(reg).payments().methods(amount, keys, customer);
+            if (!ranked.empty()) {
+                return QString::fromStdString(ranked.front().method);
+            }
+        } catch (const std::exception &error) {
+            // The payment opens on the first candidate.
+            qCWarning(engineWiringLog) << "no se pudo prever la forma de pago:" << error.what();
+        }
+        return candidates.front();
+    };
+}

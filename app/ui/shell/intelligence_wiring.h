@@ -20,3 +20,9 @@ QuickListRanking::Order quickListOrder(Register &reg);
 // The cash amounts customers of this shop hand over for an amount, most likely first; none when
 // the engine cannot tell, so the panel offers the plain cash options.
 std::function<std::vector<LikelyTender>(qint64 amount)> likelyTendersOf(Register &reg);
+// The method the customers of this shop most likely pay an amount with (the customer's own habit
+// weighing most), among the candidate keys in their order; the first candidate when the engine
+// cannot tell.
+using LikelyMethod = std::function<QString(qint64 amount, const std::vector<QString> &candidates,
+                                           const std::optional<QString> &customerId)>;
+LikelyMethod likelyMethodOf(Register &reg);

@@ -7,6 +7,7 @@
 #include "data/starter_catalog/base_catalog.h"
 #include "data/terminal/charge_journal.h"
 #include "data/terminal/terminal_checkout.h"
+#include "data/terminal/terminal_outcome_text.h"
 #include "domain/base/ulid.h"
 #include "domain/sale/cart.h"
 #include "hardware/scale.h"
@@ -69,13 +70,12 @@ EventProjection catalogueProjection(CatalogSqlite &catalog)
 
 namespace {
 
-// Holds the checkout and its journal until the charge ends, whatever a save rebuilds meanwhile.
-QCoro::Task<TerminalChargeOutcome> chargeOnTerminal(std::shared_ptr<TerminalCheckout> checkout,
-                                                    std::shared_ptr<ChargeJournal> journal, qint64 amount,
+// Holds the checkout (and so its journal) until the charge ends, whatever a save rebuilds meanwhile.
+QCoro::Task<TerminalChargeOutcome> chargeOnTerminal(std::shared_ptr<TerminalCheckout> checkout, qint64 amount,
                                                     QString description)
 {
     TerminalChargeOutcome answer;
-    if (!checkout || !journal) {
+    if (!checkout) {
         answer.message = QStringLiteral("No hay terminal configurada");
         co_return answer;
     }
@@ -95,12 +95,12 @@ QCoro::Task<TerminalChargeOutcome> chargeOnTerminal(std::shared_ptr<TerminalChec
     if (answer.message) {
         co_return answer;
     }
+    answer.kind = outcome.kind;
+    answer.chargeId = outcome.entry.chargeId;
+    answer.message = outcome.message;
+    answer.note = outcome.entry.note;
     if (outcome.kind == TerminalOutcomeKind::approved) {
-        answer.approved = true;
-        answer.chargeId = outcome.entry.chargeId;
         answer.payment = checkout->toPayment(outcome.entry);
-    } else {
-        answer.message = outcome.message;
     }
     co_return answer;
 }
@@ -110,9 +110,13 @@ QCoro::Task<TerminalChargeOutcome> chargeOnTerminal(std::shared_ptr<TerminalChec
 TerminalChargeCall terminalChargeThrough(CardTerminal &terminal)
 {
     return [&terminal](qint64 amount, QString description) {
-        return chargeOnTerminal(terminal.checkout(), terminal.sharedJournal(), amount,
-                                std::move(description));
+        return chargeOnTerminal(terminal.checkout(), amount, std::move(description));
     };
+}
+
+bool chargesCards(const CardTerminal &terminal)
+{
+    return terminal.checkout() != nullptr;
 }
 
 UnresolvedChargesError::UnresolvedChargesError(int count)
@@ -253,10 +257,8 @@ QCoro::Task<CardChargeResult> SaleServices::chargeCard(qint64 amount)
             .error = unresolved.userMessage()
                      + QStringLiteral(" Concílialo en Configuración antes de cobrar otra vez.")};
     }
-    if (!outcome.approved) {
-        co_return CardChargeResult{
-            .error = outcome.message.value_or(QStringLiteral(
-                "La terminal no confirmó el cobro. Queda por conciliar: no se da por pagado."))};
+    if (outcome.kind != TerminalOutcomeKind::approved) {
+        co_return CardChargeResult{.error = unpaidOutcomeText(outcome.kind, outcome.message, outcome.note)};
     }
     if (addPending) {
         addPending(outcome.chargeId);

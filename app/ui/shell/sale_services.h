@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
+#include "data/terminal/terminal_checkout_types.h"
 #include "domain/base/user_error.h"
 #include "domain/business/cashier.h"
 #include "domain/catalog/product.h"
@@ -32,13 +33,14 @@ struct SaleRecord;
 using StarterCatalogLoad = std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()>;
 
 // What the card terminal made of one charge: approved with the journal's charge id and the payment
-// it stands for, or refused with the terminal's message (none when it gave none).
+// it stands for; otherwise how it ended, with the checkout's message and the journal's note.
 struct TerminalChargeOutcome
 {
-    bool approved = false;
+    TerminalOutcomeKind kind = TerminalOutcomeKind::unknown;
     QString chargeId{};
     Payment payment{};
     std::optional<QString> message{};
+    std::optional<QString> note{};
 };
 
 // Charges the terminal, journalling the charge first. Throws UnresolvedChargesError while earlier
@@ -49,6 +51,9 @@ using TerminalChargeCall =
 // Charges on the register's card terminal as it stands at each call (its checkout is rebuilt when
 // the terminal settings are saved); without a checkout the answer is "No hay terminal configurada".
 TerminalChargeCall terminalChargeThrough(CardTerminal &terminal);
+// Whether the terminal charges card tenders now: only a provider the register drives has a
+// checkout. Without one a card tender is typed in by hand with its voucher's reference.
+bool chargesCards(const CardTerminal &terminal);
 
 // Earlier terminal charges are still unresolved: no new charge starts until they are reconciled.
 class UnresolvedChargesError final : public UserError

@@ -32,6 +32,32 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
+namespace {
+
+// The methods the payment may open on by itself: those the business accepts, and credit only when
+// the sale has its customer.
+std::vector<QString> defaultTenderCandidates(const PaymentPanelInputs &panel)
+{
+    std::vector<QString> candidates;
+    for (const QString &method : panel.options.enabledMethods.value_or(checkoutMethodKeys())) {
+        if (method == QStringLiteral("credit") && (!panel.creditEnabled || !panel.customerId)) {
+            continue;
+        }
+        if (!panel.options.enabledMethods && method == QStringLiteral("check")) {
+            continue;
+        }
+        candidates.push_back(method);
+    }
+    if (std::find(candidates.begin(), candidates.end(), QStringLiteral("cash")) == candidates.end()) {
+        candidates.insert(candidates.begin(), QStringLiteral("cash"));
+    }
+    return candidates;
+}
+
+} // namespace
+
 QWidget *ShellWiring::sale(RegisterShell &shell)
 {
     Register &reg = shell.reg();
@@ -171,7 +197,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
     }
 
-    const auto charge = [&shell, &controller, &reg, options, afterSale = lists.afterSale,
+    const auto charge = [this, &shell, &controller, &reg, options, afterSale = lists.afterSale,
+                         terminal = shell.inputs().cardTerminal, likelyMethod = likelyMethodOf(reg),
                          creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"))](
                             QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
@@ -181,14 +208,24 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
         const std::optional<SaleAction> after = afterSale;
         const QPointer<QWidget> where(screen);
+        // The checkout is the wiring's: it goes with the shell.
+        const QPointer<ShellWiring> wiring(this);
         PaymentPanelInputs panel;
         panel.total = owner.cart().total();
         panel.pieces = piecesIn(owner.cart());
-        panel.initialMethod = method;
         panel.options = options;
         // Credit is a method only for a business that sells on credit and a sale with its customer.
         panel.creditEnabled = creditModule;
         panel.customerId = owner.cart().customerId();
+        panel.initialMethod =
+            method.isEmpty() ? likelyMethod(panel.total, defaultTenderCandidates(panel), panel.customerId)
+                             : method;
+        // The terminal as it stands when the payment opens: a save in its settings counts from the
+        // next payment on, and without a driven terminal a card is typed in with its voucher.
+        if (terminal == nullptr || !chargesCards(*terminal)) {
+            panel.options.chargeCard = {};
+            panel.options.cardTenderRemoved = {};
+        }
         panel.creditLookup = [&open](QString customerId) -> QCoro::Task<std::optional<CreditInfo>> {
             const std::optional<Customer> customer = open.customers().findById(customerId);
             if (!customer) {
@@ -200,6 +237,10 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
         const std::optional<CheckoutPayment> payment =
             co_await askPayment(screen, std::move(panel), open.currencyCatalog());
+        if (!wiring) {
+            // The shell went while the payment was open (the register closed): nothing is recorded.
+            co_return;
+        }
         if (!payment) {
             // An approved charge of an abandoned payment stays open in the journal, never settled
             // against the next sale.

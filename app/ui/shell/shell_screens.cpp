@@ -7,6 +7,7 @@
 #include "data/held_sales/price_overrides.h"
 #include "data/kits/kit_repository.h"
 #include "data/promotions/promotion_repository.h"
+#include "data/services_sale/services_sale_service.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "domain/base/clock.h"
@@ -32,6 +33,8 @@
 #include "ui/shell/shift_close_flow.h"
 #include "ui/shell/shift_opening.h"
 #include "ui/shell/sync_indicator.h"
+
+#include <QDebug>
 
 #include <iostream>
 
@@ -224,6 +227,20 @@ QWidget *ShellWiring::pendingCut(RegisterShell &shell)
     return new PendingCutScreen(input);
 }
 
+bool ShellWiring::depositWaitingServices(RegisterShell &shell, bool opened)
+{
+    if (!opened) {
+        return false;
+    }
+    try {
+        menus(shell).servicesSale().completeRecordings();
+    } catch (const std::exception &error) {
+        // The services screens finish them when they open.
+        qWarning() << "servicios aprobados sin depositar:" << error.what();
+    }
+    return true;
+}
+
 QWidget *ShellWiring::openShift(RegisterShell &shell)
 {
     Register &reg = shell.reg();
@@ -235,12 +252,12 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
     input.primary = currencies.primary;
     input.additional = currencies.additional;
     input.knownBalance = reg.drawer().knownBalance();
-    input.onOpen = [&shell, cashier](qint64 openingFloat) {
-        return ::openShift(shell, cashier, openingFloat, {});
+    input.onOpen = [this, &shell, cashier](qint64 openingFloat) {
+        return depositWaitingServices(shell, ::openShift(shell, cashier, openingFloat, {}));
     };
-    input.onOpenWithForeign = [&shell, cashier](qint64 openingFloat,
-                                                const std::vector<OpeningForeignCash> &foreign) {
-        return ::openShift(shell, cashier, openingFloat, foreign);
+    input.onOpenWithForeign = [this, &shell, cashier](qint64 openingFloat,
+                                                      const std::vector<OpeningForeignCash> &foreign) {
+        return depositWaitingServices(shell, ::openShift(shell, cashier, openingFloat, foreign));
     };
     input.onSignOut = [&shell] { signOutCashier(shell); };
     if (mayWorkWithoutShift(cashier)) {

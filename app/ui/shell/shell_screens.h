@@ -58,6 +58,8 @@ private:
     QWidget *signIn(RegisterShell &shell);
     QWidget *pendingCut(RegisterShell &shell);
     QWidget *openShift(RegisterShell &shell);
+    // Services approved while no shift was open put their cash in the one just opened.
+    bool depositWaitingServices(RegisterShell &shell, bool opened);
     QWidget *exchangeRates(RegisterShell &shell);
     QWidget *sale(RegisterShell &shell);
     // Points the cart at the register's promotions, kit combos and cash rounding as they stand.

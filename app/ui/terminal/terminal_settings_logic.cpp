@@ -2,6 +2,7 @@
 
 #include "data/terminal/charge_journal.h"
 #include "data/terminal/terminal_checkout.h"
+#include "data/terminal/terminal_outcome_text.h"
 #include "domain/base/clock.h"
 #include "domain/terminal/terminal_errors.h"
 #include "services/detached_task.h"
@@ -96,9 +97,9 @@ void TerminalSettingsLogic::setPrintOnTerminal(bool on)
 
 void TerminalSettingsLogic::readUnresolved(bool keepOnFailure)
 {
-    ChargeJournal *journal = _inputs.journal();
+    const std::shared_ptr<ChargeJournal> journal = _inputs.journal();
     try {
-        if (journal == nullptr) {
+        if (!journal) {
             throw UserError(QStringLiteral("no está abierta."));
         }
         _unresolved = journal->unresolved();
@@ -175,12 +176,12 @@ void TerminalSettingsLogic::runActionDetached(std::function<QCoro::Task<>()> act
 
 std::unique_ptr<TerminalCheckout> TerminalSettingsLogic::checkoutFor(const TerminalSettings &settings) const
 {
-    ChargeJournal *journal = _inputs.journal();
-    if (journal == nullptr) {
+    std::shared_ptr<ChargeJournal> journal = _inputs.journal();
+    if (!journal) {
         throw UserError(QStringLiteral("La bitácora de cobros no está abierta."));
     }
-    return std::make_unique<TerminalCheckout>(_inputs.makeTerminal(settings), *journal, _inputs.clock,
-                                              _inputs.timers, _inputs.random);
+    return std::make_unique<TerminalCheckout>(_inputs.makeTerminal(settings), std::move(journal),
+                                              _inputs.clock, _inputs.timers, _inputs.random);
 }
 
 void TerminalSettingsLogic::save()
@@ -239,8 +240,8 @@ void TerminalSettingsLogic::moveJournalAside()
 {
     runAction(
         [this] {
-            ChargeJournal *journal = _inputs.journal();
-            if (journal == nullptr) {
+            const std::shared_ptr<ChargeJournal> journal = _inputs.journal();
+            if (!journal) {
                 throw UserError(QStringLiteral("La bitácora de cobros no está abierta."));
             }
             journal->moveAside(_inputs.clock.now());
@@ -379,27 +380,15 @@ QString testProgressText(const std::optional<ChargeProgress> &progress)
 
 QString testOutcomeText(const TerminalOutcome &outcome)
 {
-    switch (outcome.kind) {
-    case TerminalOutcomeKind::approved: {
-        const std::optional<TerminalCharge> &charge = outcome.entry.charge;
-        QString text = QStringLiteral("Aprobada. ") + (charge ? charge->reference() : QString());
-        if (charge && charge->last4) {
-            text += QStringLiteral(" · tarjeta ****") + *charge->last4;
-        }
-        return text;
+    if (outcome.kind != TerminalOutcomeKind::approved) {
+        return unpaidOutcomeText(outcome.kind, outcome.message, outcome.entry.note);
     }
-    case TerminalOutcomeKind::declined:
-        return (QStringLiteral("Rechazada. ")
-                + outcome.message.value_or(outcome.entry.note.value_or(QString())))
-            .trimmed();
-    case TerminalOutcomeKind::canceled:
-        return QStringLiteral("Cancelada. No se cobró.");
-    case TerminalOutcomeKind::expired:
-        return QStringLiteral("Venció sin que se pasara la tarjeta. No se cobró.");
-    case TerminalOutcomeKind::unknown:
-        return outcome.message.value_or(QStringLiteral("No se sabe si se cobró: quedó por conciliar."));
+    const std::optional<TerminalCharge> &charge = outcome.entry.charge;
+    QString text = QStringLiteral("Aprobada. ") + (charge ? charge->reference() : QString());
+    if (charge && charge->last4) {
+        text += QStringLiteral(" · tarjeta ****") + *charge->last4;
     }
-    return {};
+    return text;
 }
 
 QString pendingStateText(const ChargeJournalEntry &entry)

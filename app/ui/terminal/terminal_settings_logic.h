@@ -27,7 +27,9 @@ struct TerminalSettingsInputs
 {
     TerminalSettingsStore &store;
     // The journal the sale's checkout uses; asked again at every use, since a save rebuilds it.
-    std::function<ChargeJournal *()> journal;
+    // Held by every checkout made over it, so a test charge or a consultation still running
+    // after a save keeps writing to the journal it started on.
+    std::function<std::shared_ptr<ChargeJournal>()> journal;
     TerminalMaker makeTerminal;
     const Clock &clock;
     TimerFactory &timers;

@@ -95,7 +95,7 @@ TerminalSettingsScreen *TerminalSettingsScreen::forTerminal(CardTerminal &termin
 {
     TerminalSettingsInputs inputs{
         .store = terminal.store(),
-        .journal = [&terminal] { return terminal.journal(); },
+        .journal = [&terminal] { return terminal.sharedJournal(); },
         .makeTerminal =
             [&terminal](const TerminalSettings &settings) { return terminal.terminalFor(settings); },
         .clock = terminal.clock(),

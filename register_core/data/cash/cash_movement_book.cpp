@@ -11,7 +11,8 @@ CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecor
 {
 }
 
-CashMovement CashMovementBook::record(const CashMovementRequest &request, const QString &shiftId)
+CashMovement CashMovementBook::record(const CashMovementRequest &request, const QString &shiftId,
+                                      const std::optional<QString> &eventReference)
 {
     if (request.amount < 1) {
         throw ArgumentError(QStringLiteral("amount"),
@@ -27,8 +28,12 @@ CashMovement CashMovementBook::record(const CashMovementRequest &request, const 
     if (request.counterparty && !request.counterparty->trimmed().isEmpty()) {
         planned.reference = request.counterparty->trimmed();
     }
+    Json payload = cashMovementPayload(planned);
+    if (eventReference) {
+        payload["reference"] = eventReference->toStdString();
+    }
     std::optional<CashMovement> stored;
-    _record(EventType::registerCashMovement, cashMovementPayload(planned), [&](const Event &event) {
+    _record(EventType::registerCashMovement, std::move(payload), [&](const Event &event) {
         stored = _movements.record(planned.amount, planned.reason, shiftId, planned.type, planned.currency,
                                    planned.reference);
         _movements.attachEvent(stored->id, event.id());

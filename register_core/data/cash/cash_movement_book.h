@@ -30,8 +30,10 @@ class CashMovementBook final
 public:
     CashMovementBook(CashMovementRepository &movements, EventRecorder record);
 
-    // Throws ArgumentError for an amount under one cent; whatever fails leaves nothing written.
-    CashMovement record(const CashMovementRequest &request, const QString &shiftId);
+    // Throws ArgumentError for an amount under one cent; whatever fails leaves nothing written. The
+    // event carries the counterparty as its reference, or `eventReference` when given.
+    CashMovement record(const CashMovementRequest &request, const QString &shiftId,
+                        const std::optional<QString> &eventReference = std::nullopt);
     // Records the opposite type naming the cancelled movement's event. Throws StateError for a
     // movement that does not exist or was cancelled already.
     CashMovement cancel(const QString &movementId);

@@ -183,21 +183,30 @@ ServiceOperation ServicesSaleService::apply(const ServiceOperation &answer)
     return answer;
 }
 
-void ServicesSaleService::recordApproval(const ServiceOperation &answer)
+bool ServicesSaleService::recordApproval(const ServiceOperation &answer)
 {
+    bool recorded = false;
     _parts.together([&] {
         const StoredOperation row = storedOrThrow(answer.id);
         if (row.saleEventId) {
+            recorded = true;
             return;
         }
         const std::optional<QString> shiftId = _parts.currentShift();
         std::optional<QString> cashEventId = row.cashEventId;
         const qint64 total = answer.amount + answer.customerFee;
-        if (!cashEventId && shiftId && total > 0) {
+        if (!cashEventId && total > 0) {
+            if (!shiftId) {
+                return;
+            }
+            // The drawer's list says what was sold; the event names the operation it paid.
             const CashMovement deposit = _parts.cash.record(
-                CashMovementRequest{
-                    CashMovementType::deposit, total, CashMovementReason::serviceSale, {}, row.id},
-                *shiftId);
+                CashMovementRequest{CashMovementType::deposit,
+                                    total,
+                                    CashMovementReason::serviceSale,
+                                    {},
+                                    row.productName + QStringLiteral(" · ") + row.reference},
+                *shiftId, row.id);
             _parts.store.attachCashMovement(row.id, deposit.id, *deposit.eventId);
             cashEventId = deposit.eventId;
         }
@@ -216,12 +225,19 @@ void ServicesSaleService::recordApproval(const ServiceOperation &answer)
                                  .toJson();
         const Event sale = _parts.record(EventType::serviceSold, payload, {});
         _parts.store.attachSaleEvent(row.id, sale.id());
+        recorded = true;
     });
+    return recorded;
 }
 
 std::vector<StoredOperation> ServicesSaleService::unresolved()
 {
     return _parts.store.unresolved();
+}
+
+std::vector<StoredOperation> ServicesSaleService::awaitingDeposit()
+{
+    return _parts.store.approvedWithoutSale();
 }
 
 int ServicesSaleService::completeRecordings()
@@ -231,8 +247,8 @@ int ServicesSaleService::completeRecordings()
         if (_inFlight.contains(row.id)) {
             continue;
         }
-        if (const std::optional<ServiceOperation> answer = row.lastResponse()) {
-            recordApproval(*answer);
+        const std::optional<ServiceOperation> answer = row.lastResponse();
+        if (answer && recordApproval(*answer)) {
             ++completed;
         }
     }

@@ -37,8 +37,8 @@ struct ServicesSaleParts
 
 // Top-ups, PINs and bill payments sold through the server. Every operation is journalled before it
 // is sent and is only ever resent or asked about under its own id; an approval puts its cash in
-// the drawer and its sale in the log exactly once. Sends and checks of one id never overlap: a
-// second one waits until the first has applied its answer.
+// the drawer and its sale in the log exactly once, together: never a sale without its cash. Sends and checks
+// of one id never overlap: a second one waits until the first has applied its answer.
 class ServicesSaleService final : public QObject
 {
     Q_OBJECT
@@ -55,7 +55,10 @@ public:
     QCoro::Task<ServiceOperation> retry(QString id);
     QCoro::Task<ServiceOperation> check(QString id);
     std::vector<StoredOperation> unresolved();
-    // Finishes the recording of approved operations that stopped half-way; returns how many.
+    // Approved operations whose cash waits for a shift to go into: learned while none was open.
+    std::vector<StoredOperation> awaitingDeposit();
+    // Finishes the recording of approved operations that stopped half-way or waited for a shift;
+    // returns how many were recorded.
     int completeRecordings();
     // Once the customer has the PIN, the journal keeps only its last four characters.
     void maskStoredPin(const QString &id);
@@ -79,7 +82,9 @@ private:
     QCoro::Task<ServiceOperation> checkHeld(QString id);
     StoredOperation storedOrThrow(const QString &id);
     ServiceOperation apply(const ServiceOperation &answer);
-    void recordApproval(const ServiceOperation &answer);
+    // Whether the operation is recorded now; an approval whose cash has no open shift to go into
+    // waits, sale and all, for the next one.
+    bool recordApproval(const ServiceOperation &answer);
     void requireShift() const;
 
     ServicesSaleParts _parts;

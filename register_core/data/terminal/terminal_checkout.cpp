@@ -62,10 +62,11 @@ TerminalOutcomeKind outcomeKindOf(TerminalChargeStatus status)
     return TerminalOutcomeKind::unknown;
 }
 
-TerminalCheckout::TerminalCheckout(std::unique_ptr<SimulatableTerminal> terminal, ChargeJournal &journal,
-                                   const Clock &clock, TimerFactory &timers, RandomSource &random)
+TerminalCheckout::TerminalCheckout(std::unique_ptr<SimulatableTerminal> terminal,
+                                   std::shared_ptr<ChargeJournal> journal, const Clock &clock,
+                                   TimerFactory &timers, RandomSource &random)
     : _terminal(std::move(terminal))
-    , _journal(journal)
+    , _journal(std::move(journal))
     , _clock(clock)
     , _timers(timers)
     , _random(random)
@@ -86,7 +87,7 @@ void TerminalCheckout::report(const Run &run, ChargePhase phase, bool withCharge
 void TerminalCheckout::record(ChargeJournalEntry &entry, const TerminalCharge &answer)
 {
     apply(entry, answer);
-    _journal.update(entry);
+    _journal->update(entry);
 }
 
 void TerminalCheckout::apply(ChargeJournalEntry &entry, const TerminalCharge &answer)
@@ -145,7 +146,7 @@ ChargeJournalEntry TerminalCheckout::answered(ChargeJournalEntry entry,
 TerminalOutcome TerminalCheckout::endUnknown(Run &run, const QString &note, const QString &message)
 {
     run.entry.note = note;
-    _journal.update(run.entry);
+    _journal->update(run.entry);
     return TerminalOutcome{TerminalOutcomeKind::unknown, run.entry, message};
 }
 
@@ -158,7 +159,7 @@ QCoro::Task<TerminalOutcome> TerminalCheckout::charge(qint64 amount, std::option
     }
     // Nothing is awaited between the check and the add: a second charge started in the same
     // moment finds this one's entry.
-    std::vector<ChargeJournalEntry> open = _journal.unresolved();
+    std::vector<ChargeJournalEntry> open = _journal->unresolved();
     if (!open.empty()) {
         throw UnresolvedChargeExists(std::move(open));
     }
@@ -172,7 +173,7 @@ QCoro::Task<TerminalOutcome> TerminalCheckout::charge(qint64 amount, std::option
     run.entry.createdAt = now;
     run.entry.description = description;
     run.entry.state = JournalState::sending;
-    _journal.add(run.entry);
+    _journal->add(run.entry);
     run.request.chargeId = run.entry.chargeId;
     run.request.amount = amount;
     run.request.description = description;
@@ -192,7 +193,7 @@ QCoro::Task<TerminalOutcome> TerminalCheckout::charge(qint64 amount, std::option
     if (refusal) {
         run.entry.state = JournalState::closed;
         run.entry.note = refusal;
-        _journal.update(run.entry);
+        _journal->update(run.entry);
         co_return TerminalOutcome{TerminalOutcomeKind::declined, run.entry, refusal};
     }
     if (!sent) {
@@ -338,18 +339,18 @@ Payment TerminalCheckout::toPayment(const ChargeJournalEntry &entry) const
 
 void TerminalCheckout::settle(const QString &chargeId, const QString &saleReference)
 {
-    std::optional<ChargeJournalEntry> entry = _journal.find(chargeId);
+    std::optional<ChargeJournalEntry> entry = _journal->find(chargeId);
     if (!entry || entry->state != JournalState::approved) {
         throw StateError(QStringLiteral("sólo se aplica a una venta un cobro aprobado sin aplicar"));
     }
     entry->state = JournalState::settled;
     entry->saleReference = saleReference;
-    _journal.update(*entry);
+    _journal->update(*entry);
 }
 
 QCoro::Task<ChargeJournalEntry> TerminalCheckout::reconcile(QString chargeId, bool allowResend)
 {
-    const std::optional<ChargeJournalEntry> found = _journal.find(chargeId);
+    const std::optional<ChargeJournalEntry> found = _journal->find(chargeId);
     if (!found) {
         throw StateError(QStringLiteral("no está en la bitácora: ") + chargeId);
     }
@@ -358,7 +359,7 @@ QCoro::Task<ChargeJournalEntry> TerminalCheckout::reconcile(QString chargeId, bo
     }
     std::optional<TerminalCharge> answer = co_await _terminal->query(chargeId);
     // The entry as it stands now: a charge may have written it during the wait.
-    ChargeJournalEntry entry = _journal.find(chargeId).value_or(*found);
+    ChargeJournalEntry entry = _journal->find(chargeId).value_or(*found);
     if (!entry.isUnresolved()) {
         co_return entry;
     }
@@ -369,7 +370,7 @@ QCoro::Task<ChargeJournalEntry> TerminalCheckout::reconcile(QString chargeId, bo
         co_return entry;
     }
     entry = answered(entry, answer);
-    _journal.update(entry);
+    _journal->update(entry);
     co_return entry;
 }
 
@@ -377,7 +378,7 @@ QCoro::Task<std::vector<ChargeJournalEntry>> TerminalCheckout::reconcileAll()
 {
     std::vector<QString> asked;
     std::vector<std::optional<TerminalCharge>> answers;
-    for (const ChargeJournalEntry &entry : _journal.unresolved()) {
+    for (const ChargeJournalEntry &entry : _journal->unresolved()) {
         try {
             QCoro::Task<std::optional<TerminalCharge>> asking = _terminal->query(entry.chargeId);
             std::optional<TerminalCharge> answer = co_await std::move(asking);
@@ -392,7 +393,7 @@ QCoro::Task<std::vector<ChargeJournalEntry>> TerminalCheckout::reconcileAll()
     std::vector<ChargeJournalEntry> changed;
     for (std::size_t index = 0; index < asked.size(); ++index) {
         // The entry as it stands now: a charge may have written it during the waits.
-        const std::optional<ChargeJournalEntry> entry = _journal.find(asked[index]);
+        const std::optional<ChargeJournalEntry> entry = _journal->find(asked[index]);
         if (!entry || !entry->isUnresolved()) {
             continue;
         }
@@ -401,8 +402,8 @@ QCoro::Task<std::vector<ChargeJournalEntry>> TerminalCheckout::reconcileAll()
             changed.push_back(std::move(next));
         }
     }
-    _journal.updateAll(changed);
-    co_return _journal.unresolved();
+    _journal->updateAll(changed);
+    co_return _journal->unresolved();
 }
 
 void TerminalCheckout::closeManually(const QString &chargeId, const QString &reason)
@@ -411,11 +412,11 @@ void TerminalCheckout::closeManually(const QString &chargeId, const QString &rea
     if (trimmed.isEmpty()) {
         throw ArgumentError(QStringLiteral("reason"), QStringLiteral("hace falta el motivo"));
     }
-    std::optional<ChargeJournalEntry> entry = _journal.find(chargeId);
+    std::optional<ChargeJournalEntry> entry = _journal->find(chargeId);
     if (!entry || !entry->isUnresolved()) {
         throw StateError(QStringLiteral("no hay nada que cerrar en ") + chargeId);
     }
     entry->state = entry->state == JournalState::approved ? JournalState::released : JournalState::closed;
     entry->note = QStringLiteral("Cerrado a mano: ") + trimmed;
-    _journal.update(*entry);
+    _journal->update(*entry);
 }

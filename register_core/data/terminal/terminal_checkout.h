@@ -20,7 +20,8 @@ class TimerFactory;
 // Takes card payments on a terminal so that a lost answer never becomes a second charge: each
 // charge is journalled before it is sent, retried under the same id, followed until it ends or its
 // time runs out, and left unresolved (blocking new charges) while its outcome is unknown.
-// The checkout must outlive every operation it started.
+// The checkout must outlive every operation it started; it holds its journal, so a journal stays
+// open (and its writes land) for as long as any checkout over it lives.
 class TerminalCheckout final
 {
 public:
@@ -28,7 +29,7 @@ public:
     static constexpr std::chrono::seconds chargeTimeLimit{300};
     static constexpr int sendAttempts = 3;
 
-    TerminalCheckout(std::unique_ptr<SimulatableTerminal> terminal, ChargeJournal &journal,
+    TerminalCheckout(std::unique_ptr<SimulatableTerminal> terminal, std::shared_ptr<ChargeJournal> journal,
                      const Clock &clock, TimerFactory &timers, RandomSource &random);
     ~TerminalCheckout();
 
@@ -50,7 +51,7 @@ public:
     void closeManually(const QString &chargeId, const QString &reason);
 
     SimulatableTerminal &terminal() { return *_terminal; }
-    ChargeJournal &journal() { return _journal; }
+    ChargeJournal &journal() { return *_journal; }
 
 private:
     struct Run;
@@ -66,7 +67,7 @@ private:
     TerminalOutcome endUnknown(Run &run, const QString &note, const QString &message);
 
     std::unique_ptr<SimulatableTerminal> _terminal;
-    ChargeJournal &_journal;
+    std::shared_ptr<ChargeJournal> _journal;
     const Clock &_clock;
     TimerFactory &_timers;
     RandomSource &_random;

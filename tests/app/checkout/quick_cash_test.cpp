@@ -77,12 +77,12 @@ TEST(QuickCashLogic, showsTheMethodsTheBusinessTakes)
         return keys.join(QLatin1Char(' '));
     };
     EXPECT_EQ(keysOf(QuickCashLogic::methods(std::nullopt, false)),
-              QStringLiteral("card>card transfer>transfer otro>cash"));
+              QStringLiteral("card>card transfer>transfer otro>"));
     EXPECT_EQ(keysOf(QuickCashLogic::methods(std::nullopt, true)),
-              QStringLiteral("card>card transfer>transfer credit>credit otro>cash"));
+              QStringLiteral("card>card transfer>transfer credit>credit otro>"));
     EXPECT_EQ(keysOf(QuickCashLogic::methods(QSet<QString>{QStringLiteral("cash"), QStringLiteral("credit")},
                                              true)),
-              QStringLiteral("credit>credit otro>cash"));
+              QStringLiteral("credit>credit otro>"));
     EXPECT_EQ(QuickCashLogic::methods(std::nullopt, false).back().tooltip,
               QString::fromUtf8("Vale, cheque, dólares o pago combinado"));
 }
@@ -137,7 +137,8 @@ TEST(QuickCashPanel, showsTheChipsAndReportsWhatIsTapped)
     QTest::mouseClick(panel.findChild<QWidget *>(QStringLiteral("cobro-otro")), Qt::LeftButton);
     EXPECT_EQ(chosen, std::vector<qint64>{8550});
     EXPECT_EQ(charged, (QStringList{QStringLiteral("otra"), QStringLiteral("cobrar"),
-                                    QStringLiteral("credit"), QStringLiteral("cash")}));
+                                    QStringLiteral("credit"), QString()}))
+        << "another payment names no method: it opens on the most likely one";
 
     if (const QString sheets = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !sheets.isEmpty()) {
         QDir().mkpath(sheets);

@@ -84,8 +84,9 @@ std::vector<QuickCashMethod> QuickCashLogic::methods(const std::optional<QSet<QS
         shown.push_back({QStringLiteral("credit"), QString::fromUtf8("Crédito"), QString::fromUtf8("Crédito"),
                          QStringLiteral("credit")});
     }
+    // No method of its own: the payment opens on the tender the shop's customers most likely use.
     shown.push_back({QStringLiteral("otro"), QStringLiteral("Otro pago"),
-                     QString::fromUtf8("Vale, cheque, dólares o pago combinado"), QStringLiteral("cash")});
+                     QString::fromUtf8("Vale, cheque, dólares o pago combinado"), QString()});
     return shown;
 }
 

@@ -78,7 +78,8 @@ struct SaleScreenNeeds
     Required<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)> askWeight;
     Required<QCoro::Task<AmountAnswer>(QWidget *context, Product product, std::optional<qint64> amount)>
         askAmount;
-    // Starts the payment of the cart with a method key, once the cart is ready to be charged.
+    // Starts the payment of the cart with a method key, once the cart is ready to be charged. An
+    // empty key ("Otro pago") opens on the tender the shop's customers most likely use.
     Required<QCoro::Task<>(QWidget *context, QString method)> charge;
     Required<QuickCharge> quickCharge;
 };

@@ -114,21 +114,42 @@ TEST(CardCharge, answersThePaymentOrWhyNot)
         {"no terminal", false, {}, 0, QStringLiteral("No hay terminal configurada"), {}},
         {"approved",
          true,
-         {.approved = true, .chargeId = QStringLiteral("ch-1"), .payment = card},
+         {.kind = TerminalOutcomeKind::approved, .chargeId = QStringLiteral("ch-1"), .payment = card},
          0,
          std::nullopt,
          {QStringLiteral("ch-1")}},
-        {"declined with a message",
+        {"refused when sent",
          true,
-         {.message = QStringLiteral("Fondos insuficientes")},
+         {.kind = TerminalOutcomeKind::declined, .message = QStringLiteral("Fondos insuficientes")},
          0,
-         QStringLiteral("Fondos insuficientes"),
+         QStringLiteral("Rechazada. Fondos insuficientes"),
          {}},
-        {"no word from the terminal",
+        {"declined at the terminal",
          true,
-         {},
+         {.kind = TerminalOutcomeKind::declined, .note = QStringLiteral("Rechazada en la terminal.")},
          0,
-         QStringLiteral("La terminal no confirmó el cobro. Queda por conciliar: no se da por pagado."),
+         QStringLiteral("Rechazada. Rechazada en la terminal."),
+         {}},
+        {"canceled",
+         true,
+         {.kind = TerminalOutcomeKind::canceled},
+         0,
+         QStringLiteral("Cancelada. No se cobró."),
+         {}},
+        {"expired",
+         true,
+         {.kind = TerminalOutcomeKind::expired},
+         0,
+         QStringLiteral("Venció sin que se pasara la tarjeta. No se cobró."),
+         {}},
+        {"no answer",
+         true,
+         {.kind = TerminalOutcomeKind::unknown,
+          .message = QStringLiteral(
+              "No hubo respuesta de la terminal. El cobro quedó por conciliar: no lo cobres otra vez.")},
+         0,
+         QStringLiteral(
+             "No hubo respuesta de la terminal. El cobro quedó por conciliar: no lo cobres otra vez."),
          {}},
         {"charges still unresolved",
          true,
@@ -173,7 +194,8 @@ TEST(CardCharge, aChargedTenderTakenOffThePaymentIsNoLongerKeptForTheSale)
     QStringList kept;
     SaleServicesInputs inputs{.reg = *shop.reg};
     inputs.terminal = [card](qint64, const QString &) {
-        return terminalSays({.approved = true, .chargeId = QStringLiteral("X1"), .payment = card}, 0);
+        return terminalSays(
+            {.kind = TerminalOutcomeKind::approved, .chargeId = QStringLiteral("X1"), .payment = card}, 0);
     };
     inputs.addPendingCharge = [&kept](const QString &id) { kept << id; };
     inputs.dropPendingCharge = [&kept](const QString &id) { kept.removeAll(id); };
@@ -202,7 +224,7 @@ TEST(CardCharge, aRegisterWithoutACheckoutSaysSo)
     ASSERT_EQ(terminal.checkout(), nullptr) << "no provider chosen";
     const TerminalChargeOutcome outcome =
         waitForTask(terminalChargeThrough(terminal)(5000, QStringLiteral("Venta")));
-    EXPECT_FALSE(outcome.approved);
+    EXPECT_NE(outcome.kind, TerminalOutcomeKind::approved);
     EXPECT_EQ(outcome.message, QStringLiteral("No hay terminal configurada"));
     EXPECT_THROW(CardTerminal(CardTerminalInputs{dir.filePath(QStringLiteral("t.json")),
                                                  dir.filePath(QStringLiteral("terminal-cobros.json")),
@@ -353,7 +375,8 @@ TEST(CardTerminalRestart, aChargeCutOffByAKilledRegisterIsReconciledAtTheNextSta
             EXPECT_EQ(restarted.journal()->find(chargeId)->saleReference, QStringLiteral("A-000001"));
         } else {
             ASSERT_TRUE(next) << refusal.value_or(QString()).toStdString();
-            EXPECT_TRUE(next->approved) << "no money was taken: the next charge may start";
+            EXPECT_EQ(next->kind, TerminalOutcomeKind::approved)
+                << "no money was taken: the next charge may start";
             EXPECT_EQ(sends, 2);
             EXPECT_EQ(restarted.settle(chargeId, QStringLiteral("A-000001")), CardSettlement::refused)
                 << "a charge that took no money pays no sale";

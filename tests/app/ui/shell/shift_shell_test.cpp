@@ -2,6 +2,7 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "data/drawer/drawer_repository.h"
+#include "data/services_sale/service_operation_store.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -173,4 +174,49 @@ TEST_F(ShiftShellTest, aCloseTheDatabaseRefusesWritesNothingAndSaysTheShiftIsSti
     EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements WHERE reason = 'shortage'"), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'shift.closed'"), 1);
     EXPECT_EQ(reg->drawer().knownBalance(), (std::map<QString, qint64>{{QStringLiteral("MXN"), 0}}));
+}
+
+TEST_F(ShiftShellTest, aServiceApprovedWhileNoShiftWasOpenPutsItsCashInTheNextShiftOpened)
+{
+    // A top-up sold in an earlier shift and known approved only after its close.
+    ServiceOperationStore operations(reg->database().connection(), clock);
+    ServiceProduct topup;
+    topup.code = QStringLiteral("TELCEL100");
+    topup.carrier = QStringLiteral("Telcel");
+    topup.name = QStringLiteral("Telcel $100");
+    topup.amount = 10000;
+    const QString id = QStringLiteral("01MA0BERQZ7YV1T9D2K4H6J8NP");
+    operations.create(id, topup, QStringLiteral("5512345678"), 10000, std::nullopt);
+    ServiceOperation approved;
+    approved.id = id;
+    approved.status = OperationStatus::approved;
+    approved.productCode = topup.code;
+    approved.productName = topup.name;
+    approved.carrier = topup.carrier;
+    approved.reference = QStringLiteral("5512345678");
+    approved.amount = 10000;
+    approved.authorizationCode = QStringLiteral("A-77");
+    operations.saveResponse(approved);
+
+    QWidget window;
+    RegisterShell *shell = shellOn(window);
+    shell->signIn(owner);
+    ASSERT_EQ(shell->gate(), ShellGate::openShift);
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("fondo-MXN"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("500"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(100);
+    const std::optional<Shift> opened = reg->shifts().currentOpen();
+    ASSERT_TRUE(opened);
+
+    SQLite::Statement deposit(reg->database().connection(),
+                              "SELECT shift_id, amount, counterparty FROM cash_movements "
+                              "WHERE reason = 'service_sale'");
+    ASSERT_TRUE(deposit.executeStep());
+    EXPECT_EQ(deposit.getColumn(0).getString(), opened->id.toStdString());
+    EXPECT_EQ(deposit.getColumn(1).getInt64(), 10000);
+    EXPECT_EQ(deposit.getColumn(2).getString(), "Telcel $100 · 5512345678");
+    EXPECT_FALSE(deposit.executeStep()) << "one deposit";
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'service.sold'"), 1);
 }

@@ -1,13 +1,17 @@
 #include "ui/terminal/terminal_settings_screen.h"
 
 #include "app/ui/design/design_fixture.h"
+#include "data/sync/sync_server_address.h"
 #include "data/terminal/charge_journal.h"
+#include "data/terminal/mercado_pago_point_terminal.h"
 #include "data/terminal/simulated_terminal.h"
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
+#include "services/card_terminal.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
+#include "support/local_http_server.h"
 #include "support/screen_sheet.h"
 #include "support/terminal_account_server.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -32,7 +36,7 @@ protected:
     QTemporaryDir dir;
     QString journalPath = dir.filePath(QStringLiteral("terminal-cobros.json"));
     TerminalSettingsStore store{dir.filePath(QStringLiteral("terminal.json"))};
-    std::unique_ptr<ChargeJournal> journal;
+    std::shared_ptr<ChargeJournal> journal;
     FakeClock clock;
     FakeTimerFactory timers;
     FakeRandom random;
@@ -44,12 +48,12 @@ protected:
     TerminalSettingsScreen *open(QSize size = {1280, 800})
     {
         if (!journal) {
-            journal = std::make_unique<ChargeJournal>(journalPath);
+            journal = std::make_shared<ChargeJournal>(journalPath);
         }
         QWidget *window = makeWindow(size);
         TerminalSettingsInputs inputs{
             .store = store,
-            .journal = [this] { return journal.get(); },
+            .journal = [this] { return journal; },
             .makeTerminal = [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
             .clock = clock,
             .timers = timers,
@@ -244,7 +248,7 @@ TEST_F(TerminalSettingsScreenTest, refusesATestAmountThatDoesNotRead)
 TEST_F(TerminalSettingsScreenTest, anOpenChargeBlocksTheTestChargeUntilClosedByHandWithAReason)
 {
     useSimulated();
-    journal = std::make_unique<ChargeJournal>(journalPath);
+    journal = std::make_shared<ChargeJournal>(journalPath);
     journal->add(ChargeJournalEntry{.chargeId = QStringLiteral("01J0000000000000000000000X"),
                                     .amount = 12345,
                                     .provider = QStringLiteral("Terminal simulada"),
@@ -310,7 +314,7 @@ TEST_F(TerminalSettingsScreenTest, aDamagedJournalIsMovedAsideOnlyAfterTheOwnerC
 TEST_F(TerminalSettingsScreenTest, fitsEveryWidth)
 {
     useSimulated();
-    journal = std::make_unique<ChargeJournal>(journalPath);
+    journal = std::make_shared<ChargeJournal>(journalPath);
     journal->add(ChargeJournalEntry{.chargeId = QStringLiteral("01J0000000000000000000000Y"),
                                     .amount = 25050,
                                     .provider = QStringLiteral("Terminal simulada"),
@@ -451,4 +455,104 @@ TEST_F(TerminalSettingsScreenTest, listsTheAccountsDevicesAndPutsAChosenOneInInt
     EXPECT_EQ(store.read().terminalId, QStringLiteral("N950__SBX1"));
     EXPECT_EQ(store.read().provider, TerminalProvider::mercadoPagoPoint);
     delete screen;
+}
+
+namespace {
+
+// The register's own card terminal over the test's folder, as start-up opens it and as a visit to
+// its settings saves it again; a linked provider reaches the test's endpoints.
+class TerminalSettingsSaveTest : public TerminalSettingsScreenTest
+{
+protected:
+    // A new visit to the settings, in place of the last one.
+    TerminalSettingsScreen *visit()
+    {
+        QWidget *window = makeWindow({1280, 800});
+        auto *screen = TerminalSettingsScreen::forTerminal(terminal, currencies, [] {});
+        screen->setParent(window);
+        screen->resize(1280, 800);
+        screen->show();
+        settle();
+        return screen;
+    }
+
+    LocalHttpServer endpoints;
+    CardTerminal terminal{{dir.filePath(QStringLiteral("terminal.json")), journalPath,
+                           [this](const TerminalSettings &settings) -> std::unique_ptr<SimulatableTerminal> {
+                               if (settings.provider == TerminalProvider::simulated) {
+                                   return std::make_unique<SimulatedTerminal>();
+                               }
+                               return std::make_unique<MercadoPagoPointTerminal>(
+                                   SyncServerAddress::parse(endpoints.base()), QStringLiteral("tok"),
+                                   QStringLiteral("N950__SBX1"), false, timers);
+                           },
+                           clock, timers, random}};
+};
+
+} // namespace
+
+TEST_F(TerminalSettingsSaveTest, aTestChargeOfAnEarlierVisitLandsItsAnswersInTheJournalAfterASave)
+{
+    endpoints.start();
+    useSimulated();
+    terminal.open();
+    visit();
+    press(QStringLiteral("terminal-test-charge"));
+    ASSERT_NE(find(QStringLiteral("terminal-test-progress")), nullptr);
+    const QString chargeId = terminal.journal()->unresolved().at(0).chargeId;
+
+    // A later visit saves while the first visit's charge still waits for the card.
+    visit();
+    press(QStringLiteral("terminal-save"));
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-notice")), QStringLiteral("Configuración guardada."));
+    ASSERT_NE(terminal.checkout(), nullptr);
+
+    for (int poll = 0; poll < 3; ++poll) {
+        timers.advance(2s);
+        settle();
+    }
+    const std::optional<ChargeJournalEntry> entry = terminal.journal()->find(chargeId);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->state, JournalState::settled) << "the approval was written to the open journal";
+    EXPECT_EQ(entry->saleReference, QStringLiteral("PRUEBA"));
+    QFile file(journalPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"settled\"")) << "and stored";
+}
+
+TEST_F(TerminalSettingsSaveTest, aSaveWhileTheStartUpStillAsksAboutAnOpenChargeKeepsTheTerminalWorking)
+{
+    const QString chargeId = QStringLiteral("01J0000000000000000000000Z");
+    {
+        ChargeJournal earlier(journalPath);
+        earlier.add(ChargeJournalEntry{.chargeId = chargeId,
+                                       .amount = 2500,
+                                       .provider = QStringLiteral("Mercado Pago Point"),
+                                       .createdAt = clock.now(),
+                                       .state = JournalState::pending});
+    }
+    // The server takes the question and never answers it until the test lets it.
+    endpoints.server().Get(R"(/payments/terminal/charges/.*)",
+                           [this, chargeId](const httplib::Request &, httplib::Response &response) {
+                               endpoints.holdUntilReleased();
+                               response.set_content(R"({"chargeId":")" + chargeId.toStdString()
+                                                        + R"(","amount":2500,"status":"canceled"})",
+                                                    "application/json");
+                           });
+    endpoints.start();
+    store.save(TerminalSettings{.provider = TerminalProvider::mercadoPagoPoint});
+    terminal.open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return endpoints.isHolding(); }, 5000));
+
+    visit();
+    press(QStringLiteral("terminal-save"));
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-notice")), QStringLiteral("Configuración guardada."));
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-error")), QString());
+    ASSERT_NE(terminal.journal(), nullptr);
+    EXPECT_NE(terminal.checkout(), nullptr) << "card sales still charge on the terminal";
+
+    endpoints.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.journal()->unresolved().empty(); }, 5000))
+        << "the late answer lands in the journal the register uses";
+    EXPECT_EQ(terminal.journal()->find(chargeId)->state, JournalState::closed);
 }

@@ -290,3 +290,29 @@ TEST(ServiceReceipt, onlyAnApprovedOperationWithItsAuthorisationHasATicket)
 }
 
 } // namespace
+
+TEST_F(TopupScreenTest, anApprovalLearnedWithTheShiftClosedIsShownWaitingForItsDeposit)
+{
+    openShift();
+    server.scriptNextOperation({"pending", "approved"});
+    open();
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    const QString id = screen->logic().result()->id;
+    shop.reg->shifts().close(shiftId, 50000);
+
+    screen->logic().newOperation();
+    waitForTask(screen->logic().checkPending(id));
+    waitIdle();
+    QWidget *waiting = find(QStringLiteral("awaiting-deposit"));
+    ASSERT_NE(waiting, nullptr);
+    QStringList texts;
+    for (const LTextLabel *label : waiting->findChildren<LTextLabel *>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Recarga Telcel $100 · $100.00 MXN")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(deposits().empty()) << "no drawer is open to take it";
+    picture(QStringLiteral("topup-awaiting-deposit"));
+}

@@ -28,7 +28,8 @@ TEST_F(ServicesSaleServiceTest, anApprovalPutsItsCashInTheDrawerAndItsSaleInTheL
     openShift();
     const ServiceOperation approved = waitForTask(service.request(topup(), QStringLiteral(" 5512345678 ")));
     ASSERT_EQ(approved.status, OperationStatus::approved);
-    EXPECT_EQ(deposits(), std::vector<std::string>{"10000 " + approved.id.toStdString()});
+    // The drawer says what was sold; its event names the operation.
+    EXPECT_EQ(deposits(), std::vector<std::string>{"10000 Telcel $100 · 5512345678"});
     const std::vector<std::string> sold = soldPayloads();
     ASSERT_EQ(sold.size(), 1U);
     EXPECT_EQ(payloadKeys(sold[0]),
@@ -205,6 +206,41 @@ TEST_F(ServicesSaleServiceTest, nothingIsJournalledWithoutAnOpenShiftAndAFreeApp
     EXPECT_TRUE(deposits().empty());
     ASSERT_EQ(soldPayloads().size(), 1U);
     EXPECT_FALSE(parseJson(soldPayloads()[0]).contains("cashMovementEventId"));
+}
+
+TEST_F(ServicesSaleServiceTest, anApprovalLearnedAfterTheCloseGoesWithItsCashToTheNextShiftOnce)
+{
+    openShift();
+    const QString closed = shiftId;
+    server.scriptNextOperation({"pending", "approved", "approved"});
+    const ServiceOperation pending = waitForTask(service.request(topup(), QStringLiteral("5512345678")));
+    ASSERT_EQ(pending.status, OperationStatus::pending);
+    shop.reg->shifts().close(closed, 50000);
+
+    // Learned with no shift open: no sale without its cash, and the screens show it waiting.
+    EXPECT_EQ(waitForTask(service.check(pending.id)).status, OperationStatus::approved);
+    EXPECT_TRUE(deposits().empty());
+    EXPECT_TRUE(soldPayloads().empty());
+    EXPECT_EQ(service.completeRecordings(), 0);
+    ASSERT_EQ(service.awaitingDeposit().size(), 1U);
+    EXPECT_EQ(service.awaitingDeposit()[0].id, pending.id);
+    EXPECT_TRUE(service.unresolved().empty()) << "approved: nothing more to ask the server";
+
+    openShift();
+    ASSERT_NE(shiftId, closed);
+    EXPECT_EQ(service.completeRecordings(), 1);
+    EXPECT_EQ(deposits(), std::vector<std::string>{"10000 Telcel $100 · 5512345678"});
+    EXPECT_EQ(column("SELECT shift_id FROM cash_movements WHERE reason = 'service_sale'"),
+              std::vector<std::string>{shiftId.toStdString()});
+    ASSERT_EQ(soldPayloads().size(), 1U);
+    EXPECT_EQ(parseJson(soldPayloads()[0])["shiftId"], shiftId.toStdString());
+    EXPECT_TRUE(service.awaitingDeposit().empty());
+
+    // Seen again, by a check or a screen, it records nothing more.
+    EXPECT_EQ(waitForTask(service.check(pending.id)).status, OperationStatus::approved);
+    EXPECT_EQ(service.completeRecordings(), 0);
+    EXPECT_EQ(deposits().size(), 1U);
+    EXPECT_EQ(soldPayloads().size(), 1U);
 }
 
 TEST_F(ServicesSaleServiceTest, aSoldPinStaysOnFileOnlyByItsLastFourCharacters)

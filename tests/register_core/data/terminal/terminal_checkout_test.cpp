@@ -99,12 +99,14 @@ class TerminalCheckoutTest : public testing::Test
 {
 protected:
     QTemporaryDir dir;
-    ChargeJournal journal{dir.filePath(QStringLiteral("terminal-cobros.json"))};
+    std::shared_ptr<ChargeJournal> shared =
+        std::make_shared<ChargeJournal>(dir.filePath(QStringLiteral("terminal-cobros.json")));
+    ChargeJournal &journal = *shared;
     FakeTimerFactory timers;
     TimersClock clock{timers};
     FakeRandom random;
     ScriptedTerminal *terminal = new ScriptedTerminal;
-    TerminalCheckout checkout{std::unique_ptr<SimulatableTerminal>(terminal), journal, clock, timers, random};
+    TerminalCheckout checkout{std::unique_ptr<SimulatableTerminal>(terminal), shared, clock, timers, random};
     std::vector<ChargeProgress> progress;
 
     QCoro::Task<TerminalOutcome> start(std::shared_ptr<CancelSignal> cancel = {})

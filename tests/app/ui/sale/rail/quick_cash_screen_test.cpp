@@ -161,7 +161,8 @@ TEST_F(QuickCashOnScreen, methodButtonsFollowWhatTheBusinessTakes)
     scan(QStringLiteral("7501"));
     tap(QStringLiteral("cobro-credit"));
     tap(QStringLiteral("cobro-otro"));
-    EXPECT_EQ(methods, (QStringList{QStringLiteral("credit"), QStringLiteral("cash")}));
+    EXPECT_EQ(methods, (QStringList{QStringLiteral("credit"), QString()}))
+        << "another payment names no method";
 }
 
 TEST_F(QuickCashOnScreen, anEmptyCartOffersNoAmounts)
