@@ -135,7 +135,24 @@ QString DenominationTile::fieldText() const
 
 void DenominationTile::showSubtotal()
 {
-    _subtotal->setText(_currency.formatWithCode(_denomination.value * _pieces));
+    // The amount is never cut: a tile too narrow for it with its code shows it without the code,
+    // which the grid's currency already says.
+    const qint64 amount = _denomination.value * _pieces;
+    const QString withCode = _currency.formatWithCode(amount);
+    const int room = width() - 2 * (_label->style().size > 15 ? 12 : 10);
+    const bool fits = width() <= 0 || naturalTextWidth(withCode, _subtotal->style()) <= room;
+    _subtotal->setText(fits ? withCode : _currency.format(amount));
+}
+
+QString DenominationTile::subtotalText() const
+{
+    return _subtotal->text();
+}
+
+void DenominationTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showSubtotal();
 }
 
 void DenominationTile::paintEvent(QPaintEvent *)

@@ -36,8 +36,11 @@ public:
     const Denomination &denomination() const { return _denomination; }
     QString fieldText() const;
 
+    QString subtotalText() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showSubtotal();

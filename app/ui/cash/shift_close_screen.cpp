@@ -228,6 +228,7 @@ QWidget *ShiftCloseScreen::buildPanel()
         }},
         .figureSize = 22}));
     _limitLine = new LTextLabel(QString(), cashText(500, onDark, 11.5));
+    _limitLine->setObjectName(QStringLiteral("fondo-limite"));
     floatBox->column()->addWidget(_limitLine);
     _withdrawLine =
         cashLine(QString(), cashText(700, LPalette::surface, 12.5), QStringLiteral("retira-al-cerrar"));
@@ -507,13 +508,9 @@ void ShiftCloseScreen::refreshPanel()
     }
 
     _floatBox->setVisible(index == 0);
-    const auto &cap = _logic.drawer(0).maxAfterCut;
-    _limitLine->setVisible(cap.has_value());
-    if (cap) {
-        _limitLine->setText(QStringLiteral("Se pueden dejar hasta ")
-                            + _logic.drawer(0).currency.formatWithCode(*cap)
-                            + QStringLiteral(" (regla del negocio)"));
-    }
+    const QString limit = _logic.floatLimitText();
+    _limitLine->setVisible(!limit.isEmpty());
+    _limitLine->setText(limit);
     _withdrawLine->setText(QStringLiteral("Retira ")
                            + _logic.drawer(0).currency.formatWithCode(_logic.withdrawalOf(0))
                            + QStringLiteral(" (caja fuerte o banco)"));
