@@ -107,7 +107,10 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
             for (const RefundLine &line : refundLines) {
                 returned.push_back({line.productId, line.quantity});
             }
-            putBackStock(sale, returned);
+            putBackStock(sale, returned,
+                         {sale.receiptNumber,
+                          authoriser ? std::optional<QString>(authoriser->cashierName) : std::nullopt,
+                          event.id()});
             if (cash > 0 && _hooks.journalPost) {
                 _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
             }
@@ -136,7 +139,7 @@ Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, 
         if (_hooks.customerEvents) {
             _hooks.customerEvents(event);
         }
-        putBackStock(sale, std::nullopt);
+        putBackStock(sale, std::nullopt, {sale.receiptNumber, cashierName, event.id()});
         const qint64 cash = saleCashEffect(sale.payload, _primaryCurrency);
         if (cash != 0 && _hooks.journalPost) {
             _hooks.journalPost(cash, QString::fromLatin1(JournalKind::saleVoid), event.id());
@@ -155,7 +158,8 @@ SaleRecord SaleReversal::currentSale(const SaleRecord &sale)
 }
 
 void SaleReversal::putBackStock(const SaleRecord &sale,
-                                const std::optional<std::vector<ProductQuantity>> &returned)
+                                const std::optional<std::vector<ProductQuantity>> &returned,
+                                const StockReturnNote &note)
 {
     if (_stock == nullptr) {
         return;
@@ -165,7 +169,7 @@ void SaleReversal::putBackStock(const SaleRecord &sale,
         if (!(item.quantity > 0)) {
             continue;
         }
-        _stock->putBack(item.productId, item.quantity);
+        _stock->putBack(item.productId, item.quantity, note);
     }
 }
 
