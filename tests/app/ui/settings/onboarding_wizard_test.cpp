@@ -3,6 +3,7 @@
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/window_reach.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -17,7 +18,8 @@ namespace {
 struct WizardUnderTest
 {
     explicit WizardUnderTest(Register &reg, OnboardingAccount account = {},
-                             OnboardingOperations operations = {})
+                             OnboardingOperations operations = {}, QSize size = {1280, 800})
+        : window(size)
     {
         wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), std::move(account),
                                       std::move(operations),
@@ -115,6 +117,23 @@ TEST(OnboardingWizard, aFreshRegisterWithoutServerIsSetUpOnceAndGoesStraightToSi
     ASSERT_NE(second->handedOver(), nullptr);
     EXPECT_FALSE(needsOnboarding(second->handedOver()->settings()));
     EXPECT_EQ(second->handedOver()->cashiers().findById(owner.id)->role, CashierRole::owner);
+}
+
+// On a small screen every step keeps its controls within the window, the way on included.
+TEST(OnboardingWizard, everyStepFitsASmallScreen)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg(), {}, {}, QSize(800, 600));
+    ui.typeName(QStringLiteral("Abarrotes Luz"));
+    for (int step = 0; step < 6 && ui.finished.empty(); ++step) {
+        SCOPED_TRACE(step);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ui.window.window.size(), QSize(800, 600));
+        EXPECT_EQ(controlsOutOfReach(ui.window.window), QStringList());
+        ASSERT_TRUE(ui.has(QStringLiteral("siguiente-paso")));
+        ui.window.sheet(QStringLiteral("asistente-800x600-%1").arg(step));
+        ui.next();
+    }
 }
 
 TEST(OnboardingWizard, aBlankNameIsAskedForAndTheErrorGoesWithTheNextKeystroke)
