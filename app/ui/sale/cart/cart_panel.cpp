@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &tooltip,
@@ -308,10 +310,12 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
                                .expand = true,
                                .fontSize = 12,
                                .padding = QMarginsF(4, 0, 4, 0)});
-        // Cells share the row equally and shrink (their labels cut short) on narrow windows.
+        // Cells share the row as their texts need it, so that "Devolución F11" is as whole as
+        // "Nota F10"; on narrow windows they shrink together (their labels cut short).
+        const int natural = std::max(1, cell->sizeHint().width());
         cell->setMinimumWidth(0);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(cell, 1);
+        row->addWidget(cell, natural);
     }
     return box;
 }

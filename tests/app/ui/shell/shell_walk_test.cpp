@@ -36,6 +36,7 @@
 #include "support/shop_register.h"
 #include "support/test_files.h"
 #include "support/wait_for_task.h"
+#include "support/window_reach.h"
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
@@ -100,9 +101,9 @@ struct RealShellTest : ::testing::Test, ShopRegister
 
     // The shell on a window of that width, the owner (or `who`) signed in with a shift open, on the sale.
     SaleScreen *selling(QWidget &window, int width = 1280, CardTerminal *terminal = nullptr,
-                        const Cashier *who = nullptr)
+                        const Cashier *who = nullptr, int height = 800)
     {
-        window.resize(width, 800);
+        window.resize(width, height);
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
                                                     QStringLiteral("Mostrador"), QStringLiteral("Centro")},
                                        &window);
@@ -1028,6 +1029,115 @@ TEST_F(RealShellTest, f7OpensThePanoramaForTheOwnerAndAsksACashierWithoutReports
             saveSheet(window, QStringLiteral("panorama-shell-1280"));
         }
     }
+}
+
+// One rule for what a person may open: a module on the rail opens by its key; a module the rail
+// leaves out is not opened by its key without someone who has the right.
+TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
+{
+    struct Person
+    {
+        const char *name;
+        CashierPermissionSet permissions;
+        QStringList onRail;
+    };
+    const Person people[] = {
+        {"owner", {}, {"cash", "intelligence", "products", "customers", "suppliers", "reports"}},
+        {"cashier without rights", {}, {"cash", "customers"}},
+        {"cashier with price changes",
+         {CashierPermission::changePrice},
+         {"cash", "products", "customers", "suppliers"}},
+        {"cashier with reports",
+         {CashierPermission::viewReports},
+         {"cash", "intelligence", "customers", "reports"}}};
+    struct Module
+    {
+        Qt::Key key;
+        const char *id;
+    };
+    const Module modules[] = {{Qt::Key_F2, "cash"},      {Qt::Key_F3, "intelligence"},
+                              {Qt::Key_F4, "products"},  {Qt::Key_F5, "customers"},
+                              {Qt::Key_F6, "suppliers"}, {Qt::Key_F7, "reports"}};
+    int made = 0;
+    for (const Person &person : people) {
+        const Cashier who = made++ == 0
+                                ? owner
+                                : waitForTask(reg->cashiers().create(
+                                    QStringLiteral("Persona"), QStringLiteral("%1%1%1%1").arg(made + 3),
+                                    QString::fromLatin1(person.name),
+                                    NewCashier{.permissions = person.permissions, .locale = std::nullopt}));
+        for (const Module &module : modules) {
+            const QString id = QString::fromLatin1(module.id);
+            SCOPED_TRACE(std::string(person.name) + " · " + module.id);
+            QWidget window;
+            SaleScreen *screen = selling(window, 1280, nullptr, &who);
+            ASSERT_NE(screen, nullptr);
+            const bool railed = person.onRail.contains(id);
+            EXPECT_EQ(shown(window, QStringLiteral("rail-") + id) != nullptr, railed);
+            press(module.key);
+            QTest::qWait(60);
+            EXPECT_EQ(screen->section() == id, railed);
+            EXPECT_EQ(shown(window, QStringLiteral("authorization-dialog")) != nullptr, !railed)
+                << "a module the rail leaves out asks for someone who has the right";
+        }
+    }
+}
+
+// On an 800 × 600 screen the sale screen shows every entry of its rail, and neither it nor the
+// settings ask for more room than the window has: opening the settings grew the window to 912 px
+// and left the total and the payment keys off the screen.
+TEST_F(RealShellTest, onASmallScreenTheRailShowsEveryEntryAndNoPageAsksForMoreThanTheWindow)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window, 800, nullptr, nullptr, 600);
+    ASSERT_NE(screen, nullptr);
+    const QSize room = window.size();
+    EXPECT_LE(shell->minimumSizeHint().width(), room.width());
+    EXPECT_LE(shell->minimumSizeHint().height(), room.height());
+    for (const char *id :
+         {"sales", "cash", "intelligence", "products", "customers", "suppliers", "reports"}) {
+        QWidget *tile = shown(window, QStringLiteral("rail-") + QString::fromLatin1(id));
+        ASSERT_NE(tile, nullptr) << id;
+        const QRect at(tile->mapTo(&window, QPoint()), tile->size());
+        EXPECT_TRUE(window.rect().contains(at)) << id << " lies outside the window";
+        const QRect seen = tile->visibleRegion().boundingRect();
+        EXPECT_EQ(seen.size(), tile->size()) << id << " is hidden in part";
+    }
+    for (QScrollBar *bar : window.findChildren<QScrollBar *>()) {
+        if (bar->isVisible()) {
+            EXPECT_GE(bar->mapTo(&window, QPoint()).x(), 86) << "a scroll bar shows on the rail";
+        }
+    }
+    saveSheet(window, QStringLiteral("venta-800x600"));
+
+    press(Qt::Key_F5, Qt::ShiftModifier);
+    QTest::qWait(60);
+    ASSERT_EQ(screen->section(), QStringLiteral("settings"));
+    QWidget *settings = shown(window, QStringLiteral("settings-screen"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_LE(settings->minimumSizeHint().width(), room.width() - 86)
+        << "the settings ask for more than the window";
+    EXPECT_LE(shell->minimumSizeHint().width(), room.width());
+    EXPECT_EQ(window.size(), room);
+    saveSheet(window, QStringLiteral("configuracion-800x600"));
+}
+
+// At the desk width the sale screen and the shift's pages show their texts whole: the expanded
+// rail's "Sales Intelligence" with its count, the cart's "Devolución F11", the sync line, the
+// partial count's amounts and the close panel's lines.
+TEST_F(RealShellTest, atTheDeskWidthTheSaleAndTheShiftPagesShowTheirTextsWhole)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window, 1280);
+    ASSERT_NE(screen, nullptr);
+    QTest::qWait(60);
+    EXPECT_EQ(cutTexts(window), QStringList());
+    saveSheet(window, QStringLiteral("venta-1280-textos"));
+
+    press(Qt::Key_F2);
+    ASSERT_EQ(screen->section(), QStringLiteral("cash"));
+    EXPECT_EQ(cutTexts(window), QStringList());
+    saveSheet(window, QStringLiteral("turno-1280-textos"));
 }
 
 // Another module's key over a page opened from the settings closes both pages in one turn.
