@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
@@ -9,34 +10,48 @@
 #include <QWidget>
 
 // The shown controls a person cannot reach inside the window: a control that takes the keyboard
-// or a tap and lies, even in part, outside the window's rectangle. A control inside a scrolling
-// area counts by the area's visible part instead, since scrolling brings it into view. Each is
-// named by its key (its class when it has none) and where it lies.
+// or a tap and lies, even in part, outside the window or outside a parent that cuts it off. Inside
+// a scrolling area it counts as reached when the area's content holds it whole, since scrolling
+// brings it into view. Each is named by its key (its class when it has none) and where it lies.
 inline QStringList controlsOutOfReach(QWidget &window)
 {
     QStringList out;
-    const QRect inside = window.rect();
     for (QWidget *control : window.findChildren<QWidget *>()) {
         const bool takesInput =
             control->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton *>(control) != nullptr;
         if (!control->isVisible() || !takesInput || control->width() <= 0 || control->height() <= 0) {
             continue;
         }
+        // Every ancestor clips the control, up to the window; a scrolling area's viewport does not,
+        // since scrolling brings the control into it: the viewport itself must then lie within.
+        bool reached = true;
+        QString cutBy;
         QWidget *measured = control;
-        for (QWidget *up = control->parentWidget(); up != nullptr && up != &window; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up);
-                scroll != nullptr && scroll->viewport()->isAncestorOf(control)) {
-                measured = scroll->viewport();
+        for (QWidget *up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+            if (scroll != nullptr && scroll->viewport() == up) {
+                measured = up;
+                continue;
+            }
+            const QRect at(measured->mapTo(up, QPoint()), measured->size());
+            if (!up->rect().contains(at)) {
+                reached = false;
+                cutBy = up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                   : up->objectName();
+                break;
+            }
+            if (up == &window) {
+                break;
             }
         }
-        const QRect at(measured->mapTo(&window, QPoint()), measured->size());
-        if (!inside.contains(at)) {
+        if (!reached) {
+            const QRect at(control->mapTo(&window, QPoint()), control->size());
             const QString name = control->objectName().isEmpty()
                                      ? QString::fromLatin1(control->metaObject()->className())
                                      : control->objectName();
             out << name + QStringLiteral(" at ") + QString::number(at.x()) + QLatin1Char(',')
                        + QString::number(at.y()) + QLatin1Char(' ') + QString::number(at.width())
-                       + QLatin1Char('x') + QString::number(at.height());
+                       + QLatin1Char('x') + QString::number(at.height()) + QStringLiteral(" cut by ") + cutBy;
         }
     }
     return out;
@@ -57,6 +72,15 @@ inline QStringList cutTexts(QWidget &window)
         if (endsCut) {
             cut << (label->objectName().isEmpty() ? QString() : label->objectName() + QStringLiteral(": "))
                        + label->text();
+        }
+    }
+    // Buttons that draw their own label (and key cap) cut it when narrower than it.
+    for (const SBtn *button : window.findChildren<SBtn *>()) {
+        if (button->isVisible() && button->spec().label && button->width() > 0
+            && button->width() < button->sizeHint().width()) {
+            cut << button->objectName() + QStringLiteral(": ") + *button->spec().label + QStringLiteral(" (")
+                       + QString::number(button->width()) + QStringLiteral(" of ")
+                       + QString::number(button->sizeHint().width()) + QStringLiteral(" px)");
         }
     }
     return cut;

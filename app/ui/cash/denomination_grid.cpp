@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,13 +136,8 @@ QString DenominationTile::fieldText() const
 
 void DenominationTile::showSubtotal()
 {
-    // The amount is never cut: a tile too narrow for it with its code shows it without the code,
-    // which the grid's currency already says.
     const qint64 amount = _denomination.value * _pieces;
-    const QString withCode = _currency.formatWithCode(amount);
-    const int room = width() - 2 * (_label->style().size > 15 ? 12 : 10);
-    const bool fits = width() <= 0 || naturalTextWidth(withCode, _subtotal->style()) <= room;
-    _subtotal->setText(fits ? withCode : _currency.format(amount));
+    _subtotal->setText(_showsCode ? _currency.formatWithCode(amount) : _currency.format(amount));
 }
 
 QString DenominationTile::subtotalText() const
@@ -149,10 +145,19 @@ QString DenominationTile::subtotalText() const
     return _subtotal->text();
 }
 
-void DenominationTile::resizeEvent(QResizeEvent *event)
+bool DenominationTile::subtotalFitsWithCode() const
 {
-    QWidget::resizeEvent(event);
-    showSubtotal();
+    const int room = width() - 2 * (_label->style().size > 15 ? 12 : 10);
+    return naturalTextWidth(_currency.formatWithCode(_denomination.value * _pieces), _subtotal->style())
+           <= room;
+}
+
+void DenominationTile::showCode(bool shown)
+{
+    if (shown != _showsCode) {
+        _showsCode = shown;
+        showSubtotal();
+    }
 }
 
 void DenominationTile::paintEvent(QPaintEvent *)
@@ -191,6 +196,7 @@ DenominationGrid::DenominationGrid(DrawerCount &count, const std::vector<Denomin
             count.currency(), denomination, count.piecesOf(denomination), large, key,
             [this, denomination, onChanged](qint64 pieces) {
                 _count.setPieces(denomination, pieces);
+                fitSubtotals();
                 if (onChanged) {
                     onChanged();
                 }
@@ -207,12 +213,28 @@ void DenominationGrid::refresh()
     for (DenominationTile *tile : _tiles) {
         tile->setPieces(_count.piecesOf(tile->denomination()));
     }
+    fitSubtotals();
 }
 
 void DenominationGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(denominationGridColumns(width(), _labelColumn, _large));
+    // The tiles take their new widths once the grid's layout has placed them.
+    QTimer::singleShot(0, this, [this] { fitSubtotals(); });
+}
+
+void DenominationGrid::fitSubtotals()
+{
+    // An amount is never cut: tiles too narrow for "$1,500.00 MXN" all show "$1,500.00", the
+    // grid's currency being plain from the count it is in.
+    bool fits = true;
+    for (const DenominationTile *tile : _tiles) {
+        fits = fits && (!tile->isVisible() || tile->subtotalFitsWithCode());
+    }
+    for (DenominationTile *tile : _tiles) {
+        tile->showCode(fits);
+    }
 }
 
 void DenominationGrid::arrange(int columns)

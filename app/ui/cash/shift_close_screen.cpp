@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -341,6 +344,7 @@ void ShiftCloseScreen::refresh()
     }
     refreshSummary();
     refreshPanel();
+    QTimer::singleShot(0, this, [this] { fitBody(); });
 }
 
 void ShiftCloseScreen::refreshStepBar()
@@ -536,6 +540,24 @@ void ShiftCloseScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange();
+    QTimer::singleShot(0, this, [this] { fitBody(); });
+}
+
+void ShiftCloseScreen::fitBody()
+{
+    // The page scrolls as far as its taller side reaches: the panel's wrapped lines and the
+    // stacked counts measure short on their own, and the panel's buttons and last line were cut.
+    QWidget *body = _left->parentWidget();
+    const auto heightAt = [](QWidget *part, int width) {
+        const int wrapped = part->hasHeightForWidth() ? part->heightForWidth(width) : 0;
+        return std::max({wrapped, part->sizeHint().height(), part->minimumSizeHint().height()});
+    };
+    const int leftHeight = heightAt(_left, _left->width());
+    const int panelHeight = heightAt(_panel, _panel->width());
+    const int needed = _wide ? std::max(leftHeight, panelHeight) : leftHeight + panelHeight;
+    if (body->minimumHeight() != needed) {
+        body->setMinimumHeight(needed);
+    }
 }
 
 void ShiftCloseScreen::arrange()

@@ -268,10 +268,10 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     paintLineIcon(painter, QRectF(12, 14, 20, 20), LIcons::cloud(), failed ? QColor(0xF08A8A) : grey, 2.0);
     // The rail's own type sizes, in pixels; the detail runs on under the sync square, so that
     // "Suben solas con señal" and "Hace un momento" are read whole on the rail's width.
-    const QFont title = lFont(12.5, 700);
+    const QFont title = lFont(12, 700);
     painter.setFont(title);
     painter.setPen(Qt::white);
-    const QRect titleBox(42, 7, width() - 42 - 40, 18);
+    const QRect titleBox(42, 7, width() - 42 - 36, 18);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(title).elidedText(_syncing ? syncingText : shortLegend(_status),
                                                     Qt::ElideRight, titleBox.width()));

@@ -17,8 +17,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &tooltip,
@@ -310,12 +308,10 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
                                .expand = true,
                                .fontSize = 12,
                                .padding = QMarginsF(4, 0, 4, 0)});
-        // Cells share the row as their texts need it, so that "Devolución F11" is as whole as
-        // "Nota F10"; on narrow windows they shrink together (their labels cut short).
-        const int natural = std::max(1, cell->sizeHint().width());
+        // Cells share the row equally and shrink (their labels cut short) on narrow windows.
         cell->setMinimumWidth(0);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(cell, natural);
+        row->addWidget(cell, 1);
     }
     return box;
 }

@@ -439,7 +439,10 @@ void SideRail::openPersonMenu()
 QWidget *railPersonRow(const RailSpec &spec)
 {
     auto *row = new RailTile(QStringLiteral("rail-person"), rail_colours::chrome, false, RailAccent::left);
-    row->setFixedHeight(52);
+    // At least one line each for the name and the place; the place takes a second line rather
+    // than losing the hour the shift began.
+    row->setMinimumHeight(52);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     row->setAccessibleName(spec.cashierName);
     if (spec.exit) {
         row->setAction([exit = spec.exit] { exit(SaleExit::switchCashier); });
@@ -452,7 +455,7 @@ QWidget *railPersonRow(const RailSpec &spec)
     texts->setSpacing(1);
     texts->addWidget(saleText(spec.cashierName, 13, 700, 0xFFFFFFFF));
     texts->addWidget(saleText(rail_texts::personDetail(spec.registerLabel, spec.shiftStart), 11.5, 500,
-                              rail_colours::idleInk));
+                              rail_colours::idleInk, 2));
     layout->addLayout(texts, 1);
     layout->addWidget(new LineIcon(LIcons::chevronRight(), 14, inkOf(false), 1.9));
     for (QWidget *child : row->findChildren<QWidget *>()) {

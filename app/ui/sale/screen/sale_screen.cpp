@@ -11,6 +11,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/catalogue/catalogue_column.h"
+#include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/rail/rail_frame.h"
 
 #include <QApplication>
@@ -25,8 +26,8 @@
 
 namespace {
 
-// Stock moved under the cards by something other than a sale from this screen, which redraws
-// its own grid; a sale is left out so that the sale road pays nothing for this.
+// Stock moved under the cards by something other than a sale from this screen, whose redraw
+// checks the cards again; a sale is left out so that the sale road pays nothing for this.
 bool movesTheGrid(EventType type)
 {
     return type == EventType::saleRefunded || type == EventType::saleVoided
@@ -117,8 +118,9 @@ SaleScreen::SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *
     }
     if (_inputs.recorded) {
         connect(_inputs.recorded, &EventLog::recorded, this, [this](const Event &event) {
-            if (movesTheGrid(event.type())) {
-                scheduleCatalogRefresh();
+            // Only the stock moved: the cards on show read theirs again, nothing else is redone.
+            if (movesTheGrid(event.type()) && _catalogue) {
+                _catalogue->grid()->model().recheckCards();
             }
         });
     }

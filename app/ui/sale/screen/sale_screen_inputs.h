@@ -119,7 +119,7 @@ struct SaleScreenInputs
     CatalogueColumnInputs catalogue{};
     CatalogChanges *catalogChanges = nullptr;
     // The register's event log: what moves stock besides a sale from this screen (refunds, voids,
-    // goods received, counts) refreshes the grid as a catalogue change does.
+    // goods received, counts) has the cards on show read their stock again.
     EventLog *recorded = nullptr;
 
     bool groceryMode = false;

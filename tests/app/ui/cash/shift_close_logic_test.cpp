@@ -6,6 +6,7 @@
 #include "ui/cash/denomination_grid.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -112,24 +113,32 @@ TEST(DenominationGrid, showsSubtotalsAndFaceValues)
               QStringLiteral("US$100 US$50 US$20 US$10 US$5 US$1 US$0.50 US$0.25 US$0.10 US$0.05 US$0.01"));
 }
 
-// A subtotal is never cut short: on a tile too narrow for the amount with its code it shows the
-// whole amount without the code ("$500.00 M…" before).
-TEST(DenominationGrid, aNarrowTileShowsTheWholeSubtotalWithoutItsCode)
+// A subtotal is never cut short: on tiles too narrow for the amount with its code the grid shows
+// the whole amounts without the code ("$500.00 M…" before).
+TEST(DenominationGrid, narrowTilesShowTheWholeSubtotalsWithoutTheirCode)
 {
     DrawerCount count(CurrencyCatalog::mxn(), 0);
     DenominationGrid grid(count, CurrencyCatalog::mxn().bills(), false, {});
+    grid.resize(1400, 400);
+    grid.show();
     type(grid, QStringLiteral("MXN-bill-50000"), QStringLiteral("12"));
-    auto *tile = grid.findChild<DenominationTile *>(QStringLiteral("MXN-bill-50000"));
-    ASSERT_NE(tile, nullptr);
     struct Row
     {
         int width;
-        const char *shown;
+        const char *counted;
+        const char *empty;
     };
-    for (const Row &row : {Row{200, "$6,000.00 MXN"}, Row{76, "$6,000.00"}}) {
+    for (const Row &row : {Row{1400, "$6,000.00 MXN", "$0.00 MXN"}, Row{170, "$6,000.00", "$0.00"}}) {
         SCOPED_TRACE(row.width);
-        tile->resize(row.width, tile->height());
-        EXPECT_EQ(tile->subtotalText(), QString::fromLatin1(row.shown));
+        grid.resize(row.width, 400);
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(grid.findChild<DenominationTile *>(QStringLiteral("MXN-bill-50000"))->subtotalText(),
+                  QString::fromLatin1(row.counted));
+        EXPECT_EQ(grid.findChild<DenominationTile *>(QStringLiteral("MXN-bill-20000"))->subtotalText(),
+                  QString::fromLatin1(row.empty))
+            << "every tile of the grid reads the same way";
     }
 }
 
@@ -210,6 +219,8 @@ TEST(ShiftCloseLogic, readsTheFloatLeftAsEveryTypedAmount)
         SCOPED_TRACE(row.typed);
         ShiftCloseLogic logic({drawerOf(CurrencyCatalog::mxn(), 150000, row.cap)}, 50000, false, true);
         EXPECT_EQ(logic.floatText(), QStringLiteral("500.00"));
+        // Counted well above every float typed here: only the typing decides.
+        logic.count(0).setPieces(Denomination{100000, DenominationKind::bill}, 5);
         logic.setFloatText(QString::fromLatin1(row.typed));
         EXPECT_EQ(logic.floatLeft(), row.floatLeft);
     }

@@ -414,7 +414,8 @@ TEST_F(PanoramaScreenTest, theTableOfTheChartOpensBelowItNeverOverIt)
         QApplication::processEvents();
         auto *table = card->findChild<QWidget *>(QStringLiteral("panorama-tabla"));
         ASSERT_NE(table, nullptr);
-        ASSERT_TRUE(table->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->isVisible(); }, 2000));
+        QApplication::processEvents();
         const QRect chartArea(chart->mapTo(card, QPoint()), chart->size());
         const QRect tableArea(table->mapTo(card, QPoint()), table->size());
         EXPECT_GE(tableArea.top(), chartArea.bottom()) << "the table starts inside the chart";

@@ -127,7 +127,11 @@ TEST(OnboardingWizard, everyStepFitsASmallScreen)
     ui.typeName(QStringLiteral("Abarrotes Luz"));
     for (int step = 0; step < 6 && ui.finished.empty(); ++step) {
         SCOPED_TRACE(step);
-        QCoreApplication::processEvents();
+        // The step drawn before goes once the event loop has turned.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_EQ(ui.window.window.size(), QSize(800, 600));
         EXPECT_EQ(controlsOutOfReach(ui.window.window), QStringList());
         ASSERT_TRUE(ui.has(QStringLiteral("siguiente-paso")));

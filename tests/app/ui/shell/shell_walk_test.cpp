@@ -44,6 +44,7 @@
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
 #include "ui/printing/printer_settings_screen.h"
@@ -1127,6 +1128,7 @@ TEST_F(RealShellTest, onASmallScreenTheRailShowsEveryEntryAndNoPageAsksForMoreTh
 // partial count's amounts and the close panel's lines.
 TEST_F(RealShellTest, atTheDeskWidthTheSaleAndTheShiftPagesShowTheirTextsWhole)
 {
+    loadDesignFonts();
     QWidget window;
     SaleScreen *screen = selling(window, 1280);
     ASSERT_NE(screen, nullptr);
