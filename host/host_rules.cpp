@@ -1,5 +1,7 @@
 #include "host_rules.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t maxArgumentUnits = 32767;
@@ -124,6 +126,17 @@ WindowRect scaledWindowRect(const WindowRect &logical, unsigned dpi)
     const double scale = dpi / 96.0;
     return {static_cast<int>(logical.x * scale), static_cast<int>(logical.y * scale),
             static_cast<int>(logical.width * scale), static_cast<int>(logical.height * scale)};
+}
+
+WindowRect fittedWindowRect(const WindowRect &wanted, const WindowRect &area)
+{
+    if (area.width <= 0 || area.height <= 0) {
+        return wanted;
+    }
+    const int width = std::min(wanted.width, area.width);
+    const int height = std::min(wanted.height, area.height);
+    return {std::clamp(wanted.x, area.x, area.x + area.width - width),
+            std::clamp(wanted.y, area.y, area.y + area.height - height), width, height};
 }
 
 bool useDarkTitleBar(std::optional<std::uint32_t> appsUseLightTheme)

@@ -33,6 +33,10 @@ struct WindowRect
 // truncated towards zero.
 WindowRect scaledWindowRect(const WindowRect &logical, unsigned dpi);
 
+// Where the window first opens on a monitor's free area: the wanted place and size where they fit,
+// else shrunk to the area and moved onto it. An empty area leaves the wanted rectangle as it is.
+WindowRect fittedWindowRect(const WindowRect &wanted, const WindowRect &area);
+
 // The title bar is dark only when the user's apps theme says light is off (a value of 0); a
 // missing or unreadable value leaves the title bar as the system draws it.
 bool useDarkTitleBar(std::optional<std::uint32_t> appsUseLightTheme);

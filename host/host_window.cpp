@@ -9,6 +9,9 @@ HostWindow::HostWindow()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The content fits the window, never the other way round: a page that asked for more than the
+    // screen would otherwise grow the window past it and leave it so.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 // The application inside leaves full screen as it goes (closing while selling), through the window

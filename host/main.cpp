@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 
@@ -78,7 +79,15 @@ int main(int argc, char **argv)
     LinuxUrlLauncher urlLauncher;
 
     auto window = std::make_unique<HostWindow>();
-    window->setGeometry(10, 10, 1280, 720);
+    // The first place asked for, kept within the monitor: on a small screen a larger window would
+    // leave its lower and right parts out of reach until the window manager maximises it, and
+    // without one they stay out of reach.
+    const QRect area = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect();
+    const WindowRect fitted =
+        fittedWindowRect({10, 10, 1280, 720}, {area.x(), area.y(), area.width(), area.height()});
+    window->setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
     WindowChannel channel(*window);
 
     HostContext context;

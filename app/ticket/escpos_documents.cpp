@@ -1,6 +1,7 @@
 #include "ticket/escpos_documents.h"
 
 #include "ticket/escpos_builder.h"
+#include "ticket/text_layout.h"
 #include "ticket/ticket.h"
 
 #include <QImage>
@@ -16,7 +17,17 @@ constexpr int logoMaxHeight = 160;
 
 void addBigName(EscPosBuilder &builder, const QString &name, int columns)
 {
-    builder.bold(true).size(2, 2).line(name.left(columns / 2)).size().bold(false);
+    if (name.size() <= columns / 2) {
+        builder.bold(true).size(2, 2).line(name).size().bold(false);
+        return;
+    }
+    // A shop's name is its identity on the paper: too long for double width, it prints whole in
+    // normal width, over as many lines as it needs.
+    builder.bold(true);
+    for (const QString &line : wordWrap(name, columns)) {
+        builder.line(line);
+    }
+    builder.bold(false);
 }
 
 QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options)

@@ -53,7 +53,8 @@ QByteArray escPosTicket(const Ticket &ticket, const EscPosOptions &options, cons
                         LogoRasters *logos = nullptr);
 QByteArray escPosTestPage(const QString &businessName, const EscPosOptions &options);
 
-// The large bold line a document starts with, cut to half the columns because it prints twice as wide.
+// The bold name a document starts with: twice as wide when it fits half the columns, else whole in
+// normal width, wrapped at blanks.
 void addBigName(EscPosBuilder &builder, const QString &name, int columns);
 // Every document ends the same way: the drawer when asked, then a cut or a feed.
 QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options);

@@ -50,6 +50,27 @@ TEST(HostRules, scalesTheWindowToTheMonitorDpi)
     EXPECT_EQ(scaledWindowRect(logical, 120), (WindowRect{12, 12, 1600, 900}));
 }
 
+TEST(HostRules, theFirstWindowFitsTheMonitorItOpensOn)
+{
+    struct Row
+    {
+        const char *name;
+        WindowRect area;
+        WindowRect fitted;
+    };
+    const WindowRect wanted{10, 10, 1280, 720};
+    const Row rows[] = {{"a large monitor", {0, 0, 1920, 1040}, wanted},
+                        {"exactly the size", {0, 0, 1290, 730}, wanted},
+                        {"800 × 600", {0, 0, 800, 600}, {0, 0, 800, 600}},
+                        {"1024 × 768 below a panel", {0, 30, 1024, 738}, {0, 30, 1024, 720}},
+                        {"a second monitor at the right", {1920, 0, 1024, 768}, {1920, 10, 1024, 720}},
+                        {"no area known", {0, 0, 0, 0}, wanted}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fittedWindowRect(wanted, row.area), row.fitted);
+    }
+}
+
 TEST(HostRules, darkTitleBarOnlyWhenLightThemeIsOff)
 {
     EXPECT_TRUE(useDarkTitleBar(0u));

@@ -1,6 +1,8 @@
 #include "host_window.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,4 +43,22 @@ TEST(HostWindow, contentThatLeavesFullScreenAsItGoesFindsTheWindowWhole)
     window->close();
     window.reset();
     EXPECT_EQ(answer, ChannelReply::Kind::success) << "the window was still there to answer";
+}
+
+TEST(HostWindow, contentThatAsksForMoreThanTheWindowDoesNotGrowIt)
+{
+    HostWindow window;
+    window.setGeometry(0, 0, 800, 600);
+    window.show();
+    QApplication::processEvents();
+    // The application's root, whose page asks for 912 × 700 (the settings did on a small screen).
+    auto *content = new QWidget;
+    auto *inside = new QVBoxLayout(content);
+    auto *page = new QWidget;
+    page->setMinimumSize(912, 700);
+    inside->addWidget(page);
+    window.layout()->addWidget(content);
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    EXPECT_EQ(content->size(), QSize(800, 600)) << "the content takes the window it is given";
 }

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,7 +136,28 @@ QString DenominationTile::fieldText() const
 
 void DenominationTile::showSubtotal()
 {
-    _subtotal->setText(_currency.formatWithCode(_denomination.value * _pieces));
+    const qint64 amount = _denomination.value * _pieces;
+    _subtotal->setText(_showsCode ? _currency.formatWithCode(amount) : _currency.format(amount));
+}
+
+QString DenominationTile::subtotalText() const
+{
+    return _subtotal->text();
+}
+
+bool DenominationTile::subtotalFitsWithCode() const
+{
+    const int room = width() - 2 * (_label->style().size > 15 ? 12 : 10);
+    return naturalTextWidth(_currency.formatWithCode(_denomination.value * _pieces), _subtotal->style())
+           <= room;
+}
+
+void DenominationTile::showCode(bool shown)
+{
+    if (shown != _showsCode) {
+        _showsCode = shown;
+        showSubtotal();
+    }
 }
 
 void DenominationTile::paintEvent(QPaintEvent *)
@@ -174,6 +196,7 @@ DenominationGrid::DenominationGrid(DrawerCount &count, const std::vector<Denomin
             count.currency(), denomination, count.piecesOf(denomination), large, key,
             [this, denomination, onChanged](qint64 pieces) {
                 _count.setPieces(denomination, pieces);
+                fitSubtotals();
                 if (onChanged) {
                     onChanged();
                 }
@@ -190,12 +213,28 @@ void DenominationGrid::refresh()
     for (DenominationTile *tile : _tiles) {
         tile->setPieces(_count.piecesOf(tile->denomination()));
     }
+    fitSubtotals();
 }
 
 void DenominationGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(denominationGridColumns(width(), _labelColumn, _large));
+    // The tiles take their new widths once the grid's layout has placed them.
+    QTimer::singleShot(0, this, [this] { fitSubtotals(); });
+}
+
+void DenominationGrid::fitSubtotals()
+{
+    // An amount is never cut: tiles too narrow for "$1,500.00 MXN" all show "$1,500.00", the
+    // grid's currency being plain from the count it is in.
+    bool fits = true;
+    for (const DenominationTile *tile : _tiles) {
+        fits = fits && (!tile->isVisible() || tile->subtotalFitsWithCode());
+    }
+    for (DenominationTile *tile : _tiles) {
+        tile->showCode(fits);
+    }
 }
 
 void DenominationGrid::arrange(int columns)

@@ -36,6 +36,12 @@ public:
     const Denomination &denomination() const { return _denomination; }
     QString fieldText() const;
 
+    QString subtotalText() const;
+    // Whether the subtotal with its code fits the tile as it is now.
+    bool subtotalFitsWithCode() const;
+    // The grid decides for all its tiles alike, so that the figures read the same way.
+    void showCode(bool shown);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -49,6 +55,7 @@ private:
     LTextLabel *_label;
     LTextLabel *_subtotal;
     std::function<void(qint64)> _onChanged;
+    bool _showsCode = true;
 };
 
 // Counts one currency piece by piece straight into the caller's DrawerCount.
@@ -71,6 +78,8 @@ protected:
 
 private:
     void arrange(int columns);
+    // Every tile shows its subtotal with the code when all of them can, else none does.
+    void fitSubtotals();
 
     DrawerCount &_count;
     std::vector<DenominationTile *> _tiles;

@@ -27,14 +27,36 @@ qint64 ShiftCloseLogic::floatLeft() const
         cents = roundToInt64(*typed.value * 100.0);
     }
     const auto &cap = _drawers.front().maxAfterCut;
-    return cap && *cap < cents ? *cap : cents;
+    if (cap && *cap < cents) {
+        cents = *cap;
+    }
+    // What the next shift finds is what was counted at most: the closing event says the same.
+    return std::min(cents, std::max<qint64>(count(0).counted(), 0));
+}
+
+QString ShiftCloseLogic::floatLimitText() const
+{
+    const DrawerToClose &primary = _drawers.front();
+    const qint64 counted = std::max<qint64>(count(0).counted(), 0);
+    const TypedNumber typed = readTypedNumber(_floatText);
+    const bool aboveCounted = typed.ok() && roundToInt64(*typed.value * 100.0) > counted
+                              && (!primary.maxAfterCut || counted < *primary.maxAfterCut);
+    if (aboveCounted) {
+        return QStringLiteral("Se deja lo que contaste: ") + primary.currency.formatWithCode(counted);
+    }
+    if (primary.maxAfterCut) {
+        return QStringLiteral("Se pueden dejar hasta ")
+               + primary.currency.formatWithCode(*primary.maxAfterCut)
+               + QStringLiteral(" (regla del negocio)");
+    }
+    return {};
 }
 
 qint64 ShiftCloseLogic::leftIn(int index) const
 {
     qint64 left = count(index).counted();
     if (index == 0) {
-        left = std::min(left, floatLeft());
+        left = floatLeft();
     }
     if (const auto &cap = drawer(index).maxAfterCut) {
         left = std::min(left, *cap);

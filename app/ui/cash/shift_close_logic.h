@@ -37,8 +37,12 @@ public:
     void togglePrint() { _print = !_print; }
 
     // The typed float in cents (typed amounts read the register's one way), capped by the
-    // primary drawer's maximum after the cut; 0 when it does not read or is negative.
+    // primary drawer's maximum after the cut and by what was counted in it; 0 when it does not
+    // read or is negative.
     qint64 floatLeft() const;
+    // The line under the float field: what stays when more was typed than was counted, else the
+    // business's limit when it has one; empty otherwise.
+    QString floatLimitText() const;
     qint64 leftIn(int index) const;
     qint64 withdrawalOf(int index) const;
     bool closable() const;

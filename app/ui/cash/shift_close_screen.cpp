@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -228,6 +231,7 @@ QWidget *ShiftCloseScreen::buildPanel()
         }},
         .figureSize = 22}));
     _limitLine = new LTextLabel(QString(), cashText(500, onDark, 11.5));
+    _limitLine->setObjectName(QStringLiteral("fondo-limite"));
     floatBox->column()->addWidget(_limitLine);
     _withdrawLine =
         cashLine(QString(), cashText(700, LPalette::surface, 12.5), QStringLiteral("retira-al-cerrar"));
@@ -340,6 +344,7 @@ void ShiftCloseScreen::refresh()
     }
     refreshSummary();
     refreshPanel();
+    QTimer::singleShot(0, this, [this] { fitBody(); });
 }
 
 void ShiftCloseScreen::refreshStepBar()
@@ -507,13 +512,9 @@ void ShiftCloseScreen::refreshPanel()
     }
 
     _floatBox->setVisible(index == 0);
-    const auto &cap = _logic.drawer(0).maxAfterCut;
-    _limitLine->setVisible(cap.has_value());
-    if (cap) {
-        _limitLine->setText(QStringLiteral("Se pueden dejar hasta ")
-                            + _logic.drawer(0).currency.formatWithCode(*cap)
-                            + QStringLiteral(" (regla del negocio)"));
-    }
+    const QString limit = _logic.floatLimitText();
+    _limitLine->setVisible(!limit.isEmpty());
+    _limitLine->setText(limit);
     _withdrawLine->setText(QStringLiteral("Retira ")
                            + _logic.drawer(0).currency.formatWithCode(_logic.withdrawalOf(0))
                            + QStringLiteral(" (caja fuerte o banco)"));
@@ -539,6 +540,24 @@ void ShiftCloseScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange();
+    QTimer::singleShot(0, this, [this] { fitBody(); });
+}
+
+void ShiftCloseScreen::fitBody()
+{
+    // The page scrolls as far as its taller side reaches: the panel's wrapped lines and the
+    // stacked counts measure short on their own, and the panel's buttons and last line were cut.
+    QWidget *body = _left->parentWidget();
+    const auto heightAt = [](QWidget *part, int width) {
+        const int wrapped = part->hasHeightForWidth() ? part->heightForWidth(width) : 0;
+        return std::max({wrapped, part->sizeHint().height(), part->minimumSizeHint().height()});
+    };
+    const int leftHeight = heightAt(_left, _left->width());
+    const int panelHeight = heightAt(_panel, _panel->width());
+    const int needed = _wide ? std::max(leftHeight, panelHeight) : leftHeight + panelHeight;
+    if (body->minimumHeight() != needed) {
+        body->setMinimumHeight(needed);
+    }
 }
 
 void ShiftCloseScreen::arrange()

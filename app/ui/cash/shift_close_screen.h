@@ -65,6 +65,7 @@ private:
     void refreshSummary();
     void refreshPanel();
     void arrange();
+    void fitBody();
     QCoro::Task<> closeAsync();
 
     ShiftCloseScreenInput _input;

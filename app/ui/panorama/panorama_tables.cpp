@@ -223,12 +223,13 @@ QWidget *panoramaBestRows(const std::vector<PanoramaSeller> &best, const Currenc
     QVBoxLayout *column = nullptr;
     QWidget *holder = panoramaStack(&column);
     for (size_t i = 0; i < best.size(); ++i) {
-        column->addWidget(panoramaAmountLine(best[i].name,
-                                             new LTextLabel(panoramaQuantityText(best[i].quantity)
-                                                                + QStringLiteral(" pzas · ")
-                                                                + formatMoneyCode(best[i].amount, currencies),
-                                                            panoramaRowStyle()),
-                                             i == 0));
+        column->addWidget(
+            panoramaAmountLine(best[i].name,
+                               new LTextLabel(panoramaQuantityText(best[i].quantity) + QLatin1Char(' ')
+                                                  + panoramaUnitText(best[i].unit) + QStringLiteral(" · ")
+                                                  + formatMoneyCode(best[i].amount, currencies),
+                                              panoramaRowStyle()),
+                               i == 0));
     }
     return holder;
 }

@@ -62,6 +62,8 @@ QWidget *choice(const QString &key, const QString &title, const QString &descrip
                           .subtitle = description,
                           .onTap = std::move(onTap),
                           .divider = false,
+                          // The focus ring is drawn inside the row: the texts keep clear of it.
+                          .horizontalInset = 12,
                           .highlighted = selected});
     row->setObjectName(key);
     row->setEnabled(enabled);

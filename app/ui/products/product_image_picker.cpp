@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QRgb removeRed = 0xFFA82626;
@@ -102,11 +104,16 @@ ProductImagePicker::ProductImagePicker(ProductImagePickerSpec spec, QWidget *par
           new LTextLabel(QString(), LTextStyle{.size = 12, .colour = QColor::fromRgba(removeRed)}, this))
 {
     setObjectName(QStringLiteral("foto-") + _spec.product.id);
-    setFixedWidth(qRound(_spec.size));
+    // As wide as the photo, or as its link when that is wider: "Elegir archivo" is read whole.
+    qreal widestLink = 0;
+    for (const QString &label : {QStringLiteral("Elegir archivo"), QStringLiteral("Cambiar foto")}) {
+        widestLink = std::max<qreal>(widestLink, LLinkButton({.label = label}).sizeHint().width());
+    }
+    setFixedWidth(qRound(std::max(_spec.size, widestLink)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(_square);
+    column->addWidget(_square, 0, Qt::AlignHCenter);
     _linkRow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_links);
     _errorLabel->setAlignment(Qt::AlignHCenter);

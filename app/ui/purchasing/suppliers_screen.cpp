@@ -34,6 +34,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Wider than this, a supplier's account stands beside the list; otherwise it opens in a side sheet.
@@ -203,7 +206,15 @@ void SuppliersScreen::redraw()
                                     return QVariant(_shown.at(std::size_t(row)).name.toLower());
                                 }}};
     if (wide) {
-        columns.append({.label = QStringLiteral("Entrega"), .width = 150, .flex = 0});
+        // As wide as its longest phrase ("Pedro · surte el sábado"), so that none is cut.
+        const QDate today = _stores.clock.now().toDateTime().toLocalTime().date();
+        qreal widest = 0;
+        for (const Supplier &supplier : _shown) {
+            widest = std::max(widest, naturalTextWidth(visitPhrase(supplier, today),
+                                                       {.size = 14, .figures = LFigures::tabular}));
+        }
+        const int visit = std::clamp(static_cast<int>(std::ceil(widest)) + 2 * 16 + 2, 150, 260);
+        columns.append({.label = QStringLiteral("Entrega"), .width = visit, .flex = 0});
     }
     columns.append({.label = QStringLiteral("Por pagar"),
                     .width = 130,

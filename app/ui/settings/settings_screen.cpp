@@ -16,6 +16,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/table/l_row.h"
+#include "ui/design/table/l_scroll_arrows.h"
 #include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -183,8 +184,13 @@ void SettingsScreen::rebuildMenu()
     list->addStretch(1);
     if (_wide) {
         menu->setFixedWidth(220);
+        replaceContent(_menu, menu);
+    } else {
+        // Side by side the sections are wider than a small window: they scroll rather than make
+        // the window grow past its screen.
+        auto *row = new LArrowScroll(menu, 220, QStringLiteral("settings-menu"));
+        replaceContent(_menu, row);
     }
-    replaceContent(_menu, menu);
     orderTabs();
 }
 

@@ -89,7 +89,8 @@ private:
 
 // The work of a rebuild that notes a failure after the copy had changed the working database.
 QCoro::Task<CloudRecoveryReport> notingChange(CloudRecoveryWork run, std::shared_ptr<bool> changed,
-                                              CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop)
+                                              CloudRecoveryProgressCallback onProgress,
+                                              CloudRecoveryStop stop)
 {
     try {
         QCoro::Task<CloudRecoveryReport> working = run(std::move(onProgress), std::move(stop));

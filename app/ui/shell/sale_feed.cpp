@@ -93,6 +93,7 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
         co_return services.productsIn(department);
     };
     column.departments = catalog.departments();
+    column.readDepartments = [&catalog] { return catalog.departments(); };
     column.catalogueEmpty = [&catalog] { return !catalog.hasActiveProducts(); };
     column.pauseTimers = eventLoopTimers();
     column.ranker = [&ranking](const std::vector<Product> &candidates, const QStringList &cartProductIds) {

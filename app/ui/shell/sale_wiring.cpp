@@ -146,6 +146,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.catalogue =
         catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
     inputs.catalogChanges = catalog.changes();
+    inputs.recorded = &reg.eventLog();
     inputs.poolLoader = [&catalog] { return catalog.list({}); };
 
     SaleLists lists = menus(shell).lists(settings, cashier, shift, refundPicker);

@@ -100,11 +100,14 @@ SaleLists composeSaleLists(const SaleListSources &sources)
         lists.tools.push_back(sources.intelligence.inGroup(QStringLiteral("Sales Intelligence")));
     }
     if (!sources.catalogueAllowed) {
-        if (const std::optional<SaleAction> products = module("products")) {
-            lists.tools.push_back(products->inGroup(QStringLiteral("Productos")));
-        }
-        if (const std::optional<SaleAction> suppliers = module("suppliers")) {
-            lists.tools.push_back(suppliers->inGroup(QStringLiteral("Compras")));
+        for (const auto &[id, group] :
+             {std::pair{"products", "Productos"}, std::pair{"suppliers", "Compras"}}) {
+            if (std::optional<SaleAction> fallback = module(id)) {
+                if (sources.askForCatalogue) {
+                    fallback->run = sources.askForCatalogue(std::move(fallback->run));
+                }
+                lists.tools.push_back(fallback->inGroup(QString::fromLatin1(group)));
+            }
         }
     }
 

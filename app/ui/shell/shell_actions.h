@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct SaleListSources
     SaleAction::Run refundPicker{};
     // The run of the sale tools' "Historial de ventas"; none keeps the module's own run.
     SaleAction::Run history{};
+    // Wraps the run of a catalogue module the rail leaves out: it first asks for someone who has
+    // the right, so its key and its menu entry open no more than the rail does.
+    std::function<SaleAction::Run(SaleAction::Run)> askForCatalogue{};
     bool reportsAllowed = false;
     bool catalogueAllowed = false;
     bool shiftOpen = false;

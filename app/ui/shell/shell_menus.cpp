@@ -251,6 +251,29 @@ SaleAction::Run ShellMenus::gatedPageFor(const Cashier &cashier, std::optional<C
     };
 }
 
+SaleAction::Run ShellMenus::askedFirst(const Cashier &cashier, CashierPermission permission,
+                                       SaleAction::Run run)
+{
+    return [this, cashier, permission, run = std::move(run)](QWidget *context, std::optional<int> line) {
+        return runOnceAllowed(context, cashier, permission, run, line);
+    };
+}
+
+QCoro::Task<> ShellMenus::runOnceAllowed(QPointer<QWidget> place, Cashier cashier,
+                                         CashierPermission permission, SaleAction::Run run,
+                                         std::optional<int> line)
+{
+    const QPointer<RegisterShell> shell(&_shell);
+    QCoro::Task<std::optional<Cashier>> asking =
+        ensurePermission(place, std::move(cashier), _shell.reg().cashiers(), permission);
+    const std::optional<Cashier> allowed = co_await std::move(asking);
+    if (!allowed || !place || !shell) {
+        co_return;
+    }
+    QCoro::Task<> running = run(place, line);
+    co_await std::move(running);
+}
+
 SaleAction::Run ShellMenus::administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build)
 {
     return [this, cashier, why = std::move(why),
@@ -659,6 +682,9 @@ SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cas
     sources.catalogueAllowed =
         cashier.can(CashierPermission::createProduct) || cashier.can(CashierPermission::changePrice);
     sources.shiftOpen = shift.has_value();
+    sources.askForCatalogue = [this, cashier](SaleAction::Run run) {
+        return askedFirst(cashier, CashierPermission::createProduct, std::move(run));
+    };
     for (const SaleAction &module : sources.modules) {
         if (module.id != QLatin1String("sales_history")) {
             continue;

@@ -69,6 +69,10 @@ private:
     // one of them authorises it with their PIN (counted like every PIN); `why` heads the prompt.
     SaleAction::Run gatedPageFor(const Cashier &cashier, std::optional<CashierPermission> permission,
                                  ShellPageFor build, std::optional<QString> section = std::nullopt);
+    // The run, once the cashier (or an authoriser) has the permission.
+    SaleAction::Run askedFirst(const Cashier &cashier, CashierPermission permission, SaleAction::Run run);
+    QCoro::Task<> runOnceAllowed(QPointer<QWidget> place, Cashier cashier, CashierPermission permission,
+                                 SaleAction::Run run, std::optional<int> line);
     SaleAction::Run administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build);
 
     RegisterShell &_shell;

@@ -1,5 +1,6 @@
 #include "ui/shell/sync_indicator.h"
 
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
 
@@ -281,23 +282,23 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     }
     painter.drawPath(frame);
     paintLineIcon(painter, QRectF(12, 14, 20, 20), LIcons::cloud(), failed ? QColor(0xF08A8A) : grey, 2.0);
-    font.setPointSizeF(12);
-    font.setBold(true);
-    painter.setFont(font);
+    // The rail's own type sizes, in pixels; the detail runs on under the sync square, so that
+    // "Suben solas con señal" and "Hace un momento" are read whole on the rail's width.
+    const QFont title = lFont(12, 700);
+    painter.setFont(title);
     painter.setPen(Qt::white);
-    const QRect titleBox(42, 6, width() - 42 - 44, 18);
+    const QRect titleBox(42, 7, width() - 42 - 36, 18);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(_syncing ? syncingText : shortLegend(_status),
-                                                   Qt::ElideRight, titleBox.width()));
-    font.setBold(false);
-    font.setPointSizeF(10.5);
-    painter.setFont(font);
+                     QFontMetrics(title).elidedText(_syncing ? syncingText : shortLegend(_status),
+                                                    Qt::ElideRight, titleBox.width()));
+    const QFont detail = lFont(11, 500);
+    painter.setFont(detail);
     painter.setPen(grey);
-    const QRect detailBox(42, 25, width() - 42 - 44, 16);
+    const QRect detailBox(42, 27, width() - 42 - 8, 16);
     painter.drawText(
         detailBox, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(font).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
-    const QRectF tile(width() - 8 - 28, 10, 28, 28);
+        QFontMetrics(detail).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
+    const QRectF tile(width() - 8 - 24, 5, 24, 24);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 8, 8);
     QColor tileFill = failed ? red : QColor(255, 255, 255);
@@ -305,9 +306,9 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     painter.fillPath(tilePath, tileFill);
     if (_syncing) {
         painter.setPen(QPen(grey, 2));
-        painter.drawArc(tile.adjusted(8, 8, -8, -8), 0, 270 * 16);
+        painter.drawArc(tile.adjusted(7, 7, -7, -7), 0, 270 * 16);
     } else {
-        paintLineIcon(painter, tile.adjusted(6, 6, -6, -6), DesignIcons::sync(), failed ? Qt::white : grey,
+        paintLineIcon(painter, tile.adjusted(5, 5, -5, -5), DesignIcons::sync(), failed ? Qt::white : grey,
                       2.0);
     }
 }

@@ -40,7 +40,7 @@ void sortRanked(std::vector<PanoramaRanked> &rows)
 PanoramaProducts::PanoramaProducts(SQLite::Database &connection)
     : _connection(connection)
     , _query(std::make_unique<SQLite::Statement>(
-          connection, "SELECT description, department FROM products WHERE id = ? AND active = 1"))
+          connection, "SELECT description, department, unit FROM products WHERE id = ? AND active = 1"))
 {
 }
 
@@ -57,17 +57,19 @@ void PanoramaProducts::prepare(const std::vector<QString> &ids)
     if (wanted.size() < wholeCatalogueReadFrom) {
         return;
     }
-    SQLite::Statement rows(_connection, "SELECT id, description, department FROM products WHERE active = 1");
+    SQLite::Statement rows(_connection,
+                           "SELECT id, description, department, unit FROM products WHERE active = 1");
     while (rows.executeStep()) {
         const SQLite::Column id = rows.getColumn(0);
         const auto found = wanted.find(std::string_view(id.getText(), static_cast<size_t>(id.getBytes())));
         if (found == wanted.end()) {
             continue;
         }
-        _known.insert(textOf(id), Product{textOf(rows.getColumn(1)),
-                                          rows.getColumn(2).isNull()
-                                              ? std::nullopt
-                                              : std::optional<QString>(textOf(rows.getColumn(2)))});
+        _known.insert(textOf(id),
+                      Product{textOf(rows.getColumn(1)),
+                              rows.getColumn(2).isNull() ? std::nullopt
+                                                         : std::optional<QString>(textOf(rows.getColumn(2))),
+                              textOf(rows.getColumn(3))});
         wanted.erase(found);
     }
     // The rest are not active products.
@@ -88,9 +90,10 @@ std::optional<PanoramaProducts::Product> PanoramaProducts::find(const QString &i
     std::optional<Product> product;
     if (_query->executeStep()) {
         product =
-            Product{textOf(_query->getColumn(0)), _query->getColumn(1).isNull()
-                                                      ? std::nullopt
-                                                      : std::optional<QString>(textOf(_query->getColumn(1)))};
+            Product{textOf(_query->getColumn(0)),
+                    _query->getColumn(1).isNull() ? std::nullopt
+                                                  : std::optional<QString>(textOf(_query->getColumn(1))),
+                    textOf(_query->getColumn(2))};
     }
     _known.insert(id, product);
     return product;
@@ -152,12 +155,13 @@ std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaProduct
     // Only the products shown are named.
     std::vector<PanoramaSeller> sellers;
     for (const PanoramaProductSales *seller : ranked) {
+        // The catalogue gives the unit the quantity is counted in, and the name when the sale has none.
+        const std::optional<PanoramaProducts::Product> product = products.find(seller->productId);
         QString name = seller->description.value_or(QString());
         if (!seller->description) {
-            const std::optional<PanoramaProducts::Product> product = products.find(seller->productId);
             name = product ? product->description : seller->productId;
         }
-        sellers.push_back({name, seller->quantity, seller->amount});
+        sellers.push_back({name, seller->quantity, seller->amount, product ? product->unit : QString()});
     }
     return sellers;
 }
@@ -263,4 +267,12 @@ QString panoramaQuantityText(double quantity)
 {
     return quantity == std::floor(quantity) ? QString::number(static_cast<qint64>(quantity))
                                             : QString::number(quantity, 'f', 2);
+}
+
+QString panoramaUnitText(const QString &unit)
+{
+    if (unit == QLatin1String("kg")) {
+        return unit;
+    }
+    return unit == QLatin1String("liter") ? QStringLiteral("L") : QStringLiteral("pzas");
 }

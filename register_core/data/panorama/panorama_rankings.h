@@ -19,6 +19,8 @@ public:
     {
         QString description;
         std::optional<QString> department;
+        // The catalogue's unit key ("unit", "kg", "liter", "service").
+        QString unit{};
     };
 
     explicit PanoramaProducts(SQLite::Database &connection);
@@ -58,6 +60,8 @@ struct PanoramaSeller
     QString name;
     double quantity = 0;
     qint64 amount = 0;
+    // The product's unit key; empty for a product the catalogue no longer has.
+    QString unit{};
 };
 
 // Rankings over sales already cut to the period; larger amounts first, ties in order of first sale.
@@ -80,3 +84,5 @@ std::vector<int> panoramaShares(const std::vector<PanoramaRanked> &rows);
 std::vector<double> panoramaBarLengths(const std::vector<PanoramaRanked> &rows);
 // "3" or "1.50"
 QString panoramaQuantityText(double quantity);
+// What a quantity of that unit key is counted in: "kg", "L" for litres, "pzas" for pieces.
+QString panoramaUnitText(const QString &unit);

@@ -113,7 +113,8 @@ void SaleReversal::applyRefund(const SaleRecord &sale, const Event &event)
             returned.push_back({*productId, line.quantity()});
         }
     }
-    putBackStock(sale, returned);
+    putBackStock(sale, returned,
+                 {sale.receiptNumber, payloadText(event.payload(), "cashierName"), event.id()});
     const qint64 cash = payloadInt(event.payload(), "cashAmount");
     if (cash > 0 && _hooks.journalPost) {
         _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
@@ -146,7 +147,8 @@ void SaleReversal::applyVoid(const SaleRecord &sale, const Event &event)
     if (_hooks.customerEvents) {
         _hooks.customerEvents(event);
     }
-    putBackStock(sale, std::nullopt);
+    putBackStock(sale, std::nullopt,
+                 {sale.receiptNumber, payloadText(event.payload(), "cashierName"), event.id()});
     const qint64 cash = saleCashEffect(sale.payload, _primaryCurrency);
     if (cash != 0 && _hooks.journalPost) {
         _hooks.journalPost(cash, QString::fromLatin1(JournalKind::saleVoid), event.id());
@@ -164,7 +166,8 @@ SaleRecord SaleReversal::currentSale(const SaleRecord &sale)
 }
 
 void SaleReversal::putBackStock(const SaleRecord &sale,
-                                const std::optional<std::vector<ProductQuantity>> &returned)
+                                const std::optional<std::vector<ProductQuantity>> &returned,
+                                const StockReturnNote &note)
 {
     if (_stock == nullptr) {
         return;
@@ -174,7 +177,7 @@ void SaleReversal::putBackStock(const SaleRecord &sale,
         if (!(item.quantity > 0)) {
             continue;
         }
-        _stock->putBack(item.productId, item.quantity);
+        _stock->putBack(item.productId, item.quantity, note);
     }
 }
 

@@ -10,6 +10,7 @@
 
 class SaleHistoryRepository;
 class SaleStockReturns;
+struct StockReturnNote;
 
 // Voids and refunds of this register's own sales: each records one event and, in the same
 // savepoint, gives back customer credit, stock and the drawer's cash.
@@ -31,7 +32,8 @@ public:
 
 private:
     SaleRecord currentSale(const SaleRecord &sale);
-    void putBackStock(const SaleRecord &sale, const std::optional<std::vector<ProductQuantity>> &returned);
+    void putBackStock(const SaleRecord &sale, const std::optional<std::vector<ProductQuantity>> &returned,
+                      const StockReturnNote &note);
     void payBackForeignCash(const SaleRecord &sale, const QString &eventId);
 
     SaleHistoryRepository &_history;

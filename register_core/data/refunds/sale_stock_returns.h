@@ -7,6 +7,15 @@
 #include <optional>
 #include <vector>
 
+// What a movement putting goods back says of itself, as a sale's movements do: the sale's
+// receipt, who reversed it and the reversing event.
+struct StockReturnNote
+{
+    QString receiptNumber;
+    std::optional<QString> userName;
+    QString eventId;
+};
+
 // Where a void or refund of this register's own sale puts the goods back.
 class SaleStockReturns
 {
@@ -21,5 +30,5 @@ public:
                       const std::vector<ProductQuantity> &sold) = 0;
     // One `refund` movement into stock. A product gone from the catalogue has no stock to take it
     // back and is skipped; any other failure of the database propagates.
-    virtual void putBack(const QString &productId, double quantity) = 0;
+    virtual void putBack(const QString &productId, double quantity, const StockReturnNote &note) = 0;
 };

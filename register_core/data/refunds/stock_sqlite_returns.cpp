@@ -2,8 +2,10 @@
 
 #include "data/database/scoped_savepoint.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/base/errors.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <cmath>
 #include <sqlite3.h>
 
 std::vector<ProductQuantity>
@@ -14,12 +16,22 @@ StockSqliteReturns::returnsForOwnSale(const QString &receiptNumber,
     return _stock.returnsForOwnSale(receiptNumber, returned, sold);
 }
 
-void StockSqliteReturns::putBack(const QString &productId, double quantity)
+void StockSqliteReturns::putBack(const QString &productId, double quantity, const StockReturnNote &note)
 {
+    if (!(quantity > 0) || !std::isfinite(quantity)) {
+        throw ArgumentError(QStringLiteral("quantity"),
+                            QStringLiteral("Un movimiento de inventario mueve algo"));
+    }
     // Its own savepoint, so that a product refused by the catalogue's key leaves no half movement.
     ScopedSavepoint movement(_connection, "stock_put_back");
     try {
-        _stock.record(productId, InventoryMovementType::refund, quantity);
+        const auto given = [](const QString &text) {
+            return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        };
+        _stock.applyChange({quantity, std::nullopt, productId, quantity, InventoryMovementType::refund,
+                            std::nullopt, given(note.receiptNumber), note.userName, std::nullopt,
+                            std::nullopt},
+                           given(note.eventId));
     } catch (const SQLite::Exception &error) {
         if (error.getExtendedErrorCode() != SQLITE_CONSTRAINT_FOREIGNKEY) {
             throw;

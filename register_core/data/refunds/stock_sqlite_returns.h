@@ -22,7 +22,7 @@ public:
     returnsForOwnSale(const QString &receiptNumber,
                       const std::optional<std::vector<ProductQuantity>> &returned,
                       const std::vector<ProductQuantity> &sold) override;
-    void putBack(const QString &productId, double quantity) override;
+    void putBack(const QString &productId, double quantity, const StockReturnNote &note) override;
 
 private:
     StockSqlite &_stock;

@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 ShiftRecorder::ShiftRecorder(ShiftStores stores)
@@ -76,7 +77,9 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
         const Shift closed = _stores.shifts.close(shift.id, counted);
         ShiftClosed payload{shift.id, close.counts, close.note};
         payload.countedCash = closed.countedCash.value_or(counted);
-        payload.floatLeft = close.floatLeft;
+        // No more can stay for the next shift than what was counted.
+        const qint64 floatLeft = std::clamp<qint64>(close.floatLeft, 0, std::max<qint64>(counted, 0));
+        payload.floatLeft = floatLeft;
         payload.expectedCash = closed.expectedCash.value_or(0);
         if (closedBy) {
             payload.cashierId = closedBy->id;
@@ -88,7 +91,7 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
         const Event event = _stores.record(EventType::shiftClosed, payload.toJson(), {});
         std::map<QString, qint64> left(close.leftInDrawer.begin(), close.leftInDrawer.end());
         if (left.empty()) {
-            left[_stores.currencies.readCurrencies().primary.code] = close.floatLeft;
+            left[_stores.currencies.readCurrencies().primary.code] = floatLeft;
         }
         _stores.drawer.setBalance(left, closedBy ? closedBy->name : shift.cashierName);
         _stores.drawer.resume();

@@ -1,5 +1,7 @@
 #include "startup/enrolment_view.h"
 
+#include "support/screen_sheet.h"
+#include "support/window_reach.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_focus_ring.h"
@@ -104,4 +106,31 @@ TEST(EnrolmentView, theServerFormsBoxesStandOutFromThePage)
         EXPECT_EQ(inside, QColor::fromRgba(LPalette::quietFill));
         EXPECT_NE(inside, QColor::fromRgba(LPalette::page));
     }
+}
+
+// On a small screen the first screen and its server form keep every control within the window:
+// scrolled into view when the page is taller, never past its edges.
+TEST(EnrolmentView, theChoiceAndTheServerFormFitASmallScreen)
+{
+    loadDesignFonts();
+    QWidget window;
+    window.resize(800, 600);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new EnrolmentView({.withoutServer = [] {}, .withServer = {}}, std::nullopt));
+    LOverlay::install(&window);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(controlsOutOfReach(window), QStringList());
+    auto *server = window.findChild<QWidget *>(QStringLiteral("conectar-servidor"));
+    ASSERT_NE(server, nullptr);
+    QTest::mouseClick(server, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    EXPECT_EQ(controlsOutOfReach(window), QStringList());
+    for (const char *key : {"servidor-organizacion", "nombre-caja", "enrolamiento-continuar"}) {
+        ASSERT_NE(window.findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
+        EXPECT_TRUE(window.findChild<QWidget *>(QString::fromLatin1(key))->isVisible()) << key;
+    }
+    saveSheet(window, QStringLiteral("enrolamiento-servidor-800x600"));
 }

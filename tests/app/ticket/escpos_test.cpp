@@ -1,5 +1,6 @@
 #include "app/ticket/sample_ticket.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/escpos_text.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/escpos_documents.h"
 
@@ -121,13 +122,31 @@ TEST(EscPosTicket, endsWithFeedInsteadOfCutAndWithoutDrawerWhenNotAsked)
     EXPECT_FALSE(bytes.contains(QByteArray("\x1b\x70", 2)));
 }
 
-TEST(EscPosTicket, cutsTheBigNameToHalfTheColumns)
+TEST(EscPosTicket, theShopNamePrintsWholeInDoubleWidthWhenItFitsElseInNormalWidth)
 {
-    Ticket ticket = sampleTicket();
-    ticket.businessName = QStringLiteral("Abarrotes y Cremería La Esquina");
-    const QByteArray bytes = ticketBytes(ticket, options58());
-    EXPECT_TRUE(
-        bytes.contains(QByteArray("\x1d\x21\x11", 3) + "Abarrotes y Crem\n" + QByteArray("\x1d\x21\x00", 3)));
+    const QByteArray doubleWidth("\x1d\x21\x11", 3);
+    struct Row
+    {
+        const char *name;
+        bool doubled;
+        QStringList lines;
+    };
+    const Row rows[] = {{"Abarrotes Lupita", true, {"Abarrotes Lupita"}},
+                        {"Abarrotes La Esquina", false, {"Abarrotes La Esquina"}},
+                        {"Abarrotes y Cremería La Esquina de Don Pedro",
+                         false,
+                         {"Abarrotes y Cremería La Esquina", "de Don Pedro"}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Ticket ticket = sampleTicket();
+        ticket.businessName = QString::fromUtf8(row.name);
+        const QByteArray bytes = ticketBytes(ticket, options58());
+        EXPECT_EQ(bytes.contains(doubleWidth), row.doubled);
+        const QStringList printed = EscPosText::read(bytes).lines;
+        const qsizetype first = printed.indexOf(row.lines.front());
+        ASSERT_GE(first, 0) << printed.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(printed.mid(first, row.lines.size()), row.lines);
+    }
 }
 
 TEST(EscPosTestPage, showsAccentsRulerAndCodePage)

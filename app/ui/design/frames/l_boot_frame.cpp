@@ -229,6 +229,17 @@ void LBootFrame::rebuild()
         barColumn->addWidget(title);
         column->addWidget(bar);
         column->addWidget(buildContentArea(), 1);
+        // What the side panel keeps at its foot stays within reach below the content, on the same
+        // dark ground it was drawn for.
+        if (_spec.sideBottom != nullptr) {
+            auto *foot = new DarkPanel;
+            foot->setObjectName(QStringLiteral("boot-side-bottom"));
+            auto *footColumn = new QVBoxLayout(foot);
+            footColumn->setContentsMargins(20, 14, 20, 14);
+            _spec.sideBottom->show();
+            footColumn->addWidget(_spec.sideBottom);
+            column->addWidget(foot);
+        }
         if (QWidget *version = buildVersionLine(11.5, LPalette::muted, 20, 8)) {
             column->addWidget(version);
         }

@@ -155,6 +155,16 @@ int SSheet::heightForWidth(int width) const
     return int(std::ceil(_child->heightForWidth(inner) + _padding.top() + _padding.bottom()));
 }
 
+bool SSheet::event(QEvent *event)
+{
+    // The content grew or shrank (a table opened inside a card): the sheet asks its own parent for
+    // the new size, rather than keeping its old one and squeezing the content over itself.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
 void SSheet::resizeEvent(QResizeEvent *)
 {
     _child->setGeometry(QRectF(rect()).marginsRemoved(_padding).toRect());

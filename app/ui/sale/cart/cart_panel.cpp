@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &tooltip,
@@ -287,7 +289,7 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
     SaleActions &sale = _sale;
     auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(6, 4, 6, 4);
+    row->setContentsMargins(2, 4, 2, 4);
     row->setSpacing(2);
     for (const CartFunctionCell &function : cells) {
         std::function<void()> tap;
@@ -306,12 +308,14 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
                                .keyHint = function.keyHint,
                                .height = _control,
                                .expand = true,
-                               .fontSize = 12,
-                               .padding = QMarginsF(4, 0, 4, 0)});
-        // Cells share the row equally and shrink (their labels cut short) on narrow windows.
+                               .fontSize = _keys ? 11.5 : 12,
+                               .padding = QMarginsF(1, 0, 1, 0)});
+        // Cells share the row as their words need it, so that "Devolución F11" is as whole as
+        // "Nota F10"; on narrow windows they shrink together (their labels cut short).
+        const int natural = std::max(1, cell->sizeHint().width());
         cell->setMinimumWidth(0);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(cell, 1);
+        row->addWidget(cell, natural);
     }
     return box;
 }

@@ -81,10 +81,6 @@ CatalogueColumn::CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, 
     setObjectName(QStringLiteral("catalogo"));
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(10);
-    if (!_inputs.departments.isEmpty()) {
-        _chips = buildChips();
-        _layout->addWidget(_chips);
-    }
     _layout->addWidget(_grid, 1);
     refresh();
 }
@@ -190,12 +186,22 @@ void CatalogueColumn::clearCapture()
 
 void CatalogueColumn::refresh()
 {
-    if (_chips && (!_chipsFor || *_chipsFor != _query.department())) {
+    const bool wantChips = !_inputs.departments.isEmpty();
+    if (wantChips && (!_chips || !_chipsFor || *_chipsFor != _query.department())) {
         QWidget *chips = buildChips();
-        _layout->replaceWidget(_chips, chips);
+        if (_chips) {
+            _layout->replaceWidget(_chips, chips);
+            _chips->hide();
+            _chips->deleteLater();
+        } else {
+            _layout->insertWidget(0, chips);
+        }
+        _chips = chips;
+    } else if (!wantChips && _chips) {
+        _layout->removeWidget(_chips);
         _chips->hide();
         _chips->deleteLater();
-        _chips = chips;
+        _chips = nullptr;
     }
     const std::vector<Product> pool = _actions.pool ? _actions.pool() : std::vector<Product>();
     const QStringList cart = _actions.cartProductIds ? _actions.cartProductIds() : QStringList();
@@ -234,6 +240,13 @@ void CatalogueColumn::forgetShown()
     _gridShown = false;
     _emptyShown.reset();
     _chipsFor.reset();
+    if (_inputs.readDepartments) {
+        _inputs.departments = _inputs.readDepartments();
+        // A department renamed or emptied away is no longer a place to stand in.
+        if (_query.department() && !_inputs.departments.contains(*_query.department())) {
+            _query.selectDepartment(std::nullopt);
+        }
+    }
 }
 
 std::optional<CatalogueEmptyView> CatalogueColumn::emptyViewOf(bool emptyCatalogue, bool nothing) const

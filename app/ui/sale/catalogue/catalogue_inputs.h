@@ -35,6 +35,9 @@ struct CatalogueColumnInputs
     std::function<QCoro::Task<std::vector<Product>>(QString text)> search{};
     std::function<QCoro::Task<std::vector<Product>>(QString department)> departmentLookup{};
     QStringList departments{};
+    // The departments as they stand now, read again when the catalogue changed (a rename, an
+    // import); none keeps `departments`.
+    std::function<QStringList()> readDepartments{};
     // Asked on every keystroke: it must stay cheap with a large catalogue.
     std::function<bool()> catalogueEmpty{};
     // Given, a text of digits alone (what a scanner types, a key at a time) is searched only once

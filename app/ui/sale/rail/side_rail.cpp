@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int collapsedWidth = 86;
@@ -87,9 +89,14 @@ SideRail::SideRail(RailSpec spec, bool collapsed, bool overlay, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    if (collapsed) {
+        // Too narrow for a scroll bar: the entries are fitted to the height instead.
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     scroll->setWidget(buildEntries());
     column->addWidget(scroll, 1);
-    column->addWidget(collapsed ? buildBottomCollapsed() : buildBottomExpanded());
+    _bottom = collapsed ? buildBottomCollapsed() : buildBottomExpanded();
+    column->addWidget(_bottom);
 }
 
 SideRail::~SideRail() = default;
@@ -98,6 +105,37 @@ void SideRail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(rail_colours::chrome));
+}
+
+void SideRail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitEntries();
+}
+
+void SideRail::fitEntries()
+{
+    if (!_collapsed || _fitted.empty() || _bottom == nullptr) {
+        return;
+    }
+    constexpr int spacing = 2;
+    constexpr int iconOnly = 38;
+    const int count = static_cast<int>(_fitted.size());
+    // Worked out from the rail's own height: on the first resize its layout has not placed the
+    // entries' area yet. Band, the two gaps of the column, the foot and the bottom margin.
+    const int room = height() - 72 - 2 * 8 - _bottom->sizeHint().height() - 12 - spacing * (count - 1);
+    int full = 0;
+    for (const FittedEntry &entry : _fitted) {
+        full += entry.fullHeight;
+    }
+    const int each = full <= room ? 0 : std::max(iconOnly, room / count);
+    for (const FittedEntry &entry : _fitted) {
+        const int height = each == 0 ? entry.fullHeight : std::min(each, entry.fullHeight);
+        entry.tile->setFixedHeight(height);
+        // Below the height of icon and label together the label goes; its tooltip and accessible
+        // name still say what the entry is.
+        entry.label->setVisible(height >= 52);
+    }
 }
 
 QWidget *SideRail::buildEntries()
@@ -137,10 +175,13 @@ QWidget *SideRail::buildEntry(const SaleAction &action)
         auto *layout = new QVBoxLayout(tile);
         layout->setContentsMargins(4, 8, 4, 6);
         layout->setSpacing(3);
+        layout->addStretch(1);
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         LTextLabel *label = saleText(action.label, 10.5, 600, inkOf(selected).rgba());
         label->setAlignment(Qt::AlignHCenter);
         layout->addWidget(label);
+        layout->addStretch(1);
+        _fitted.push_back({tile, label, 56});
     } else {
         tile->setFixedHeight(44);
         auto *layout = new QHBoxLayout(tile);
@@ -178,6 +219,7 @@ QWidget *SideRail::buildSignals(const SaleAction &action)
         LTextLabel *label = saleText(QStringLiteral("Señales"), 10.5, 700, 0xFFFFFFFF);
         label->setAlignment(Qt::AlignHCenter);
         layout->addWidget(label);
+        _fitted.push_back({tile, label, 58});
         if (badge) {
             // Pinned to the top-right corner, outside the tile's layout.
             badge->setParent(tile);
@@ -190,9 +232,13 @@ QWidget *SideRail::buildSignals(const SaleAction &action)
         layout->setContentsMargins(12, 0, 10, 0);
         layout->setSpacing(10);
         layout->addWidget(new SBolt(16, Qt::white));
-        layout->addWidget(saleText(action.label, 13.5, 700, 0xFFFFFFFF), 1, Qt::AlignVCenter);
+        // The label has the tile's width to itself, on two lines if need be; the count sits on the
+        // corner as on the collapsed rail, rather than cutting "Sales Intelligence" short.
+        layout->addWidget(saleText(action.label, 13.5, 700, 0xFFFFFFFF, 2), 1, Qt::AlignVCenter);
         if (badge) {
-            layout->addWidget(badge);
+            badge->setParent(tile);
+            badge->adjustSize();
+            badge->move(expandedWidth - 24 - badge->width() - 2, 2);
         }
     }
     for (QWidget *child : tile->findChildren<QWidget *>()) {
@@ -395,7 +441,10 @@ void SideRail::openPersonMenu()
 QWidget *railPersonRow(const RailSpec &spec)
 {
     auto *row = new RailTile(QStringLiteral("rail-person"), rail_colours::chrome, false, RailAccent::left);
-    row->setFixedHeight(52);
+    // At least one line each for the name and the place; the place takes a second line rather
+    // than losing the hour the shift began.
+    row->setMinimumHeight(52);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     row->setAccessibleName(spec.cashierName);
     if (spec.exit) {
         row->setAction([exit = spec.exit] { exit(SaleExit::switchCashier); });
@@ -409,7 +458,7 @@ QWidget *railPersonRow(const RailSpec &spec)
     texts->setSpacing(1);
     texts->addWidget(saleText(spec.cashierName, 13, 700, 0xFFFFFFFF));
     texts->addWidget(saleText(rail_texts::personDetail(spec.registerLabel, spec.shiftStart), 11.5, 500,
-                              rail_colours::idleInk));
+                              rail_colours::idleInk, 2));
     layout->addLayout(texts, 1);
     layout->addWidget(new LineIcon(LIcons::chevronRight(), 14, inkOf(false), 1.9));
     for (QWidget *child : row->findChildren<QWidget *>()) {

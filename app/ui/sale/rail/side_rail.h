@@ -53,8 +53,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A collapsed rail shorter than its entries draws them lower, down to icons alone, so that every
+    // entry stays in sight without a scroll bar.
+    void fitEntries();
+
     QWidget *buildEntries();
     QWidget *buildEntry(const SaleAction &action);
     QWidget *buildSignals(const SaleAction &action);
@@ -69,6 +74,15 @@ private:
     bool _overlay;
     std::unique_ptr<LMenuController> _menu;
     QWidget *_avatar = nullptr;
+    QWidget *_bottom = nullptr;
+    // The collapsed entries with their label and their full height.
+    struct FittedEntry
+    {
+        QWidget *tile;
+        QWidget *label;
+        int fullHeight;
+    };
+    std::vector<FittedEntry> _fitted;
 };
 
 // The row with the cashier's initials, name and shift, as the expanded rail and the phone's

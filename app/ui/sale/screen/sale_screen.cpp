@@ -1,6 +1,7 @@
 #include "ui/sale/screen/sale_screen.h"
 
 #include "data/catalog/catalog_changes.h"
+#include "data/events/event_log.h"
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -10,6 +11,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/catalogue/catalogue_column.h"
+#include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/rail/rail_frame.h"
 
 #include <QApplication>
@@ -23,6 +25,14 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
+
+// Stock moved under the cards by something other than a sale from this screen, whose redraw
+// checks the cards again; a sale is left out so that the sale road pays nothing for this.
+bool movesTheGrid(EventType type)
+{
+    return type == EventType::saleRefunded || type == EventType::saleVoided
+           || type == EventType::inventoryMovement || type == EventType::supplierDelivery;
+}
 
 // The one sale screen on view: other parts of the program reach it through the entry points
 // below, and there is only ever one.
@@ -105,6 +115,14 @@ SaleScreen::SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *
     reloadPool();
     if (_inputs.catalogChanges) {
         connect(_inputs.catalogChanges, &CatalogChanges::changed, this, &SaleScreen::scheduleCatalogRefresh);
+    }
+    if (_inputs.recorded) {
+        connect(_inputs.recorded, &EventLog::recorded, this, [this](const Event &event) {
+            // Only the stock moved: the cards on show read theirs again, nothing else is redone.
+            if (movesTheGrid(event.type()) && _catalogue) {
+                _catalogue->grid()->model().recheckCards();
+            }
+        });
     }
     redraw();
 }

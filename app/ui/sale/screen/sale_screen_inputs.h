@@ -23,6 +23,7 @@
 class Cart;
 class PriceOverrides;
 class CatalogChanges;
+class EventLog;
 class CurrencyCatalog;
 class QWidget;
 
@@ -90,6 +91,7 @@ struct SaleScreenNeeds
 // - `poolLoader`, `catalogue`: no catalogue column or grid; the capture field still sells.
 // - `catalogChanges`: null for a catalogue that announces nothing; the cart's prices and the grid
 //   are then not refreshed after catalogue changes.
+// - `recorded`: the grid's stock is not refreshed after refunds, voids and goods received.
 // - `groceryMode`, `creditModule`, `askToPrint` (off): a product sold by weight goes in as 1 unless
 //   a quantity is typed, no credit, quick cash prints the ticket without asking.
 // - `sellingBlocked`, `openShift`, `closeShift`: with shifts off nothing blocks selling and there
@@ -117,6 +119,9 @@ struct SaleScreenInputs
     // cards' currencies, grocery mode and whether they take taps from its own inputs.
     CatalogueColumnInputs catalogue{};
     CatalogChanges *catalogChanges = nullptr;
+    // The register's event log: what moves stock besides a sale from this screen (refunds, voids,
+    // goods received, counts) has the cards on show read their stock again.
+    EventLog *recorded = nullptr;
 
     bool groceryMode = false;
     // Shifts are in use and none is open.

@@ -1,6 +1,7 @@
 #include "ui/access/cashier_login_screen.h"
 
 #include "access_fixture.h"
+#include "support/window_reach.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -496,3 +497,19 @@ TEST(LoginTexts, tellsHowManyProductsHaveArrivedThenHowFarTheCatalogueIsPrepared
 }
 
 #include "cashier_login_screen_test.moc"
+
+// On a small screen the number, the PIN and its pad stay within the window.
+TEST_F(LoginScreen, theNumberAndThePinFitASmallScreen)
+{
+    const Cashier ana = make("Ana López", "1234");
+    giveNumber(ana, 42);
+    open(QSize(800, 600));
+    QWidget *window = _screen->window();
+    EXPECT_EQ(controlsOutOfReach(*window), QStringList());
+    picture(QStringLiteral("ingreso-800x600-numero"));
+    keys(QStringLiteral("0042"));
+    ASSERT_EQ(stage(), LoginStage::pin);
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(controlsOutOfReach(*window), QStringList());
+    picture(QStringLiteral("ingreso-800x600-pin"));
+}

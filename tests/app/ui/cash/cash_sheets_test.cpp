@@ -2,6 +2,7 @@
 #include "data/cash/cash_movement_book.h"
 #include "support/sale_payloads.h"
 #include "support/screen_sheet.h"
+#include "support/window_reach.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/open_shift_screen.h"
@@ -183,4 +184,39 @@ TEST_F(CashSheets, cashScreenAndMovementFormAtDeskAndPhoneWidths)
             QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("motivo-supplier_payment")),
                               Qt::LeftButton);
         });
+}
+
+// Below the wide layout the opening keeps the way to work without a shift, within the window: on a
+// small screen a restore or a catalogue change was otherwise out of reach until a restart.
+TEST_F(CashSheets, theOpeningOnASmallScreenStillOffersWorkWithoutAShift)
+{
+    for (const QSize size : {QSize(800, 600), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        int without = 0;
+        QWidget window;
+        window.resize(size);
+        LOverlay::install(&window);
+        auto *screen = new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                                                QStringLiteral("Luz Vega"),
+                                                                CurrencyCatalog::mxn(),
+                                                                {},
+                                                                std::nullopt,
+                                                                [](qint64) { return true; },
+                                                                {},
+                                                                [] {},
+                                                                [&without] { ++without; },
+                                                                {},
+                                                                QDateTime(QDate(2025, 5, 5), QTime(9, 5))},
+                                           &window);
+        screen->resize(size);
+        window.show();
+        QApplication::processEvents();
+        auto *button = window.findChild<QAbstractButton *>(QStringLiteral("open-shift-without"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        saveSheet(window, QStringLiteral("apertura-sin-turno-%1").arg(size.width()));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(without, 1);
+    }
 }

@@ -6,6 +6,7 @@
 #include "ui/cash/denomination_grid.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -112,6 +113,35 @@ TEST(DenominationGrid, showsSubtotalsAndFaceValues)
               QStringLiteral("US$100 US$50 US$20 US$10 US$5 US$1 US$0.50 US$0.25 US$0.10 US$0.05 US$0.01"));
 }
 
+// A subtotal is never cut short: on tiles too narrow for the amount with its code the grid shows
+// the whole amounts without the code ("$500.00 M…" before).
+TEST(DenominationGrid, narrowTilesShowTheWholeSubtotalsWithoutTheirCode)
+{
+    DrawerCount count(CurrencyCatalog::mxn(), 0);
+    DenominationGrid grid(count, CurrencyCatalog::mxn().bills(), false, {});
+    grid.resize(1400, 400);
+    grid.show();
+    type(grid, QStringLiteral("MXN-bill-50000"), QStringLiteral("12"));
+    struct Row
+    {
+        int width;
+        const char *counted;
+        const char *empty;
+    };
+    for (const Row &row : {Row{1400, "$6,000.00 MXN", "$0.00 MXN"}, Row{170, "$6,000.00", "$0.00"}}) {
+        SCOPED_TRACE(row.width);
+        grid.resize(row.width, 400);
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(grid.findChild<DenominationTile *>(QStringLiteral("MXN-bill-50000"))->subtotalText(),
+                  QString::fromLatin1(row.counted));
+        EXPECT_EQ(grid.findChild<DenominationTile *>(QStringLiteral("MXN-bill-20000"))->subtotalText(),
+                  QString::fromLatin1(row.empty))
+            << "every tile of the grid reads the same way";
+    }
+}
+
 TEST(DenominationGrid, aResetByTheOwnerClearsTheFields)
 {
     DrawerCount count(CurrencyCatalog::mxn(), 0);
@@ -189,6 +219,8 @@ TEST(ShiftCloseLogic, readsTheFloatLeftAsEveryTypedAmount)
         SCOPED_TRACE(row.typed);
         ShiftCloseLogic logic({drawerOf(CurrencyCatalog::mxn(), 150000, row.cap)}, 50000, false, true);
         EXPECT_EQ(logic.floatText(), QStringLiteral("500.00"));
+        // Counted well above every float typed here: only the typing decides.
+        logic.count(0).setPieces(Denomination{100000, DenominationKind::bill}, 5);
         logic.setFloatText(QString::fromLatin1(row.typed));
         EXPECT_EQ(logic.floatLeft(), row.floatLeft);
     }
@@ -212,10 +244,49 @@ TEST(ShiftCloseLogic, leavesTheFloatUpToWhatWasCountedAndForeignCashUpToItsLimit
     logic.confirmCurrent();
     ASSERT_TRUE(logic.beginClose());
     const ShiftCloseResult result = logic.accept();
-    EXPECT_EQ(result.floatLeft, 50000) << "the float stays as typed; the drawer keeps what there is";
+    EXPECT_EQ(result.floatLeft, 40000) << "the float left is what the drawer keeps, never more";
     EXPECT_EQ(result.leftInDrawer, (std::vector<std::pair<QString, qint64>>{{QStringLiteral("MXN"), 40000},
                                                                             {QStringLiteral("USD"), 5000}}));
     EXPECT_EQ(logic.summaryPill(1), QStringLiteral("Cuadra"));
+}
+
+TEST(ShiftCloseLogic, theFloatLeftIsNeverMoreThanWhatWasCounted)
+{
+    struct Row
+    {
+        const char *name;
+        int hundreds;
+        const char *typed;
+        std::optional<qint64> cap;
+        qint64 floatLeft;
+        qint64 withdrawal;
+        const char *limitLine;
+    };
+    const Row rows[] = {{"less counted than the float", 0, "500.00", std::nullopt, 8500, 0,
+                         "Se deja lo que contaste: $85.00 MXN"},
+                        {"less counted than the float and the rule", 0, "500.00", 20000, 8500, 0,
+                         "Se deja lo que contaste: $85.00 MXN"},
+                        {"more counted than the float", 6, "500.00", std::nullopt, 50000, 78500, ""},
+                        {"the business rule below both", 6, "500.00", 20000, 20000, 108500,
+                         "Se pueden dejar hasta $200.00 MXN (regla del negocio)"},
+                        {"nothing typed", 6, "", std::nullopt, 0, 128500, ""}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShiftCloseLogic logic({drawerOf(CurrencyCatalog::mxn(), 150000, row.cap)}, 50000, false, true);
+        logic.count(0).setPieces(Denomination{5000, DenominationKind::bill}, 1);
+        logic.count(0).setPieces(Denomination{2000, DenominationKind::bill}, 1);
+        logic.count(0).setPieces(Denomination{1000, DenominationKind::coin}, 1);
+        logic.count(0).setPieces(Denomination{500, DenominationKind::coin}, 1);
+        logic.count(0).setPieces(Denomination{20000, DenominationKind::bill}, row.hundreds);
+        logic.setFloatText(QString::fromLatin1(row.typed));
+        EXPECT_EQ(logic.floatLeft(), row.floatLeft);
+        EXPECT_EQ(logic.withdrawalOf(0), row.withdrawal);
+        EXPECT_EQ(logic.floatLimitText(), QString::fromUtf8(row.limitLine));
+        ASSERT_TRUE(logic.beginClose());
+        const ShiftCloseResult result = logic.accept();
+        EXPECT_EQ(result.floatLeft, result.leftInDrawer.at(0).second)
+            << "the closing event and the next shift's drawer read the same float";
+    }
 }
 
 TEST(ShiftCloseLogic, aBlindCutShowsNoDifference)

@@ -3,7 +3,9 @@
 #include "cash_test_register.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/cashiers/cashier_types.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
+#include "support/window_reach.h"
 #include "ui/cash/shift_close_pin_prompt.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -240,4 +242,22 @@ TEST_F(ClosePinTest, wrongPinsLockTheCloseLikeEveryPinCheck)
     }
     EXPECT_TRUE(locked);
     EXPECT_THROW(check(verify, "1111"), PinLockedError) << "the right PIN waits out the lock too";
+}
+
+// The close panel's buttons and its last line stay within reach at the desk and on a small screen:
+// its foot was cut off below the page, which scrolled no further.
+TEST_F(CloseScreenTest, thePanelsButtonsAndLastLineAreWithinReachOnEveryWidth)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ShiftCloseScreen *screen = show(false);
+        screen->resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        EXPECT_EQ(cutTexts(window), QStringList());
+        saveSheet(window, QStringLiteral("corte-alcance-%1").arg(size.width()));
+        delete screen;
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/exports/readers.h"
 #include "data/branches/branches_client_http.h"
 #include "data/panorama/panorama_sales.h"
+#include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
 #include "session/register.h"
 #include "support/chosen_file_selector.h"
@@ -19,6 +20,8 @@
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/panorama/panorama_layout.h"
+#include "ui/panorama/panorama_tables.h"
+#include "ui/panorama/vs_chart.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -389,5 +392,53 @@ TEST_F(PanoramaScreenTest, theExportsOpenInOtherProgramsWithTheFiguresShown)
     ASSERT_TRUE(text);
     for (const char *shown : {"Panorama · Hoy", "$150.50", "$75.25"}) {
         EXPECT_TRUE(text->contains(QString::fromUtf8(shown))) << shown << "\n" << text->toStdString();
+    }
+}
+
+// The chart spelt out as a table opens below the chart and pushes what follows down, at every
+// width class; drawn over the chart it hid the bars it was meant to read out.
+TEST_F(PanoramaScreenTest, theTableOfTheChartOpensBelowItNeverOverIt)
+{
+    sale("2026-03-23T09:00:00", 800);
+    sale("2026-03-30T09:15:00", 700);
+    for (int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        PanoramaScreen *screen = open(width);
+        QApplication::processEvents();
+        auto *card = screen->findChild<QWidget *>(QStringLiteral("panorama-grafica"));
+        auto *chart = card != nullptr ? card->findChild<VsChart *>() : nullptr;
+        auto *toggle =
+            card != nullptr ? card->findChild<QWidget *>(QStringLiteral("panorama-ver-tabla")) : nullptr;
+        ASSERT_TRUE(card && chart && toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        QApplication::processEvents();
+        auto *table = card->findChild<QWidget *>(QStringLiteral("panorama-tabla"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->isVisible(); }, 2000));
+        QApplication::processEvents();
+        const QRect chartArea(chart->mapTo(card, QPoint()), chart->size());
+        const QRect tableArea(table->mapTo(card, QPoint()), table->size());
+        EXPECT_GE(tableArea.top(), chartArea.bottom()) << "the table starts inside the chart";
+        EXPECT_LE(tableArea.bottom(), card->rect().bottom()) << "the table runs out of its card";
+        saveSheet(*card, QStringLiteral("panorama-tabla-%1").arg(width));
+    }
+}
+
+// Best sellers are counted in each product's own unit: 0.75 of a product sold by the kilo is not
+// "0.75 pzas".
+TEST(PanoramaBestRows, countEachProductInItsOwnUnit)
+{
+    const CurrencyCatalog currencies;
+    std::unique_ptr<QWidget> rows(
+        panoramaBestRows({{QStringLiteral("Queso Oaxaca"), 0.75, 12000, QStringLiteral("kg")},
+                          {QStringLiteral("Aceite"), 2, 9000, QStringLiteral("liter")},
+                          {QStringLiteral("Leche"), 3, 7500, QStringLiteral("unit")},
+                          {QStringLiteral("p-viejo"), 1, 40, QString()}},
+                         currencies));
+    const QStringList texts = textsIn(rows.get());
+    for (const char *expected :
+         {"0.75 kg · $120.00 MXN", "2 L · $90.00 MXN", "3 pzas · $75.00 MXN", "1 pzas · $0.40 MXN"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
+            << expected << " in " << texts.join('|').toStdString();
     }
 }

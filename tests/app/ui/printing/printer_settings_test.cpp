@@ -227,3 +227,21 @@ TEST_F(PrinterSettingsTest, aPageOpenedOnANetworkPrinterTabsFromTheConnectionToT
     }
     EXPECT_EQ(walked, (QStringList{"printer-ip", "printer-port", "printer-probe"}));
 }
+
+// The focus ring is drawn inside a connection's row: its texts stand clear of it, where the ring
+// covered their first letter before.
+TEST_F(PrinterSettingsTest, theConnectionsTextsStandClearOfTheFocusRing)
+{
+    PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
+    screen.resize(1280, 800);
+    screen.show();
+    QApplication::processEvents();
+    for (const char *key : {"printer-link-windows", "printer-link-network"}) {
+        SCOPED_TRACE(key);
+        auto *row = screen.findChild<QWidget *>(QString::fromLatin1(key));
+        ASSERT_NE(row, nullptr);
+        auto *title = row->findChild<QWidget *>(QStringLiteral("row-title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->mapTo(row, QPoint()).x(), 8);
+    }
+}

@@ -150,3 +150,13 @@ TEST_F(PickerTest, removingReportsAnEmptyPhoto)
 }
 
 } // namespace
+
+// The picker's link is read whole beside a photo narrower than its words ("Elegir archi…").
+TEST_F(PickerTest, theLinkIsReadWhole)
+{
+    ProductImagePicker *picker = open({});
+    QWidget *link = visible(QStringLiteral("foto-elegir"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_GE(link->width(), link->sizeHint().width());
+    EXPECT_LE(link->mapTo(picker, QPoint(link->width(), 0)).x(), picker->width());
+}

@@ -17,7 +17,8 @@ namespace {
 struct WizardUnderTest
 {
     explicit WizardUnderTest(Register &reg, OnboardingAccount account = {},
-                             OnboardingOperations operations = {})
+                             OnboardingOperations operations = {}, QSize size = {1280, 800})
+        : window(size)
     {
         wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), std::move(account),
                                       std::move(operations),
@@ -115,6 +116,30 @@ TEST(OnboardingWizard, aFreshRegisterWithoutServerIsSetUpOnceAndGoesStraightToSi
     ASSERT_NE(second->handedOver(), nullptr);
     EXPECT_FALSE(needsOnboarding(second->handedOver()->settings()));
     EXPECT_EQ(second->handedOver()->cashiers().findById(owner.id)->role, CashierRole::owner);
+}
+
+// On a small screen every step keeps its controls within the window, the way on included.
+TEST(OnboardingWizard, everyStepFitsASmallScreen)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg(), {}, {}, QSize(800, 600));
+    ui.typeName(QStringLiteral("Abarrotes Luz"));
+    for (int step = 0; step < 6 && ui.finished.empty(); ++step) {
+        SCOPED_TRACE(step);
+        // The step drawn before goes once the event loop has turned.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(ui.window.window.size(), QSize(800, 600));
+        ASSERT_TRUE(ui.has(QStringLiteral("siguiente-paso")));
+        QWidget *next = child<QWidget>(ui.window.window, QStringLiteral("siguiente-paso"));
+        EXPECT_TRUE(
+            ui.window.window.rect().contains(QRect(next->mapTo(&ui.window.window, QPoint()), next->size())))
+            << "the way on lies within the window";
+        ui.window.sheet(QStringLiteral("asistente-800x600-%1").arg(step));
+        ui.next();
+    }
 }
 
 TEST(OnboardingWizard, aBlankNameIsAskedForAndTheErrorGoesWithTheNextKeystroke)

@@ -55,6 +55,7 @@
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
+#include "ui/products/stock_adjustment.h"
 #include "ui/purchasing/purchase_orders_screen.h"
 #include "ui/purchasing/suppliers_module_screen.h"
 #include "ui/purchasing/suppliers_screen.h"
@@ -62,6 +63,7 @@
 #include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/catalogue/catalogue_column.h"
 #include "ui/sale/catalogue/catalogue_grid.h"
+#include "ui/sale/catalogue/catalogue_texts.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/sale_feed.h"
@@ -1362,6 +1364,106 @@ TEST_F(ShellWiringTest, aRefundIsALineOfTheShiftMovementsAndTheLinesAddUp)
     }
     EXPECT_EQ(lines, 50000 + 5000 - 2500);
     EXPECT_EQ(lines, reg->shifts().balance(shiftId));
+}
+
+// The sale screen's product cards and department buttons follow what the event log records while
+// it is on show: refunds, voids and goods received move the stock badges, a renamed department
+// renames its button; the refund's stock rows say which ticket, who and which event, as the sale's do.
+TEST_F(ShellWiringTest, theCatalogueCardsAndDepartmentsFollowTheEventLog)
+{
+    ProductDraft rice;
+    rice.id = QStringLiteral("p-arroz");
+    rice.code = QStringLiteral("7503");
+    rice.description = QStringLiteral("Arroz 1 kg");
+    rice.department = QStringLiteral("Abarrotes");
+    rice.price = 3000;
+    rice.cost = 2000;
+    addProduct(rice);
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    const auto cardStock = [&window](const QString &productId) -> std::optional<QString> {
+        for (CatalogueGrid *grid : window.findChildren<CatalogueGrid *>()) {
+            const std::vector<Product> &products = grid->model().products();
+            for (int row = 0; row < static_cast<int>(products.size()); ++row) {
+                if (grid->isVisible() && products.at(static_cast<std::size_t>(row)).id == productId) {
+                    return grid->model().card(row).stock;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    const QString milk = QStringLiteral("p-leche");
+    const auto showsStored = [&] {
+        return QTest::qWaitFor([&] { return cardStock(milk) == stockText(reg->stock().quantity(milk)); },
+                               2000);
+    };
+    ASSERT_TRUE(cardStock(milk).has_value()) << "the milk's card is on show";
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    ASSERT_EQ(reg->stock().quantity(milk), -2);
+
+    ShellSaleHistory history = saleHistoryFor(*reg, true);
+    const auto lastSale = [&] {
+        const QString receipt = QString::fromStdString(
+            reg->database()
+                .connection()
+                .execAndGet("SELECT json_extract(payload, '$.receiptNumber') FROM events"
+                            " WHERE type = 'sale.recorded' ORDER BY rowid DESC LIMIT 1")
+                .getString());
+        return *history.history->byReceiptNumber(receipt, 10);
+    };
+    const SaleRecord first = lastSale();
+    clock.advanceSeconds(60);
+    const Event refund = history.history->refund(first, {{milk, 1, 2500}}, QStringLiteral("Caducada"),
+                                                 SaleAuthoriser{owner.id, owner.name});
+    EXPECT_TRUE(showsStored()) << "after a refund: " << cardStock(milk).value_or(QString()).toStdString();
+    EXPECT_EQ(reg->stock().quantity(milk), -1);
+    const auto rowOf = [this](const char *type) {
+        SQLite::Statement row(
+            reg->database().connection(),
+            "SELECT coalesce(reference, ''), coalesce(user_name, ''), coalesce(event_id, '')"
+            " FROM stock_movements WHERE type = ? ORDER BY rowid DESC LIMIT 1");
+        row.bind(1, type);
+        EXPECT_TRUE(row.executeStep());
+        return QStringList{QString::fromStdString(row.getColumn(0).getString()),
+                           QString::fromStdString(row.getColumn(1).getString()),
+                           QString::fromStdString(row.getColumn(2).getString())};
+    };
+    EXPECT_EQ(rowOf("refund"), (QStringList{first.receiptNumber, owner.name, refund.id()}));
+    EXPECT_EQ(rowOf("sale").at(0), first.receiptNumber) << "the sale's rows name the ticket the same way";
+
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    // A change to the catalogue draws the cards anew: they start from the stock after the sale.
+    rice.price = 3100;
+    saveProduct(reg->eventLog(), rice, reg->catalog().findById(rice.id), reg->recorder(),
+                [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    ASSERT_TRUE(showsStored()) << "after a sale: " << cardStock(milk).value_or(QString()).toStdString();
+    ASSERT_EQ(reg->stock().quantity(milk), -3);
+    clock.advanceSeconds(60);
+    history.history->voidSale(lastSale(), owner.id, owner.name, QStringLiteral("Error de captura"));
+    EXPECT_TRUE(showsStored()) << "after a void: " << cardStock(milk).value_or(QString()).toStdString();
+    EXPECT_EQ(reg->stock().quantity(milk), -1);
+
+    recordStockAdjustment(productsStoresOf(*reg), milk,
+                          StockAdjustResult{.type = InventoryMovementType::inbound, .quantity = 12});
+    EXPECT_TRUE(showsStored()) << "after goods received: "
+                               << cardStock(milk).value_or(QString()).toStdString();
+    EXPECT_EQ(reg->stock().quantity(milk), 11);
+
+    ASSERT_NE(window.findChild<QWidget *>(QStringLiteral("departamento-Abarrotes")), nullptr);
+    // The department renamed: its product saved under the new name, as a rename moves it.
+    rice.department = QStringLiteral("Granos");
+    saveProduct(reg->eventLog(), rice, reg->catalog().findById(rice.id), reg->recorder(),
+                [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    const auto buttonShown = [&window](const char *key) {
+        for (const QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+            if (found->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buttonShown("departamento-Granos"); }, 2000));
+    EXPECT_FALSE(buttonShown("departamento-Abarrotes"));
 }
 
 // Both ways to the sales history open the same page in the sale screen's section: the sale tools'

@@ -286,6 +286,31 @@ TEST_F(ShiftFlowsTest, aFullDayAddsUpInTheJournalTheCloseAndTheDrawer)
     EXPECT_FALSE(shop.reg->shifts().currentOpen().has_value());
 }
 
+TEST_F(ShiftFlowsTest, theClosingEventAndTheNextShiftAgreeOnAFloatAboveWhatWasCounted)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<std::pair<QString, qint64>> leftInDrawer;
+    };
+    const Row rows[] = {{"the drawer's balance handed over", {{QStringLiteral("MXN"), 8500}}},
+                        {"no balance handed over", {}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Shift shift = recordShiftOpening(*shop.reg, ana, 50000);
+        ShiftCloseResult result;
+        result.counts.push_back(counted(primary(), 50000, {5000, 2000, 1000, 500}));
+        result.floatLeft = 50000;
+        result.leftInDrawer = row.leftInDrawer;
+
+        const ClosedShift close = recordShiftClose(*shop.reg, shift, result, ana);
+
+        EXPECT_EQ(close.event.payload()["floatLeft"], 8500);
+        EXPECT_EQ(shop.reg->drawer().knownBalance(),
+                  (std::map<QString, qint64>{{QStringLiteral("MXN"), 8500}}));
+    }
+}
+
 TEST_F(ShiftFlowsTest, aCloseOfAShiftNoLongerOpenRecordsNothing)
 {
     const Shift shift = recordShiftOpening(*shop.reg, ana, 50000);

@@ -172,11 +172,12 @@ TEST_F(LocalPanoramaSales, rankingsNameEveryLineOfAProductFromItsOneLookUp)
 {
     registerDb.db().exec(
         "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at, "
-        "department, active) VALUES "
-        "('leche', '1', 'Leche entera', 'leche entera', 100, 50, '2026-01-01T00:00:00.000Z', 'Lácteos', 1), "
-        "('pan', '2', 'Pan blanco', 'pan blanco', 100, 50, '2026-01-01T00:00:00.000Z', '', 1), "
+        "department, active, unit) VALUES "
+        "('leche', '1', 'Leche entera', 'leche entera', 100, 50, '2026-01-01T00:00:00.000Z', 'Lácteos', 1, "
+        "'liter'), "
+        "('pan', '2', 'Pan blanco', 'pan blanco', 100, 50, '2026-01-01T00:00:00.000Z', '', 1, 'unit'), "
         "('viejo', '3', 'Ya no se vende', 'ya no se vende', 100, 50, '2026-01-01T00:00:00.000Z', "
-        "'Abarrotes', 0)");
+        "'Abarrotes', 0, 'kg')");
     const auto line = [](const char *id, qint64 price) {
         return Json{{"productId", id}, {"quantity", 1}, {"unitPrice", price}};
     };
@@ -193,9 +194,13 @@ TEST_F(LocalPanoramaSales, rankingsNameEveryLineOfAProductFromItsOneLookUp)
     PanoramaProducts products(registerDb.db());
 
     std::vector<std::tuple<QString, double, qint64>> best;
+    QStringList units;
     for (const PanoramaSeller &seller : panoramaTopSellers(all, products)) {
         best.emplace_back(seller.name, seller.quantity, seller.amount);
+        units << seller.unit;
     }
+    EXPECT_EQ(units, (QStringList{QString(), QStringLiteral("liter"), QString(), QStringLiteral("unit")}))
+        << "each counted in its catalogue unit; none for a product the catalogue no longer sells";
     EXPECT_EQ(best, (std::vector<std::tuple<QString, double, qint64>>{
                         {QStringLiteral("viejo"), 1, 500},
                         {QStringLiteral("Leche entera"), 3, 300},

@@ -29,7 +29,7 @@ public:
         return returned.value_or(sold);
     }
 
-    void putBack(const QString &productId, double quantity) override
+    void putBack(const QString &productId, double quantity, const StockReturnNote &) override
     {
         if (productId == QStringLiteral("gone")) {
             return;

@@ -16,8 +16,8 @@ TEST_F(StockSqliteReturnsTest, aProductGoneFromTheCatalogueIsSkippedAndLeavesNoM
     addProduct(QStringLiteral("p1"));
     const qint64 movements = scalar("SELECT COUNT(*) FROM stock_movements");
 
-    _returns.putBack(QStringLiteral("gone"), 2);
-    _returns.putBack(QStringLiteral("p1"), 2);
+    _returns.putBack(QStringLiteral("gone"), 2, {});
+    _returns.putBack(QStringLiteral("p1"), 2, {});
 
     EXPECT_EQ(_stock.quantity(QStringLiteral("p1")), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), movements + 1);
@@ -31,7 +31,7 @@ TEST_F(StockSqliteReturnsTest, aFullDiskReachesTheCallerWithNothingHalfWritten)
     int putBack = 0;
     try {
         for (; putBack < 5000; ++putBack) {
-            _returns.putBack(QStringLiteral("p1"), 1);
+            _returns.putBack(QStringLiteral("p1"), 1, {});
         }
         ADD_FAILURE() << "the disk never filled";
     } catch (const SQLite::Exception &error) {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+// The shown controls a person cannot reach inside the window: a control that takes the keyboard
+// or a tap and lies, even in part, outside the window or outside a parent that cuts it off. Inside
+// a scrolling area it counts as reached when the area's content holds it whole, since scrolling
+// brings it into view. Each is named by its key (its class when it has none) and where it lies.
+inline QStringList controlsOutOfReach(QWidget &window)
+{
+    QStringList out;
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        const bool takesInput =
+            control->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton *>(control) != nullptr;
+        if (!control->isVisible() || !takesInput || control->width() <= 0 || control->height() <= 0) {
+            continue;
+        }
+        // Every ancestor clips the control, up to the window; a scrolling area's viewport does not,
+        // since scrolling brings the control into it: the viewport itself must then lie within.
+        bool reached = true;
+        QString cutBy;
+        QWidget *measured = control;
+        for (QWidget *up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+            if (scroll != nullptr && scroll->viewport() == up) {
+                measured = up;
+                continue;
+            }
+            const QRect at(measured->mapTo(up, QPoint()), measured->size());
+            if (!up->rect().contains(at)) {
+                reached = false;
+                cutBy = up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                   : up->objectName();
+                break;
+            }
+            if (up == &window) {
+                break;
+            }
+        }
+        if (!reached) {
+            const QRect at(control->mapTo(&window, QPoint()), control->size());
+            const QString name = control->objectName().isEmpty()
+                                     ? QString::fromLatin1(control->metaObject()->className())
+                                     : control->objectName();
+            out << name + QStringLiteral(" at ") + QString::number(at.x()) + QLatin1Char(',')
+                       + QString::number(at.y()) + QLatin1Char(' ') + QString::number(at.width())
+                       + QLatin1Char('x') + QString::number(at.height()) + QStringLiteral(" cut by ") + cutBy;
+        }
+    }
+    return out;
+}
+
+// The shown design-system texts cut short with "…" where they are drawn: a text its label has no
+// room for. Each is given with its label's key when it has one.
+inline QStringList cutTexts(QWidget &window)
+{
+    QStringList cut;
+    for (const LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->width() <= 0) {
+            continue;
+        }
+        const LTextLayout laid = layoutText(label->text(), label->style(), label->width(), label->maxLines());
+        const bool endsCut = !laid.lines.isEmpty() && laid.lines.last().endsWith(QChar(0x2026))
+                             && !label->text().endsWith(QChar(0x2026));
+        if (endsCut) {
+            cut << (label->objectName().isEmpty() ? QString() : label->objectName() + QStringLiteral(": "))
+                       + label->text();
+        }
+    }
+    // Buttons that draw their own label (and key cap) cut it when narrower than it.
+    for (const SBtn *button : window.findChildren<SBtn *>()) {
+        if (button->isVisible() && button->spec().label && button->width() > 0
+            && button->width() < button->sizeHint().width()) {
+            cut << button->objectName() + QStringLiteral(": ") + *button->spec().label + QStringLiteral(" (")
+                       + QString::number(button->width()) + QStringLiteral(" of ")
+                       + QString::number(button->sizeHint().width()) + QStringLiteral(" px)");
+        }
+    }
+    return cut;
+}
