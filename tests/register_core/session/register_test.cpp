@@ -309,6 +309,7 @@ TEST_F(RegisterFixture, aRecordedSaleIsSummarisedAfterItsCommit)
     EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history_checked WHERE last_event_rowid ="
                            " (SELECT max(rowid) FROM events)"),
               1);
+    EXPECT_EQ(scalar(*reg, "PRAGMA synchronous"), 2) << "the next sale's commit waits for the disk again";
 }
 
 // A reader of the history does not wait for the event loop: it finds the sale just recorded.
