@@ -2,6 +2,7 @@
 // (150,000 sales of 8 lines, 20,000 products): its first drawing, a period switch, and a resize,
 // which lays the kept figures out again without computing them.
 #include "data/database/app_database.h"
+#include "data/intelligence/si_actions.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/base/json.h"
 #include "domain/base/random_source.h"
@@ -138,7 +139,7 @@ void firstDrawing(benchmark::State &state)
     for (auto _ : state) {
         QWidget window;
         window.resize(1280, 900);
-        QWidget *page = panoramaPage(*shop.reg, nullptr);
+        QWidget *page = panoramaPage(*shop.reg, nullptr, SiRights::decide);
         page->setParent(&window);
         page->resize(window.size());
         window.show();
@@ -152,7 +153,7 @@ BENCHMARK(firstDrawing)->Unit(benchmark::kMillisecond);
 struct OpenPanorama
 {
     OpenPanorama()
-        : screen(qobject_cast<PanoramaScreen *>(panoramaPage(*panoramaShop().reg, nullptr)))
+        : screen(qobject_cast<PanoramaScreen *>(panoramaPage(*panoramaShop().reg, nullptr, SiRights::decide)))
     {
         window.resize(1280, 900);
         screen->setParent(&window);
