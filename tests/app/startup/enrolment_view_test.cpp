@@ -125,7 +125,10 @@ TEST(EnrolmentView, theChoiceAndTheServerFormFitASmallScreen)
     auto *server = window.findChild<QWidget *>(QStringLiteral("conectar-servidor"));
     ASSERT_NE(server, nullptr);
     QTest::mouseClick(server, Qt::LeftButton);
-    QApplication::processEvents();
+    // The form grows the page, and the page's scroll takes its new height, over a few turns.
+    for (int turn = 0; turn < 4; ++turn) {
+        QApplication::processEvents();
+    }
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_EQ(controlsOutOfReach(window), QStringList());
     for (const char *key : {"servidor-organizacion", "nombre-caja", "enrolamiento-continuar"}) {

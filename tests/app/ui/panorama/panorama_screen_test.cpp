@@ -401,9 +401,12 @@ TEST_F(PanoramaScreenTest, theTableOfTheChartOpensBelowItNeverOverIt)
 {
     sale("2026-03-23T09:00:00", 800);
     sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280);
     for (int width : {1280, 800, 500}) {
         SCOPED_TRACE(width);
-        PanoramaScreen *screen = open(width);
+        window->resize(width, 900);
+        screen->resize(width, 900);
+        screen->redraw();
         QApplication::processEvents();
         auto *card = screen->findChild<QWidget *>(QStringLiteral("panorama-grafica"));
         auto *chart = card != nullptr ? card->findChild<VsChart *>() : nullptr;
