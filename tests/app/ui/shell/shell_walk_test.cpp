@@ -1182,317 +1182,319 @@ TEST_F(RealShellTest, productsOpensItsDepartmentsInsideTheModuleAndEscComesBack)
         [&] { return shown(window, QStringLiteral("departments-screen")) == nullptr; }, 5000));
     EXPECT_NE(shown(window, QStringLiteral("products")), nullptr);
     EXPECT_EQ(screen->section(), QStringLiteral("products"));
-    // One rule for what a person may open: a module on the rail opens by its key; a module the rail
-    // leaves out is not opened by its key without someone who has the right.
-    TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
+}
+
+// One rule for what a person may open: a module on the rail opens by its key; a module the rail
+// leaves out is not opened by its key without someone who has the right.
+TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
+{
+    struct Person
     {
-        struct Person
-        {
-            const char *name;
-            CashierPermissionSet permissions;
-            QStringList onRail;
-        };
-        const Person people[] = {
-            {"owner", {}, {"cash", "intelligence", "products", "customers", "suppliers", "reports"}},
-            {"cashier without rights", {}, {"cash", "customers"}},
-            {"cashier with price changes",
-             {CashierPermission::changePrice},
-             {"cash", "products", "customers", "suppliers"}},
-            {"cashier with reports",
-             {CashierPermission::viewReports},
-             {"cash", "intelligence", "customers", "reports"}}};
-        struct Module
-        {
-            Qt::Key key;
-            const char *id;
-        };
-        const Module modules[] = {{Qt::Key_F2, "cash"},      {Qt::Key_F3, "intelligence"},
-                                  {Qt::Key_F4, "products"},  {Qt::Key_F5, "customers"},
-                                  {Qt::Key_F6, "suppliers"}, {Qt::Key_F7, "reports"}};
-        int made = 0;
-        for (const Person &person : people) {
-            const Cashier who =
-                made++ == 0 ? owner
-                            : waitForTask(reg->cashiers().create(
-                                QStringLiteral("Persona"), QStringLiteral("%1%1%1%1").arg(made + 3),
-                                QString::fromLatin1(person.name),
-                                NewCashier{.permissions = person.permissions, .locale = std::nullopt}));
-            for (const Module &module : modules) {
-                const QString id = QString::fromLatin1(module.id);
-                SCOPED_TRACE(std::string(person.name) + " · " + module.id);
-                QWidget window;
-                SaleScreen *screen = selling(window, 1280, nullptr, &who);
-                ASSERT_NE(screen, nullptr);
-                const bool railed = person.onRail.contains(id);
-                EXPECT_EQ(shown(window, QStringLiteral("rail-") + id) != nullptr, railed);
-                press(module.key);
-                QTest::qWait(60);
-                EXPECT_EQ(screen->section() == id, railed);
-                EXPECT_EQ(shown(window, QStringLiteral("authorization-dialog")) != nullptr, !railed)
-                    << "a module the rail leaves out asks for someone who has the right";
-            }
-        }
-    }
-
-    // On an 800 × 600 screen the sale screen shows every entry of its rail, and neither it nor the
-    // settings ask for more room than the window has: opening the settings grew the window to 912 px
-    // and left the total and the payment keys off the screen.
-    TEST_F(RealShellTest, onASmallScreenTheRailShowsEveryEntryAndNoPageAsksForMoreThanTheWindow)
-    {
-        QWidget window;
-        SaleScreen *screen = selling(window, 800, nullptr, nullptr, 600);
-        ASSERT_NE(screen, nullptr);
-        const QSize room = window.size();
-        EXPECT_LE(shell->minimumSizeHint().width(), room.width());
-        EXPECT_LE(shell->minimumSizeHint().height(), room.height());
-        for (const char *id :
-             {"sales", "cash", "intelligence", "products", "customers", "suppliers", "reports"}) {
-            QWidget *tile = shown(window, QStringLiteral("rail-") + QString::fromLatin1(id));
-            ASSERT_NE(tile, nullptr) << id;
-            const QRect at(tile->mapTo(&window, QPoint()), tile->size());
-            EXPECT_TRUE(window.rect().contains(at)) << id << " lies outside the window";
-            const QRect seen = tile->visibleRegion().boundingRect();
-            EXPECT_EQ(seen.size(), tile->size()) << id << " is hidden in part";
-        }
-        for (QScrollBar *bar : window.findChildren<QScrollBar *>()) {
-            if (bar->isVisible()) {
-                EXPECT_GE(bar->mapTo(&window, QPoint()).x(), 86) << "a scroll bar shows on the rail";
-            }
-        }
-        saveSheet(window, QStringLiteral("venta-800x600"));
-
-        press(Qt::Key_F5, Qt::ShiftModifier);
-        QTest::qWait(60);
-        ASSERT_EQ(screen->section(), QStringLiteral("settings"));
-        QWidget *settings = shown(window, QStringLiteral("settings-screen"));
-        ASSERT_NE(settings, nullptr);
-        EXPECT_LE(settings->minimumSizeHint().width(), room.width() - 86)
-            << "the settings ask for more than the window";
-        EXPECT_LE(shell->minimumSizeHint().width(), room.width());
-        EXPECT_EQ(window.size(), room);
-        saveSheet(window, QStringLiteral("configuracion-800x600"));
-    }
-
-    // At the desk width the sale screen and the shift's pages show their texts whole: the expanded
-    // rail's "Sales Intelligence" with its count, the cart's "Devolución F11", the sync line, the
-    // partial count's amounts and the close panel's lines.
-    TEST_F(RealShellTest, atTheDeskWidthTheSaleAndTheShiftPagesShowTheirTextsWhole)
-    {
-        loadDesignFonts();
-        QWidget window;
-        SaleScreen *screen = selling(window, 1280);
-        ASSERT_NE(screen, nullptr);
-        QTest::qWait(60);
-        EXPECT_EQ(cutTexts(window), QStringList());
-        saveSheet(window, QStringLiteral("venta-1280-textos"));
-
-        press(Qt::Key_F2);
-        ASSERT_EQ(screen->section(), QStringLiteral("cash"));
-        EXPECT_EQ(cutTexts(window), QStringList());
-        saveSheet(window, QStringLiteral("turno-1280-textos"));
-    }
-
-    // Another module's key over a page opened from the settings closes both pages in one turn.
-    TEST_F(RealShellTest, aModuleKeyOverAPageOfTheSettingsClosesBothAndOpensTheModule)
-    {
-        QWidget window;
-        SaleScreen *screen = selling(window);
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
-        tap(window, QStringLiteral("settings-printer"));
-        ASSERT_NE(shown(window, QStringLiteral("printer-settings")), nullptr);
-        runEntry(*screen, QStringLiteral("products"));
-        QTest::qWait(100);
-        EXPECT_EQ(screen->section(), QStringLiteral("products"));
-        EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
-        EXPECT_EQ(shown(window, QStringLiteral("settings-screen")), nullptr);
-        press(Qt::Key_Escape);
-        EXPECT_FALSE(screen->sectionOpen());
-    }
-
-    TEST_F(RealShellTest, aSaveDialogClosedWithoutAPlaceSavesNothingAndSaysNothing)
-    {
-        QWidget window;
-        ASSERT_NE(selling(window), nullptr);
-        press(Qt::Key_F4);
-        tap(window, QStringLiteral("herramientas-products"));
-        tap(window, QStringLiteral("herramienta-products-export"));
-        tap(window, QStringLiteral("export-xlsx"));
-        QTest::qWait(100);
-        EXPECT_FALSE(files.lastSuggestedName.isEmpty()) << "the save dialog was asked";
-        EXPECT_EQ(shown(window, QStringLiteral("toast")), nullptr);
-        EXPECT_EQ(shown(window, QStringLiteral("export-menu")), nullptr);
-    }
-
-    // What one entry of the shell put on view.
-    enum class Opened { nothing, page, notAvailable, dialog, signIn };
-
-    const char *openedName(Opened opened)
-    {
-        switch (opened) {
-        case Opened::nothing:
-            return "nothing";
-        case Opened::page:
-            return "its page";
-        case Opened::notAvailable:
-            return "the not-available page";
-        case Opened::dialog:
-            return "a dialog";
-        case Opened::signIn:
-            return "the sign-in";
-        }
-        return "?";
-    }
-
-    // The entries whose screens are not built yet: each may open the not-available page, and only
-    // these may. When one is built, it leaves this list.
-    const std::map<QString, const char *> &entriesNotBuiltYet()
-    {
-        static const std::map<QString, const char *> entries{};
-        return entries;
-    }
-
-    // Walks the shell the way a shop finds it on its first day.
-    struct ShellWalkTest : RealShellTest
-    {
-        // Closes every dialog, then the pages over the sale or, with `keepSettings`, over the settings.
-        void putAway(QWidget &window, SaleScreen &screen, bool keepSettings)
-        {
-            if (LOverlay *overlay = LOverlay::of(&window)) {
-                while (LRoute *route = overlay->topmost()) {
-                    route->close();
-                    QTest::qWait(40);
-                }
-            }
-            if (!keepSettings) {
-                screen.backToSale();
-            } else {
-                while (screen.sectionOpen() && shown(window, QStringLiteral("settings-screen")) == nullptr) {
-                    closeInShell();
-                    QTest::qWait(40);
-                }
-            }
-            QTest::qWait(40);
-        }
-
-        // What is on view over the sale screen (over the settings, with `overSettings`).
-        Opened onView(QWidget &window, const SaleScreen &screen, bool overSettings)
-        {
-            if (shell->gate() != ShellGate::selling) {
-                return Opened::signIn;
-            }
-            const LOverlay *overlay = LOverlay::of(&window);
-            if (overlay != nullptr && overlay->topmost() != nullptr) {
-                return Opened::dialog;
-            }
-            const bool covered = overSettings ? shown(window, QStringLiteral("settings-screen")) == nullptr
-                                              : screen.sectionOpen();
-            if (!covered) {
-                return Opened::nothing;
-            }
-            return shown(window, QStringLiteral("modulo-no-disponible")) != nullptr ? Opened::notAvailable
-                                                                                    : Opened::page;
-        }
-
-        static void expectOpened(const QString &entry, Opened opened)
-        {
-            const auto notBuilt = entriesNotBuiltYet().find(entry);
-            if (notBuilt != entriesNotBuiltYet().end()) {
-                EXPECT_TRUE(opened == Opened::notAvailable || opened == Opened::page)
-                    << entry.toStdString() << " (" << notBuilt->second << ") opened " << openedName(opened);
-                return;
-            }
-            EXPECT_TRUE(opened == Opened::page || opened == Opened::dialog || opened == Opened::signIn)
-                << entry.toStdString() << " opened " << openedName(opened);
-        }
+        const char *name;
+        CashierPermissionSet permissions;
+        QStringList onRail;
     };
-
-    TEST_F(ShellWalkTest, everyEntryOfTheSaleScreenOpensItsPageOrIsListedAsNotBuiltYet)
+    const Person people[] = {
+        {"owner", {}, {"cash", "intelligence", "products", "customers", "suppliers", "reports"}},
+        {"cashier without rights", {}, {"cash", "customers"}},
+        {"cashier with price changes",
+         {CashierPermission::changePrice},
+         {"cash", "products", "customers", "suppliers"}},
+        {"cashier with reports",
+         {CashierPermission::viewReports},
+         {"cash", "intelligence", "customers", "reports"}}};
+    struct Module
     {
-        QWidget window;
-        SaleScreen *screen = selling(window);
-        ASSERT_NE(screen, nullptr);
-        // A line in the cart, chosen, so the entries that act on the ticket have one.
-        scanMilk(*screen);
-        ASSERT_FALSE(cart.isEmpty());
-        const SaleScreenInputs &given = screen->inputs();
-        std::vector<SaleAction> entries;
-        QStringList seen;
-        for (const std::vector<SaleAction> *list :
-             {&given.railActions, &given.functionActions, &given.tools, &given.saleTools}) {
-            for (const SaleAction &action : *list) {
-                if (!seen.contains(action.id)) {
-                    seen.append(action.id);
-                    entries.push_back(action);
-                }
+        Qt::Key key;
+        const char *id;
+    };
+    const Module modules[] = {{Qt::Key_F2, "cash"},      {Qt::Key_F3, "intelligence"},
+                              {Qt::Key_F4, "products"},  {Qt::Key_F5, "customers"},
+                              {Qt::Key_F6, "suppliers"}, {Qt::Key_F7, "reports"}};
+    int made = 0;
+    for (const Person &person : people) {
+        const Cashier who = made++ == 0
+                                ? owner
+                                : waitForTask(reg->cashiers().create(
+                                    QStringLiteral("Persona"), QStringLiteral("%1%1%1%1").arg(made + 3),
+                                    QString::fromLatin1(person.name),
+                                    NewCashier{.permissions = person.permissions, .locale = std::nullopt}));
+        for (const Module &module : modules) {
+            const QString id = QString::fromLatin1(module.id);
+            SCOPED_TRACE(std::string(person.name) + " · " + module.id);
+            QWidget window;
+            SaleScreen *screen = selling(window, 1280, nullptr, &who);
+            ASSERT_NE(screen, nullptr);
+            const bool railed = person.onRail.contains(id);
+            EXPECT_EQ(shown(window, QStringLiteral("rail-") + id) != nullptr, railed);
+            press(module.key);
+            QTest::qWait(60);
+            EXPECT_EQ(screen->section() == id, railed);
+            EXPECT_EQ(shown(window, QStringLiteral("authorization-dialog")) != nullptr, !railed)
+                << "a module the rail leaves out asks for someone who has the right";
+        }
+    }
+}
+
+// On an 800 × 600 screen the sale screen shows every entry of its rail, and neither it nor the
+// settings ask for more room than the window has: opening the settings grew the window to 912 px
+// and left the total and the payment keys off the screen.
+TEST_F(RealShellTest, onASmallScreenTheRailShowsEveryEntryAndNoPageAsksForMoreThanTheWindow)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window, 800, nullptr, nullptr, 600);
+    ASSERT_NE(screen, nullptr);
+    const QSize room = window.size();
+    EXPECT_LE(shell->minimumSizeHint().width(), room.width());
+    EXPECT_LE(shell->minimumSizeHint().height(), room.height());
+    for (const char *id :
+         {"sales", "cash", "intelligence", "products", "customers", "suppliers", "reports"}) {
+        QWidget *tile = shown(window, QStringLiteral("rail-") + QString::fromLatin1(id));
+        ASSERT_NE(tile, nullptr) << id;
+        const QRect at(tile->mapTo(&window, QPoint()), tile->size());
+        EXPECT_TRUE(window.rect().contains(at)) << id << " lies outside the window";
+        const QRect seen = tile->visibleRegion().boundingRect();
+        EXPECT_EQ(seen.size(), tile->size()) << id << " is hidden in part";
+    }
+    for (QScrollBar *bar : window.findChildren<QScrollBar *>()) {
+        if (bar->isVisible()) {
+            EXPECT_GE(bar->mapTo(&window, QPoint()).x(), 86) << "a scroll bar shows on the rail";
+        }
+    }
+    saveSheet(window, QStringLiteral("venta-800x600"));
+
+    press(Qt::Key_F5, Qt::ShiftModifier);
+    QTest::qWait(60);
+    ASSERT_EQ(screen->section(), QStringLiteral("settings"));
+    QWidget *settings = shown(window, QStringLiteral("settings-screen"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_LE(settings->minimumSizeHint().width(), room.width() - 86)
+        << "the settings ask for more than the window";
+    EXPECT_LE(shell->minimumSizeHint().width(), room.width());
+    EXPECT_EQ(window.size(), room);
+    saveSheet(window, QStringLiteral("configuracion-800x600"));
+}
+
+// At the desk width the sale screen and the shift's pages show their texts whole: the expanded
+// rail's "Sales Intelligence" with its count, the cart's "Devolución F11", the sync line, the
+// partial count's amounts and the close panel's lines.
+TEST_F(RealShellTest, atTheDeskWidthTheSaleAndTheShiftPagesShowTheirTextsWhole)
+{
+    loadDesignFonts();
+    QWidget window;
+    SaleScreen *screen = selling(window, 1280);
+    ASSERT_NE(screen, nullptr);
+    QTest::qWait(60);
+    EXPECT_EQ(cutTexts(window), QStringList());
+    saveSheet(window, QStringLiteral("venta-1280-textos"));
+
+    press(Qt::Key_F2);
+    ASSERT_EQ(screen->section(), QStringLiteral("cash"));
+    EXPECT_EQ(cutTexts(window), QStringList());
+    saveSheet(window, QStringLiteral("turno-1280-textos"));
+}
+
+// Another module's key over a page opened from the settings closes both pages in one turn.
+TEST_F(RealShellTest, aModuleKeyOverAPageOfTheSettingsClosesBothAndOpensTheModule)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    ASSERT_NE(shown(window, QStringLiteral("printer-settings")), nullptr);
+    runEntry(*screen, QStringLiteral("products"));
+    QTest::qWait(100);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("settings-screen")), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(RealShellTest, aSaveDialogClosedWithoutAPlaceSavesNothingAndSaysNothing)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    QTest::qWait(100);
+    EXPECT_FALSE(files.lastSuggestedName.isEmpty()) << "the save dialog was asked";
+    EXPECT_EQ(shown(window, QStringLiteral("toast")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("export-menu")), nullptr);
+}
+
+// What one entry of the shell put on view.
+enum class Opened { nothing, page, notAvailable, dialog, signIn };
+
+const char *openedName(Opened opened)
+{
+    switch (opened) {
+    case Opened::nothing:
+        return "nothing";
+    case Opened::page:
+        return "its page";
+    case Opened::notAvailable:
+        return "the not-available page";
+    case Opened::dialog:
+        return "a dialog";
+    case Opened::signIn:
+        return "the sign-in";
+    }
+    return "?";
+}
+
+// The entries whose screens are not built yet: each may open the not-available page, and only
+// these may. When one is built, it leaves this list.
+const std::map<QString, const char *> &entriesNotBuiltYet()
+{
+    static const std::map<QString, const char *> entries{};
+    return entries;
+}
+
+// Walks the shell the way a shop finds it on its first day.
+struct ShellWalkTest : RealShellTest
+{
+    // Closes every dialog, then the pages over the sale or, with `keepSettings`, over the settings.
+    void putAway(QWidget &window, SaleScreen &screen, bool keepSettings)
+    {
+        if (LOverlay *overlay = LOverlay::of(&window)) {
+            while (LRoute *route = overlay->topmost()) {
+                route->close();
+                QTest::qWait(40);
             }
         }
-        if (given.settingsAction) {
-            entries.push_back(*given.settingsAction);
-        }
-        ASSERT_GT(entries.size(), 10u);
-        // Changing the cashier signs out: it goes last.
-        std::stable_partition(entries.begin(), entries.end(), [](const SaleAction &action) {
-            return action.id != QLatin1String("switch_cashier");
-        });
-        for (const SaleAction &action : entries) {
-            SCOPED_TRACE(action.id.toStdString());
-            ASSERT_TRUE(action.run) << "an entry without a run";
-            if (!screen->logic().validSelectedLine()) {
-                screen->logic().toggleLine(0);
+        if (!keepSettings) {
+            screen.backToSale();
+        } else {
+            while (screen.sectionOpen() && shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                closeInShell();
+                QTest::qWait(40);
             }
-            screen->runDetachedAction(action);
+        }
+        QTest::qWait(40);
+    }
+
+    // What is on view over the sale screen (over the settings, with `overSettings`).
+    Opened onView(QWidget &window, const SaleScreen &screen, bool overSettings)
+    {
+        if (shell->gate() != ShellGate::selling) {
+            return Opened::signIn;
+        }
+        const LOverlay *overlay = LOverlay::of(&window);
+        if (overlay != nullptr && overlay->topmost() != nullptr) {
+            return Opened::dialog;
+        }
+        const bool covered =
+            overSettings ? shown(window, QStringLiteral("settings-screen")) == nullptr : screen.sectionOpen();
+        if (!covered) {
+            return Opened::nothing;
+        }
+        return shown(window, QStringLiteral("modulo-no-disponible")) != nullptr ? Opened::notAvailable
+                                                                                : Opened::page;
+    }
+
+    static void expectOpened(const QString &entry, Opened opened)
+    {
+        const auto notBuilt = entriesNotBuiltYet().find(entry);
+        if (notBuilt != entriesNotBuiltYet().end()) {
+            EXPECT_TRUE(opened == Opened::notAvailable || opened == Opened::page)
+                << entry.toStdString() << " (" << notBuilt->second << ") opened " << openedName(opened);
+            return;
+        }
+        EXPECT_TRUE(opened == Opened::page || opened == Opened::dialog || opened == Opened::signIn)
+            << entry.toStdString() << " opened " << openedName(opened);
+    }
+};
+
+TEST_F(ShellWalkTest, everyEntryOfTheSaleScreenOpensItsPageOrIsListedAsNotBuiltYet)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    // A line in the cart, chosen, so the entries that act on the ticket have one.
+    scanMilk(*screen);
+    ASSERT_FALSE(cart.isEmpty());
+    const SaleScreenInputs &given = screen->inputs();
+    std::vector<SaleAction> entries;
+    QStringList seen;
+    for (const std::vector<SaleAction> *list :
+         {&given.railActions, &given.functionActions, &given.tools, &given.saleTools}) {
+        for (const SaleAction &action : *list) {
+            if (!seen.contains(action.id)) {
+                seen.append(action.id);
+                entries.push_back(action);
+            }
+        }
+    }
+    if (given.settingsAction) {
+        entries.push_back(*given.settingsAction);
+    }
+    ASSERT_GT(entries.size(), 10u);
+    // Changing the cashier signs out: it goes last.
+    std::stable_partition(entries.begin(), entries.end(), [](const SaleAction &action) {
+        return action.id != QLatin1String("switch_cashier");
+    });
+    for (const SaleAction &action : entries) {
+        SCOPED_TRACE(action.id.toStdString());
+        ASSERT_TRUE(action.run) << "an entry without a run";
+        if (!screen->logic().validSelectedLine()) {
+            screen->logic().toggleLine(0);
+        }
+        screen->runDetachedAction(action);
+        QTest::qWait(120);
+        expectOpened(action.id, onView(window, *screen, false));
+        if (shell->gate() != ShellGate::selling) {
+            break;
+        }
+        putAway(window, *screen, false);
+        ASSERT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWalkTest, everyOpenAndEditButtonOfTheSettingsOpensItsPageOrDialog)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    SettingsScreen *settings = nullptr;
+    int walked = 0;
+    for (const char *pane :
+         {"settings-open-business", "settings-open-money", "settings-open-cash", "settings-open-receipt",
+          "settings-open-modules", "settings-open-si", "settings-open-equipment", "settings-open-about"}) {
+        SCOPED_TRACE(pane);
+        settings = settingsPane(window, pane);
+        ASSERT_NE(settings, nullptr);
+        QStringList keys;
+        for (LSecondaryButton *button : settings->findChildren<LSecondaryButton *>()) {
+            if (button->isVisible() && !keys.contains(button->objectName())) {
+                keys.append(button->objectName());
+            }
+        }
+        for (const QString &key : keys) {
+            SCOPED_TRACE(key.toStdString());
+            QWidget *button = shown(window, key);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled()) << "a button that cannot be pressed";
+            QTest::mouseClick(button, Qt::LeftButton);
             QTest::qWait(120);
-            expectOpened(action.id, onView(window, *screen, false));
-            if (shell->gate() != ShellGate::selling) {
-                break;
+            expectOpened(key, onView(window, *screen, true));
+            putAway(window, *screen, true);
+            if (shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                // An equipment tool opens in its own section, in place of the settings.
+                screen->backToSale();
+                settings = settingsPane(window, pane);
+                ASSERT_NE(settings, nullptr);
             }
-            putAway(window, *screen, false);
-            ASSERT_FALSE(screen->sectionOpen());
+            ++walked;
         }
+        screen->backToSale();
+        QTest::qWait(40);
     }
-
-    TEST_F(ShellWalkTest, everyOpenAndEditButtonOfTheSettingsOpensItsPageOrDialog)
-    {
-        QWidget window;
-        SaleScreen *screen = selling(window);
-        ASSERT_NE(screen, nullptr);
-        SettingsScreen *settings = nullptr;
-        int walked = 0;
-        for (const char *pane : {"settings-open-business", "settings-open-money", "settings-open-cash",
-                                 "settings-open-receipt", "settings-open-modules", "settings-open-si",
-                                 "settings-open-equipment", "settings-open-about"}) {
-            SCOPED_TRACE(pane);
-            settings = settingsPane(window, pane);
-            ASSERT_NE(settings, nullptr);
-            QStringList keys;
-            for (LSecondaryButton *button : settings->findChildren<LSecondaryButton *>()) {
-                if (button->isVisible() && !keys.contains(button->objectName())) {
-                    keys.append(button->objectName());
-                }
-            }
-            for (const QString &key : keys) {
-                SCOPED_TRACE(key.toStdString());
-                QWidget *button = shown(window, key);
-                ASSERT_NE(button, nullptr);
-                EXPECT_TRUE(button->isEnabled()) << "a button that cannot be pressed";
-                QTest::mouseClick(button, Qt::LeftButton);
-                QTest::qWait(120);
-                expectOpened(key, onView(window, *screen, true));
-                putAway(window, *screen, true);
-                if (shown(window, QStringLiteral("settings-screen")) == nullptr) {
-                    // An equipment tool opens in its own section, in place of the settings.
-                    screen->backToSale();
-                    settings = settingsPane(window, pane);
-                    ASSERT_NE(settings, nullptr);
-                }
-                ++walked;
-            }
-            screen->backToSale();
-            QTest::qWait(40);
-        }
-        EXPECT_GT(walked, 10);
-    }
+    EXPECT_GT(walked, 10);
+}
 
 } // namespace
 
