@@ -14,7 +14,7 @@ UnitsPerSold unitsPerSold(CatalogSqlite &catalog, KitRepository &kits)
             return units;
         }
         // Most lines are no kit: they take their own product, without a cart to expand.
-        const std::optional<Kit> kit = kits.kitOf(productId);
+        std::optional<Kit> kit = kits.kitOf(productId);
         if (!kit || !kit->active) {
             units.push_back({product->id, 1});
             return units;

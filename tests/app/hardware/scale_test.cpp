@@ -165,7 +165,8 @@ TEST(ScaleSettingsStore, damagedRowsReadAsTheDefaults)
         SQLite::Statement write(database.connection(), "UPDATE scale_settings SET json = ? WHERE id = 1");
         write.bind(1, json);
         write.exec();
-        const ScaleSettings damaged = store.read();
+        // Damaged behind the repository's back: the file is read afresh, as at the next start.
+        const ScaleSettings damaged = ScaleSettingsRepository(database).read();
         EXPECT_EQ(damaged.barcode.codeLength, codeLength) << json;
         EXPECT_EQ(damaged.protocol, ScaleProtocol::torrey) << json;
     }

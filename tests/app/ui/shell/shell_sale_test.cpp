@@ -394,7 +394,7 @@ TEST_F(ShellSaleTest, withInvoicingOnTheCompletionToastAsksForTheInvoiceOfTheSal
     SyncServerRequests requests(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
     InvoicingSettingsStore store(reg->database(), reg->clock());
     ASSERT_TRUE(waitForTask(store.refresh([&requests](QString path) {
-                    return settingsFrom(requests, path);
+                    return settingsFrom(requests, std::move(path));
                 })).enabled);
 
     SaleScreen *screen = selling();
