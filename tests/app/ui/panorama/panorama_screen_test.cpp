@@ -407,7 +407,8 @@ TEST_F(PanoramaScreenTest, theTableOfTheChartOpensBelowItNeverOverIt)
         window->resize(width, 900);
         screen->resize(width, 900);
         screen->redraw();
-        QApplication::processEvents();
+        // A resize redraws the cards once its pause is over: the toggle is pressed on those.
+        QTest::qWait(600);
         auto *card = screen->findChild<QWidget *>(QStringLiteral("panorama-grafica"));
         auto *chart = card != nullptr ? card->findChild<VsChart *>() : nullptr;
         auto *toggle =
@@ -415,14 +416,16 @@ TEST_F(PanoramaScreenTest, theTableOfTheChartOpensBelowItNeverOverIt)
         ASSERT_TRUE(card && chart && toggle);
         QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
         QApplication::processEvents();
-        auto *table = card->findChild<QWidget *>(QStringLiteral("panorama-tabla"));
+        QPointer<QWidget> table = card->findChild<QWidget *>(QStringLiteral("panorama-tabla"));
         ASSERT_NE(table, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([table] { return table->isVisible(); }, 2000));
-        QApplication::processEvents();
-        const QRect chartArea(chart->mapTo(card, QPoint()), chart->size());
-        const QRect tableArea(table->mapTo(card, QPoint()), table->size());
-        EXPECT_GE(tableArea.top(), chartArea.bottom()) << "the table starts inside the chart";
-        EXPECT_LE(tableArea.bottom(), card->rect().bottom()) << "the table runs out of its card";
+        ASSERT_TRUE(QTest::qWaitFor([&table] { return table && table->isVisible(); }, 2000));
+        // The card takes its new height once the layouts above it have turned.
+        const auto below = [&] {
+            const QRect chartArea(chart->mapTo(card, QPoint()), chart->size());
+            const QRect tableArea(table->mapTo(card, QPoint()), table->size());
+            return tableArea.top() >= chartArea.bottom() && tableArea.bottom() <= card->rect().bottom();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(below, 2000)) << "the table lies over the chart or runs out of its card";
         saveSheet(*card, QStringLiteral("panorama-tabla-%1").arg(width));
     }
 }
