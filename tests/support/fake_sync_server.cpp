@@ -242,8 +242,8 @@ void FakeSyncServer::dropStreams()
     _changed.notify_all();
 }
 
-void FakeSyncServer::noteProgressLocked(std::map<std::string, Progress> &progresses, const std::string &registerId,
-                                        const Json &event)
+void FakeSyncServer::noteProgressLocked(std::map<std::string, Progress> &progresses,
+                                        const std::string &registerId, const Json &event)
 {
     Progress &progress = progresses[registerId];
     progress.lastSequence = std::max<qint64>(progress.lastSequence, event.value("sequence", qint64(0)));

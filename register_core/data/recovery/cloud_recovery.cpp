@@ -516,8 +516,9 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
             }
         });
     }
-    SQLite::Statement rows(connection, downloaded ? "SELECT * FROM events WHERE sent = 0 ORDER BY sequence, rowid"
-                                                  : "SELECT * FROM events ORDER BY sequence, rowid");
+    SQLite::Statement rows(connection, downloaded
+                                           ? "SELECT * FROM events WHERE sent = 0 ORDER BY sequence, rowid"
+                                           : "SELECT * FROM events ORDER BY sequence, rowid");
     std::vector<SqlRow> chunk;
     const auto flush = [&] {
         QStringList unreadable;

@@ -19,9 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QProgressBar>
 #include <QPromise>
 #include <QTest>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
@@ -464,7 +464,8 @@ TEST(CloudRecoveryDialogs, theRebuildShowsEventsDoneOfTheTotalAndTheOwnerCanCanc
     shown.release->finish();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shown.dialog(QStringLiteral("cloud-failed")) != nullptr; }, 5000));
-    EXPECT_EQ(shown.text(QStringLiteral("cloud-failed-text-1")), QStringLiteral("Se canceló la recuperación."));
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-failed-text-1")),
+              QStringLiteral("Se canceló la recuperación."));
     EXPECT_EQ(shown.text(QStringLiteral("cloud-failed-text-2")),
               QStringLiteral("No se cambió nada en esta caja."));
 }
