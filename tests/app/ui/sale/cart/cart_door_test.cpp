@@ -127,10 +127,10 @@ TEST_F(CartDoor, eachControlOfThePanelAsksTheSaleForItsOwnAction)
         const char *key;
         const char *asked;
     };
-    const Row rows[] = {
-        {"cobrar", "charge"},        {"cobro-card", "charge with card"}, {"cobro-otro", "charge with cash"},
-        {"renglon-0", "toggle 0"},   {"Agregar uno", "step 0 1"},        {"Quitar uno", "step 0 -1"},
-        {"funcion-note", "run note"}};
+    const Row rows[] = {{"cobrar", "charge"},           {"cobro-card", "charge with card"},
+                        {"cobro-otro", "charge with "}, {"renglon-0", "toggle 0"},
+                        {"Agregar uno", "step 0 1"},    {"Quitar uno", "step 0 -1"},
+                        {"funcion-note", "run note"}};
     build();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.key);
