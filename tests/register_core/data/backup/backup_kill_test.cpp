@@ -66,6 +66,7 @@ public:
         page.hasMore = first + 250 < rebuildEvents;
         page.receiptPrefix = _identity.receiptPrefix;
         page.lastSequence = rebuildEvents;
+        page.hasRegisterBlock = true;
         co_return page;
     }
 
