@@ -11,7 +11,6 @@
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
 
-#include <QAbstractEventDispatcher>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -154,18 +153,21 @@ TEST(AfterPullStepsTest, theEventLoopTurnsBetweenTwoStepsThatDoNotWait)
 TEST_F(AfterPullTest, theEngineLearnsTheHistoryInTheBackgroundBeforeTheGathering)
 {
     ASSERT_FALSE(shop.reg->intelligence().isLoaded());
-    // Each time the event loop wakes: a learning that runs in the background is seen there, one
-    // done at once inside a slice never is.
+    // At each turn of the event loop: a learning that runs in the background is seen there, one
+    // done at once inside a slice never is. A zero timer fires on every turn, also on a busy machine
+    // whose loop never goes to sleep and so never wakes.
     bool seenLearning = false;
-    const QMetaObject::Connection probe =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
-            seenLearning = seenLearning || (shop.reg && shop.reg->intelligence().isLoading());
-        });
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        seenLearning = seenLearning || (shop.reg && shop.reg->intelligence().isLoading());
+    });
+    probe.start();
 
     const SiAfterPullReport report = run(inputs());
 
     EXPECT_TRUE(report.failed.isEmpty());
-    QObject::disconnect(probe);
+    probe.stop();
     EXPECT_TRUE(seenLearning);
     EXPECT_TRUE(shop.reg->intelligence().isLoaded());
     EXPECT_EQ(server.intelligenceBodies(snapshotPath).size(), 1U);

@@ -367,14 +367,16 @@ TEST_F(ShellSaleTest, aSecondF12WhileTheSaleCompletesRecordsOnceAndLeavesTheSale
     type(QStringLiteral("100"));
     press(Qt::Key_Return);
     press(Qt::Key_F12);
+    // Wait for the ticket rather than a fixed time: a loaded machine completes the sale later.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !link->jobs.empty(); }, 5000)) << "the ticket is on its way";
     QTest::qWait(100);
     EXPECT_EQ(shop.sales().size(), 1u);
-    EXPECT_EQ(link->jobs.size(), 1u) << "the ticket is on its way";
+    EXPECT_EQ(link->jobs.size(), 1u);
 
     link->release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cart.isEmpty(); }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(shop.sales().size(), 1u);
-    EXPECT_TRUE(cart.isEmpty());
     EXPECT_FALSE(panelShown()) << "no payment panel over the paid cart";
     EXPECT_FALSE(screen->isCovered());
 
