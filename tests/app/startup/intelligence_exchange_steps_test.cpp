@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -153,6 +154,19 @@ TEST(AfterPullStepsTest, theEventLoopTurnsBetweenTwoStepsThatDoNotWait)
 TEST_F(AfterPullTest, theEngineLearnsTheHistoryInTheBackgroundBeforeTheGathering)
 {
     ASSERT_FALSE(shop.reg->intelligence().isLoaded());
+    // A history of more than one share: an empty one is learned in a single share whose worker may
+    // finish before the loop turns even once, and the test would then depend on that race.
+    SQLite::Database &connection = shop.reg->database().connection();
+    const Timestamp now = shop.clock.now();
+    SQLite::Transaction history(connection);
+    for (int sale = 1; sale <= 4500; ++sale) {
+        connection.exec(
+            "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES ('venta-"
+            + std::to_string(sale) + "', 'sale.recorded', 'r1', 'u', '"
+            + now.plusSeconds(-60 * sale).toIso().toStdString()
+            + "', '{\"lines\":[{\"productId\":\"p-leche\",\"quantity\":1}]}')");
+    }
+    history.commit();
     // At each turn of the event loop: a learning that runs in the background is seen there, one
     // done at once inside a slice never is. A zero timer fires on every turn, also on a busy machine
     // whose loop never goes to sleep and so never wakes.
