@@ -291,7 +291,12 @@ TEST_F(CardTenderShellTest, aDrivenTerminalSaysHowTheChargeEndedAndRecordsOnlyAn
             for (int send = 1; send <= TerminalCheckout::sendAttempts; ++send) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return endpoints.sends == send; }, 5000));
                 if (send < TerminalCheckout::sendAttempts) {
-                    timers.advance(std::chrono::seconds(2 * send));
+                    // The pause is armed once the failed send's answer is read, which a loaded
+                    // machine may do after the server counted the send: time moved on before it
+                    // would be lost.
+                    const std::chrono::milliseconds pause = TerminalCheckout::pollInterval * send;
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return timers.hasActive(pause); }, 5000));
+                    timers.advance(pause);
                 }
             }
         } else {
