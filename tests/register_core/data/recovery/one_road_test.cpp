@@ -14,12 +14,16 @@
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/sales/sale_recorder.h"
+#include "data/services_sale/http_services_api.h"
+#include "data/services_sale/service_operation_store.h"
+#include "data/services_sale/services_sale_service.h"
 #include "data/shifts/shift_recorder.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_server_address.h"
 #include "domain/catalog/kit.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
+#include "support/fake_services_server.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
@@ -48,6 +52,7 @@ const char *const ledgerQueries[][2] = {
     {"cash_movements", "SELECT shift_id, type, amount, currency, reason, counterparty, occurred_at, event_id,"
                        " cancelled_at, cancel_event_id FROM cash_movements ORDER BY occurred_at, amount"},
     {"shifts", "SELECT * FROM shifts ORDER BY opened_at"},
+    {"shift_exchange_rates", "SELECT * FROM shift_exchange_rates ORDER BY shift_id, currency"},
     {"drawer_balance", "SELECT currency, amount, updated_at, by_name FROM drawer_balance ORDER BY currency"},
     {"customer_balances", "SELECT customer_id, SUM(amount) FROM customer_movements GROUP BY customer_id"},
     {"customer_purchases", "SELECT event_id, customer_id, receipt_number, total, credit, occurred_at"
@@ -109,9 +114,57 @@ Payment dayTender(const char *method, qint64 amount)
     return payment;
 }
 
+// Top-ups sold at a register's counter through a local services server that approves at once.
+struct ServiceCounter
+{
+    explicit ServiceCounter(SaleTestRegister &shop)
+        : api(SyncServerAddress::parse(server.base()), QStringLiteral("secreto"), timers)
+        , store(shop.reg->database().connection(), shop.clock)
+        , cash(shop.reg->cashMovements(), shop.reg->recorder())
+        , service(ServicesSaleParts{
+              .api = api,
+              .store = store,
+              .cash = cash,
+              .record = shop.reg->recorder(),
+              .together =
+                  [&shop](const std::function<void()> &work) { shop.reg->eventLog().recordTogether(work); },
+              .currentShift = [&shop]() -> std::optional<QString> {
+                  if (const std::optional<Shift> shift = shop.reg->shifts().currentOpen()) {
+                      return shift->id;
+                  }
+                  return std::nullopt;
+              },
+              .clock = shop.clock,
+              .random = random,
+          })
+    {
+    }
+
+    void sellTopUp(const char *phone)
+    {
+        ServiceProduct product;
+        product.code = QStringLiteral("TELCEL100");
+        product.kind = ServiceKind::topup;
+        product.carrier = QStringLiteral("Telcel");
+        product.name = QStringLiteral("Telcel $100");
+        product.amount = 10000;
+        const ServiceOperation sold = waitForTask(service.request(product, QString::fromLatin1(phone)));
+        ASSERT_EQ(sold.status, OperationStatus::approved);
+    }
+
+    FakeServicesServer server;
+    FakeTimerFactory timers;
+    SecureRandomSource random;
+    HttpServicesApi api;
+    ServiceOperationStore store;
+    CashMovementBook cash;
+    ServicesSaleService service;
+};
+
 // A register's working day, recorded by the register's own recorders at the times a clock gives:
-// stock received, a shift with cash, weight, kit and credit sales, a refund of a kit, a void, a
-// credit payment, drawer movements with one cancelled, a close short of cash, then a second shift.
+// stock received and a count corrected by hand, a shift with cash, weight, kit and credit sales, a
+// refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a
+// close short of cash, then a second shift opened with dollars at the day's rate.
 struct ShopDay
 {
     explicit ShopDay(SaleTestRegister &shop)
@@ -149,6 +202,20 @@ struct ShopDay
         StockSqlite &stock = shop.reg->stock();
         const InventoryMovement movement =
             stock.record(product.id, InventoryMovementType::inbound, quantity, details);
+        shop.reg->record(
+            EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+            [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+    }
+
+    // A count corrected at the stock screen, which names who corrected it: the open shift's cashier.
+    void correctCount(const Product &product, double quantity)
+    {
+        MovementDetails details;
+        details.reason = InventoryReason::physicalCount;
+        details.by = shop.reg->shifts().currentOpen()->cashierName;
+        StockSqlite &stock = shop.reg->stock();
+        const InventoryMovement movement =
+            stock.record(product.id, InventoryMovementType::adjustment, quantity, details);
         shop.reg->record(
             EventType::inventoryMovement, StockSqlite::payloadFor(movement),
             [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
@@ -252,10 +319,15 @@ struct ShopDay
             shiftId);
         at("09:50");
         book.cancel(spent.id);
+        at("09:55");
+        correctCount(cheese, -0.25);
+        if (counter) {
+            counter->sellTopUp("5512345678");
+        }
         at("10:00");
         close(2001, 30000);
         at("11:00");
-        shiftId = shifts().open(shop.owner, 30000, {}).id;
+        shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
     // Three sales of the second shift and its close.
@@ -280,6 +352,7 @@ struct ShopDay
     QString customerId;
     QString shiftId;
     std::unique_ptr<StockSqliteReturns> returns;
+    ServiceCounter *counter = nullptr;
 };
 
 class OneRoadTest : public ::testing::Test
@@ -345,6 +418,8 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
     // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
     // server's log interleaves them as this register met them.
     ShopDay day(_a);
+    ServiceCounter counter(_a);
+    day.counter = &counter;
     day.firstShift();
     std::vector<Event> aSeenByB;
     std::vector<Event> bSeenByA;
