@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/departments/department_catalog.h"
 #include "data/events/legacy_shift_close_repair.h"
+#include "data/events/sequence_margin.h"
 #include "data/identity/credentials_repository.h"
 #include "data/sync/sync_client.h"
 #include "domain/base/errors.h"
@@ -221,12 +222,19 @@ Event Register::record(EventType type, Json payload, const EventProjection &proj
 
 void Register::applyServerProgress(const Json &registerProgress)
 {
+    // A page that said nothing of this register (null) still ends a wait on the server's word:
+    // numbers drawn past a restore's margin then stay as they are.
+    if (!registerProgress.is_object()) {
+        SequenceMargin::settle(database().connection(), _identity.registerId, std::nullopt);
+        return;
+    }
     const auto receiptPrefix = jsonOptionalString(registerProgress, "receiptPrefix");
     const qint64 lastReceipt = jsonOptionalTruncated(registerProgress, "lastReceiptSequence").value_or(0);
     if (receiptPrefix == receipts().receiptPrefix() && lastReceipt > 0) {
         receipts().ensureAtLeast(lastReceipt);
     }
     const qint64 lastSequence = jsonOptionalTruncated(registerProgress, "lastSequence").value_or(0);
+    SequenceMargin::settle(database().connection(), _identity.registerId, lastSequence);
     if (lastSequence > 0) {
         events().raiseSequenceTo(lastSequence);
     }

@@ -4,6 +4,7 @@
 #include "data/backup/restore_live_state.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/events/sequence_margin.h"
 #include "data/sql_values.h"
 #include "domain/events/event.h"
 #include "domain/events/shift_events.h"
@@ -368,7 +369,11 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
             {singleInteger(connection, "SELECT MAX(sequence) AS m FROM events"),
              singleInteger(connection, "SELECT value FROM sequence_counter WHERE id = 1"), live.sequence});
         if (live.isUnreadable) {
+            // Numbers the lost database may have used are skipped, and what is drawn past them waits
+            // for the server's word on where this register's log stands before it goes up.
+            const qint64 lastKnown = sequence;
             sequence += margin(connection, backupCreatedAt, now, std::nullopt, 1000);
+            SequenceMargin::begin(connection, lastKnown, sequence);
         }
         SQLite::Statement storeSequence(connection,
                                         "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");

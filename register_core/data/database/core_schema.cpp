@@ -353,6 +353,11 @@ void migrateCoreSchema(SQLite::Database &connection)
     connection.exec("CREATE TABLE IF NOT EXISTS sequence_counter ("
                     "id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL DEFAULT 0)");
     connection.exec("INSERT OR IGNORE INTO sequence_counter (id, value) VALUES (1, 0)");
+    // Numbers drawn past a safety margin, held from the server until it says where this register's
+    // log stands there (a restore over a database that could not be read).
+    connection.exec("CREATE TABLE IF NOT EXISTS sequence_margin ("
+                    "id INTEGER PRIMARY KEY CHECK (id = 1), last_known INTEGER NOT NULL,"
+                    " margin_end INTEGER NOT NULL)");
     connection.exec("CREATE TABLE IF NOT EXISTS receipt_counter ("
                     "prefix TEXT PRIMARY KEY, sequence INTEGER NOT NULL DEFAULT 0)");
 

@@ -4,6 +4,7 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/database/statement_cache.h"
 #include "data/database/summary_catch_up.h"
+#include "data/events/sequence_margin.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
@@ -223,6 +224,11 @@ void EventStoreSqlite::markUnreadable(const std::vector<RefusedEvent> &unreadabl
 
 std::vector<Event> EventStoreSqlite::pending()
 {
+    // Numbers drawn past a restore's margin go up only once the server has said where this
+    // register's log stands there (with the next pull).
+    if (SequenceMargin::awaitsServer(connection())) {
+        return {};
+    }
     // Each unreadable row set aside leaves the outbox smaller, so this ends.
     for (;;) {
         std::vector<RefusedEvent> unreadable;

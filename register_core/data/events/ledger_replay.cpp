@@ -3,6 +3,7 @@
 #include "data/branches/branch_repository.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/currencies/currency_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "data/drawer/drawer_repository.h"
@@ -22,7 +23,9 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/cash_movement_recorded.h"
 #include "domain/events/event.h"
+#include "domain/events/inventory_movement_events.h"
 #include "domain/events/payload_values.h"
+#include "domain/events/service_sold.h"
 #include "domain/events/shift_events.h"
 
 #include <SQLiteCpp/Database.h>
@@ -42,6 +45,7 @@ struct LedgerReplayStores
         , shifts(database, clock, ids)
         , movements(database, shifts, settings, clock, ids)
         , drawer(database, clock)
+        , currencies(database.connection(), formatting, clock)
         , returns(stock, database.connection())
         , ownSaleStock(ownSaleStockSwitch(settings))
         , history(database, {}, ownSaleStock() ? &returns : nullptr, movements.primaryCurrency(),
@@ -50,6 +54,7 @@ struct LedgerReplayStores
         stock.migrate();
         kits.migrate();
         settings.migrate();
+        currencies.migrate();
         // The follow-ups a sale recorded here runs, and the stock a pull applies, by their own routes.
         routeStockEvents(
             projections,
@@ -89,6 +94,7 @@ struct LedgerReplayStores
     ShiftRepository shifts;
     CashMovementRepository movements;
     DrawerRepository drawer;
+    CurrencyRepository currencies;
     StockSqliteReturns returns;
     std::function<bool()> ownSaleStock;
     SaleHistoryRepository history;
@@ -134,6 +140,9 @@ void LedgerReplay::applyOwn(const Event &event)
     case EventType::inventoryMovement:
         inventoryMovement(event);
         break;
+    case EventType::serviceSold:
+        serviceSold(event);
+        break;
     default:
         break;
     }
@@ -157,6 +166,8 @@ void LedgerReplay::shiftOpened(const Event &event)
         return;
     }
     _stores->shifts.openAs(opened.shiftId, opened.cashierId, opened.cashierName, opened.openingFloat);
+    // The rates the shift opened with, as the opening captured them: foreign cash counts by them.
+    _stores->currencies.captureRates(opened.shiftId, opened.exchangeRates);
 }
 
 void LedgerReplay::shiftClosed(const Event &event)
@@ -198,6 +209,21 @@ void LedgerReplay::cashMovement(const Event &event)
         _stores->movements.record(movement.amount, movement.reason, *movement.shiftId, *movement.type,
                                   movement.currency, movement.reference);
     _stores->movements.attachEvent(stored.id, event.id());
+}
+
+void LedgerReplay::serviceSold(const Event &event)
+{
+    // The deposit came first in the log, named by its operation; the drawer lists what was sold.
+    const ServiceSold sold = ServiceSold::fromJson(event.payload());
+    const QString counterparty = sold.depositCounterparty().trimmed();
+    if (!sold.cashMovementEventId || counterparty.isEmpty()) {
+        return;
+    }
+    SQLite::Statement named(_stores->connection,
+                            "UPDATE cash_movements SET counterparty = ? WHERE event_id = ?");
+    named.bind(1, utf8(counterparty));
+    named.bind(2, utf8(*sold.cashMovementEventId));
+    named.exec();
 }
 
 void LedgerReplay::saleReversed(const Event &event)
@@ -252,6 +278,7 @@ void LedgerReplay::inventoryMovement(const Event &event)
                 details.expiresAt = QDate::fromString(*expires, Qt::ISODate);
             }
             details.lotCode = jsonOptionalString(payload, "lot");
+            details.by = InventoryMovementView(payload).userName();
             moved = stock.record(productId, inventoryMovementTypeFromKey(jsonString(payload, "type")),
                                  quantity, details);
         }

@@ -49,6 +49,7 @@ private:
     void shiftOpened(const Event &event);
     void shiftClosed(const Event &event);
     void cashMovement(const Event &event);
+    void serviceSold(const Event &event);
     void saleReversed(const Event &event);
     void inventoryMovement(const Event &event);
 

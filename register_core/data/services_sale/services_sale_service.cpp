@@ -193,36 +193,35 @@ bool ServicesSaleService::recordApproval(const ServiceOperation &answer)
             return;
         }
         const std::optional<QString> shiftId = _parts.currentShift();
-        std::optional<QString> cashEventId = row.cashEventId;
+        ServiceSold sold{.operationId = row.id,
+                         .kind = toKey(row.kind),
+                         .shiftId = shiftId,
+                         .provider = answer.provider,
+                         .productCode = row.productCode,
+                         .description = row.productName,
+                         .reference = row.reference,
+                         .amount = answer.amount,
+                         .customerFee = answer.customerFee,
+                         .commission = answer.commission,
+                         .authorizationCode = answer.authorizationCode.value_or(QString()),
+                         .cashMovementEventId = row.cashEventId};
         const qint64 total = answer.amount + answer.customerFee;
-        if (!cashEventId && total > 0) {
+        if (!sold.cashMovementEventId && total > 0) {
             if (!shiftId) {
                 return;
             }
             // The drawer's list says what was sold; the event names the operation it paid.
-            const CashMovement deposit = _parts.cash.record(
-                CashMovementRequest{CashMovementType::deposit,
-                                    total,
-                                    CashMovementReason::serviceSale,
-                                    {},
-                                    row.productName + QStringLiteral(" · ") + row.reference},
-                *shiftId, row.id);
+            const CashMovement deposit =
+                _parts.cash.record(CashMovementRequest{CashMovementType::deposit,
+                                                       total,
+                                                       CashMovementReason::serviceSale,
+                                                       {},
+                                                       sold.depositCounterparty()},
+                                   *shiftId, row.id);
             _parts.store.attachCashMovement(row.id, deposit.id, *deposit.eventId);
-            cashEventId = deposit.eventId;
+            sold.cashMovementEventId = deposit.eventId;
         }
-        const Json payload = ServiceSold{.operationId = row.id,
-                                         .kind = toKey(row.kind),
-                                         .shiftId = shiftId,
-                                         .provider = answer.provider,
-                                         .productCode = row.productCode,
-                                         .description = row.productName,
-                                         .reference = row.reference,
-                                         .amount = answer.amount,
-                                         .customerFee = answer.customerFee,
-                                         .commission = answer.commission,
-                                         .authorizationCode = answer.authorizationCode.value_or(QString()),
-                                         .cashMovementEventId = cashEventId}
-                                 .toJson();
+        const Json payload = sold.toJson();
         const Event sale = _parts.record(EventType::serviceSold, payload, {});
         _parts.store.attachSaleEvent(row.id, sale.id());
         recorded = true;

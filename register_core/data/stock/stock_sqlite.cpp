@@ -233,6 +233,10 @@ Json StockSqlite::payloadFor(const InventoryMovement &movement)
     if (movement.lot) {
         payload["lot"] = jsonValue(*movement.lot);
     }
+    // Last, after the keys every reader knows: a rebuilt kardex still says who moved the stock.
+    if (movement.userName) {
+        payload["userName"] = jsonValue(*movement.userName);
+    }
     return payload;
 }
 

@@ -201,9 +201,10 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
             progress.events += added.events;
             progress.products += added.products;
             setProgress(progress);
-            if (page.registerProgress && _hooks.serverProgress) {
+            if (_hooks.serverProgress) {
                 try {
-                    _hooks.serverProgress(*page.registerProgress);
+                    // Null when the page said nothing of this register: a wait for its word still ends.
+                    _hooks.serverProgress(page.registerProgress.value_or(Json()));
                 } catch (const std::exception &error) {
                     qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
                 }

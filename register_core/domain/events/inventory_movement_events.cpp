@@ -1,5 +1,7 @@
 #include "domain/events/inventory_movement_events.h"
 
+#include "domain/events/payload_values.h"
+
 std::optional<QString> InventoryMovementView::productId() const
 {
     return jsonOptionalString(*_payload, "productId");
@@ -46,4 +48,10 @@ std::optional<QString> InventoryMovementView::expiresAt() const
 std::optional<QString> InventoryMovementView::lot() const
 {
     return jsonOptionalString(*_payload, "lot");
+}
+
+std::optional<QString> InventoryMovementView::userName() const
+{
+    // Only a note on the movement: a name of another type never refuses the movement.
+    return payloadString(*_payload, "userName");
 }

@@ -29,6 +29,9 @@ public:
     // The expiry date's ISO text, as written.
     std::optional<QString> expiresAt() const;
     std::optional<QString> lot() const;
+    // Who made a movement by hand; payloads written before it travelled have none, and a value that
+    // is not text reads as none.
+    std::optional<QString> userName() const;
 
 private:
     const Json *_payload;

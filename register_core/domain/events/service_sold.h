@@ -25,5 +25,10 @@ struct ServiceSold
     QString authorizationCode;
     std::optional<QString> cashMovementEventId;
 
+    // What the drawer's list says of the deposit: what was sold and to which number or bill. The
+    // deposit's event names the operation instead, so a replay reads this from the sale.
+    QString depositCounterparty() const;
     Json toJson() const;
+    // Lenient: a text or number that is absent or of another type reads as empty or 0.
+    static ServiceSold fromJson(const Json &payload);
 };

@@ -8,18 +8,26 @@
 #include "data/events/event_log.h"
 #include "data/events/event_projections.h"
 #include "data/history/sale_history_repository.h"
+#include "data/identity/credentials_repository.h"
 #include "data/kits/kit_service.h"
 #include "data/pin/pin_hasher.h"
 #include "data/recovery/cloud_recovery.h"
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/sales/sale_recorder.h"
+#include "data/services_sale/http_services_api.h"
+#include "data/services_sale/service_operation_store.h"
+#include "data/services_sale/services_sale_service.h"
 #include "data/shifts/shift_recorder.h"
+#include "data/sync/opportunistic_synchronizer.h"
+#include "data/sync/pull_synchronizer.h"
+#include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_server_address.h"
 #include "domain/catalog/kit.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
+#include "support/fake_services_server.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
@@ -48,6 +56,7 @@ const char *const ledgerQueries[][2] = {
     {"cash_movements", "SELECT shift_id, type, amount, currency, reason, counterparty, occurred_at, event_id,"
                        " cancelled_at, cancel_event_id FROM cash_movements ORDER BY occurred_at, amount"},
     {"shifts", "SELECT * FROM shifts ORDER BY opened_at"},
+    {"shift_exchange_rates", "SELECT * FROM shift_exchange_rates ORDER BY shift_id, currency"},
     {"drawer_balance", "SELECT currency, amount, updated_at, by_name FROM drawer_balance ORDER BY currency"},
     {"customer_balances", "SELECT customer_id, SUM(amount) FROM customer_movements GROUP BY customer_id"},
     {"customer_purchases", "SELECT event_id, customer_id, receipt_number, total, credit, occurred_at"
@@ -109,9 +118,57 @@ Payment dayTender(const char *method, qint64 amount)
     return payment;
 }
 
+// Top-ups sold at a register's counter through a local services server that approves at once.
+struct ServiceCounter
+{
+    explicit ServiceCounter(SaleTestRegister &shop)
+        : api(SyncServerAddress::parse(server.base()), QStringLiteral("secreto"), timers)
+        , store(shop.reg->database().connection(), shop.clock)
+        , cash(shop.reg->cashMovements(), shop.reg->recorder())
+        , service(ServicesSaleParts{
+              .api = api,
+              .store = store,
+              .cash = cash,
+              .record = shop.reg->recorder(),
+              .together =
+                  [&shop](const std::function<void()> &work) { shop.reg->eventLog().recordTogether(work); },
+              .currentShift = [&shop]() -> std::optional<QString> {
+                  if (const std::optional<Shift> shift = shop.reg->shifts().currentOpen()) {
+                      return shift->id;
+                  }
+                  return std::nullopt;
+              },
+              .clock = shop.clock,
+              .random = random,
+          })
+    {
+    }
+
+    void sellTopUp(const char *phone)
+    {
+        ServiceProduct product;
+        product.code = QStringLiteral("TELCEL100");
+        product.kind = ServiceKind::topup;
+        product.carrier = QStringLiteral("Telcel");
+        product.name = QStringLiteral("Telcel $100");
+        product.amount = 10000;
+        const ServiceOperation sold = waitForTask(service.request(product, QString::fromLatin1(phone)));
+        ASSERT_EQ(sold.status, OperationStatus::approved);
+    }
+
+    FakeServicesServer server;
+    FakeTimerFactory timers;
+    SecureRandomSource random;
+    HttpServicesApi api;
+    ServiceOperationStore store;
+    CashMovementBook cash;
+    ServicesSaleService service;
+};
+
 // A register's working day, recorded by the register's own recorders at the times a clock gives:
-// stock received, a shift with cash, weight, kit and credit sales, a refund of a kit, a void, a
-// credit payment, drawer movements with one cancelled, a close short of cash, then a second shift.
+// stock received and a count corrected by hand, a shift with cash, weight, kit and credit sales, a
+// refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a
+// close short of cash, then a second shift opened with dollars at the day's rate.
 struct ShopDay
 {
     explicit ShopDay(SaleTestRegister &shop)
@@ -149,6 +206,20 @@ struct ShopDay
         StockSqlite &stock = shop.reg->stock();
         const InventoryMovement movement =
             stock.record(product.id, InventoryMovementType::inbound, quantity, details);
+        shop.reg->record(
+            EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+            [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+    }
+
+    // A count corrected at the stock screen, which names who corrected it: the open shift's cashier.
+    void correctCount(const Product &product, double quantity)
+    {
+        MovementDetails details;
+        details.reason = InventoryReason::physicalCount;
+        details.by = shop.reg->shifts().currentOpen()->cashierName;
+        StockSqlite &stock = shop.reg->stock();
+        const InventoryMovement movement =
+            stock.record(product.id, InventoryMovementType::adjustment, quantity, details);
         shop.reg->record(
             EventType::inventoryMovement, StockSqlite::payloadFor(movement),
             [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
@@ -252,10 +323,15 @@ struct ShopDay
             shiftId);
         at("09:50");
         book.cancel(spent.id);
+        at("09:55");
+        correctCount(cheese, -0.25);
+        if (counter) {
+            counter->sellTopUp("5512345678");
+        }
         at("10:00");
         close(2001, 30000);
         at("11:00");
-        shiftId = shifts().open(shop.owner, 30000, {}).id;
+        shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
     // Three sales of the second shift and its close.
@@ -280,6 +356,7 @@ struct ShopDay
     QString customerId;
     QString shiftId;
     std::unique_ptr<StockSqliteReturns> returns;
+    ServiceCounter *counter = nullptr;
 };
 
 class OneRoadTest : public ::testing::Test
@@ -345,6 +422,8 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
     // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
     // server's log interleaves them as this register met them.
     ShopDay day(_a);
+    ServiceCounter counter(_a);
+    day.counter = &counter;
     day.firstShift();
     std::vector<Event> aSeenByB;
     std::vector<Event> bSeenByA;
@@ -398,4 +477,69 @@ TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndThe
     waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
 
     expectSameLedgers(before, ledgersOf(live));
+}
+
+TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServersLogOfTheRegister)
+{
+    ShopDay day(_a);
+    day.catalogue();
+    CredentialsRepository(_a.reg->database().connection())
+        .save(Credentials{QStringLiteral("token-a"), _a.identity, QStringLiteral("0")});
+    const QString folder = _a.dir.filePath(QStringLiteral("respaldos"));
+    const QByteArray key(32, '\x21');
+    BackupService backups(_a.reg->database().connection(), folder, key, _a.clock);
+    const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+    // Recorded and pushed after the backup: the server holds numbers the backup never saw.
+    day.at("07:30");
+    day.receive(day.milk, 20, 1900);
+    day.receive(day.bar, 10, 900);
+    push(_a, "token-a");
+    const qint64 lastOnServer = _a.scalar("SELECT MAX(sequence) FROM events");
+
+    // The disk dies with the database on it; the backup comes back in its place.
+    _a.reg->close();
+    _a.reg.reset();
+    const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+    }
+    const RestoreReport report = waitForTask(
+        BackupRestore::recoverDatabaseFile(backup.file, path, key, folder, {}, QStringLiteral("org"),
+                                           _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}));
+    ASSERT_TRUE(report.liveUnreadable);
+    _a.open();
+    day.at("09:00");
+    day.receive(day.milk, 5, 1900);
+
+    // The register's own sync, two cycles of push then pull.
+    SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token-a"), _timers);
+    PushSynchronizer queue(client, _a.reg->eventLog(), _a.clock);
+    CredentialsRepository credentials(_a.reg->database().connection());
+    PullHooks hooks;
+    hooks.serverProgress = [this](const Json &progress) { _a.reg->applyServerProgress(progress); };
+    PullSynchronizer pull(client, _a.reg->database(), credentials, _a.clock, hooks);
+    OpportunisticSynchronizer sync(pull, queue, _a.reg->events(), _timers, _a.random);
+    waitForTask(sync.syncNow());
+    waitForTask(sync.syncNow());
+    EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
+    EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1)
+        << "the first event after the restore follows the last the server holds";
+    day.at("09:10");
+    EXPECT_EQ(_a.reg
+                  ->record(EventType::productSaved,
+                           productPayload(QStringLiteral("p-nuevo"), QStringLiteral("p-nuevo"),
+                                          QStringLiteral("Nuevo"), 100, 50))
+                  .sequence(),
+              lastOnServer + 2);
+
+    // The disk dies again, with nothing left of it: the server's log of this register is whole.
+    const QString rebuilt = _after.dir.filePath(QStringLiteral("de-la-nube.db"));
+    const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
+    const CloudRecoveryReport recovered =
+        waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
+                        .rebuildInto(rebuilt, {}, nullptr));
+    EXPECT_EQ(recovered.events, lastOnServer + 1);
+    // What the lost disk held and the backup never saw comes back with it.
+    SQLite::Database once(rebuilt.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
 }

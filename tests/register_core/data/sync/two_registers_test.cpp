@@ -102,7 +102,11 @@ TEST_F(TwoRegistersTest, theServersRecordOfThisRegisterContinuesItsNumbers)
     ASSERT_TRUE(waitForTask(_a.queue.sync()));
     std::optional<Json> progress;
     PullHooks hooks;
-    hooks.serverProgress = [&](const Json &object) { progress = object; };
+    hooks.serverProgress = [&](const Json &object) {
+        if (!object.is_null()) {
+            progress = object;
+        }
+    };
     PullSynchronizer pull(_a.client, _a.database, _a.credentials, _a.clock, hooks);
     waitForTask(pull.sync());
     ASSERT_TRUE(progress.has_value());
