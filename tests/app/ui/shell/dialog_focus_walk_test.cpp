@@ -1,5 +1,6 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/customers/customer_service.h"
+#include "data/database/app_database.h"
 #include "data/departments/department_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -11,6 +12,7 @@
 #include "support/chosen_file_selector.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/window_keys.h"
 #include "ticket/network_transport.h"
@@ -209,7 +211,7 @@ Step in(const char *id)
     return [id](DialogFocusWalk &walk) { walk.module(id); };
 }
 
-Step then(Step first, const char *key)
+Step then(const Step &first, const char *key)
 {
     return [first, key](DialogFocusWalk &walk) {
         first(walk);
@@ -230,7 +232,7 @@ Step inPurchasing(const char *tab)
 }
 
 // The sale with a litre of milk in the cart, for the entries that act on the ticket.
-Step withMilk(Step next)
+Step withMilk(const Step &next)
 {
     return [next](DialogFocusWalk &walk) {
         walk.cart.add(*walk.reg->catalog().findById(QStringLiteral("p-leche")), 1);
@@ -318,6 +320,7 @@ TEST_F(DialogFocusWalk, everyDialogAndSheetOpensOnItsFirstFieldHoldsTheKeyboardA
         if (!opening.layer.isEmpty()) {
             EXPECT_NE(shown(opening.layer), nullptr);
         }
+        saveSheet(window, QStringLiteral("capa-%1-%2").arg(opener).arg(window.width()));
         if (!opening.firstFocus.isEmpty()) {
             EXPECT_EQ(focusedControl(), opening.firstFocus);
         }
