@@ -7,6 +7,7 @@
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/frames/l_card.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -194,12 +195,13 @@ QWidget *CustomerDetail::buildHead(const Customer &customer)
         row->addWidget(_actions.statementExport(), 0, Qt::AlignTop);
     }
     if (_actions.close) {
-        row->addWidget(new LSecondaryButton({.key = QStringLiteral("ficha-cerrar"),
-                                             .label = QStringLiteral("Cerrar"),
-                                             .onPressed = _actions.close,
-                                             .keyHint = QStringLiteral("Esc"),
-                                             .compact = true}),
-                       0, Qt::AlignTop);
+        auto *close = new LSecondaryButton({.key = QStringLiteral("ficha-cerrar"),
+                                            .label = QStringLiteral("Cerrar"),
+                                            .onPressed = _actions.close,
+                                            .keyHint = QStringLiteral("Esc"),
+                                            .compact = true});
+        LFocusHold::markLeaving(close);
+        row->addWidget(close, 0, Qt::AlignTop);
     }
     return head;
 }

@@ -95,6 +95,7 @@ PaymentPanel::PaymentPanel(PaymentPanelInputs inputs, const CurrencyCatalog &cur
                                    .onPressed = [this] { _logic->back(); },
                                    .tooltip = QStringLiteral("Volver al carrito"),
                                    .size = 36});
+    LFocusHold::markLeaving(close);
     root->addWidget(
         row(this, {label(QStringLiteral("Cobrar"), {.size = 18, .weight = 700}, this), nullptr, close}));
 

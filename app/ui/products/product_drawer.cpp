@@ -8,6 +8,7 @@
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
@@ -265,6 +266,7 @@ QWidget *ProductDrawer::header()
                  .tone = SBtnTone::quiet,
                  .height = 34,
                  .tooltip = QStringLiteral("Cerrar")});
+    LFocusHold::markLeaving(close);
     layout->addWidget(close, 0, Qt::AlignTop);
     return row;
 }

@@ -4,6 +4,7 @@
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/export_menu_button.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
@@ -101,12 +102,13 @@ QWidget *buildOrderDetail(const OrderDetailSpec &spec)
     header->addLayout(titles, 1);
     header->addWidget(orderStatusTag(order), 0, Qt::AlignTop);
     if (spec.onClose) {
-        header->addWidget(new SBtn({.key = QStringLiteral("ficha-cerrar"),
-                                    .icon = closeIcon(),
-                                    .onPressed = spec.onClose,
-                                    .tone = SBtnTone::quiet,
-                                    .tooltip = QStringLiteral("Cerrar")}),
-                          0, Qt::AlignTop);
+        auto *close = new SBtn({.key = QStringLiteral("ficha-cerrar"),
+                                .icon = closeIcon(),
+                                .onPressed = spec.onClose,
+                                .tone = SBtnTone::quiet,
+                                .tooltip = QStringLiteral("Cerrar")});
+        LFocusHold::markLeaving(close);
+        header->addWidget(close, 0, Qt::AlignTop);
     }
     column->addLayout(header);
 

@@ -14,6 +14,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal.h"
@@ -377,12 +378,13 @@ QWidget *SuppliersScreen::buildDetail(const Supplier &supplier, std::function<vo
                           .name = QStringLiteral("supplier")}),
         0, Qt::AlignTop);
     if (onClose) {
-        header->addWidget(new SBtn({.key = QStringLiteral("ficha-cerrar"),
-                                    .icon = LIcons::close(),
-                                    .onPressed = onClose,
-                                    .tone = SBtnTone::quiet,
-                                    .tooltip = QStringLiteral("Cerrar")}),
-                          0, Qt::AlignTop);
+        auto *close = new SBtn({.key = QStringLiteral("ficha-cerrar"),
+                                .icon = LIcons::close(),
+                                .onPressed = onClose,
+                                .tone = SBtnTone::quiet,
+                                .tooltip = QStringLiteral("Cerrar")});
+        LFocusHold::markLeaving(close);
+        header->addWidget(close, 0, Qt::AlignTop);
     }
     column->addLayout(header);
 

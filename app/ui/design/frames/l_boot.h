@@ -267,6 +267,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // Tab reads the page in the order its layouts place the controls: a screen that redraws part of
+    // itself (the opening's quick amounts, redrawn as the float is typed) makes those controls anew,
+    // and they join the end of the window's focus chain.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Holds the given controls aside while the frame's own parts are rebuilt around them.

@@ -1,6 +1,7 @@
 #include "ui/brand_logo/brand_logo.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/frames/l_scroll_area.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -301,6 +302,11 @@ void LBootFrame::keyReleaseEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+bool LBootFrame::focusNextPrevChild(bool next)
+{
+    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 LBootFooter::LBootFooter(LBootFooterSpec spec, QWidget *parent)

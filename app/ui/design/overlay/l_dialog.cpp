@@ -4,6 +4,7 @@
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_dialog_keys.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
@@ -155,10 +156,12 @@ void LDialog::buildConfirmFooter()
             }
         };
     }
-    _spec.actions.append(new LSecondaryButton({.key = footer.cancelKey,
+    auto *cancelButton = new LSecondaryButton({.key = footer.cancelKey,
                                                .label = footer.cancelLabel,
                                                .onPressed = cancel,
-                                               .keyHint = footer.cancelHint}));
+                                               .keyHint = footer.cancelHint});
+    LFocusHold::markLeaving(cancelButton);
+    _spec.actions.append(cancelButton);
     _confirm = new LPrimaryButton({});
     _spec.actions.append(_confirm);
     refreshFooter();
@@ -280,6 +283,7 @@ QWidget *LDialog::buildHeading()
                                        .tooltip = QStringLiteral("Cerrar (Esc)"),
                                        .round = true,
                                        .size = 32});
+        LFocusHold::markLeaving(close);
         row->addWidget(close, 0, Qt::AlignTop);
     }
     column->addLayout(row);
@@ -524,6 +528,7 @@ LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<v
                                           target->close(false);
                                       }
                                   }});
+        LFocusHold::markLeaving(cancel);
         auto *confirm = new LPrimaryButton({.key = spec.confirmKey,
                                             .label = spec.confirmLabel,
                                             .onPressed =

@@ -23,7 +23,7 @@ class QWindow;
 // turns. A control a screen gave the focus to on purpose keeps it.
 //
 // While a dialog or side sheet stands the focus stays inside the topmost one, and one that opens
-// without a focused control gives it to its first text field.
+// without a focused control gives it to its first field (see focusFirstField).
 class LFocusHold final : public QObject
 {
     Q_OBJECT
@@ -38,9 +38,12 @@ public:
     // A layer closed while the control the keyboard came from was redrawn: the focus goes back to
     // that control's namesake.
     void returnAfter(const LRoute *route);
-    // Puts the focus on the first text field of a route that has just opened, when none inside
-    // it holds the focus yet.
+    // Puts the focus on the first field of a route that has just opened, when none inside it holds
+    // the focus yet: its first text field, else its first control that is not an action, else its
+    // main (primary) button, else its first action that does not leave it.
     static void focusFirstField(LRoute *route);
+    // A control that only leaves its layer (a close or cancel): a layer never opens on it.
+    static void markLeaving(QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "ui/design/overlay/l_overlay.h"
 
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_focus_ring.h"
@@ -283,6 +284,8 @@ bool LOverlay::eventFilter(QObject *watched, QEvent *event)
 namespace {
 
 const char *const focusScopeProperty = "lFocusScope";
+const char *const leavingProperty = "lFocusLeaves";
+const QString actionBandName = QStringLiteral("dialog-actions-band");
 
 bool takesText(const QWidget *widget)
 {
@@ -318,6 +321,61 @@ QString ownerKey(const QWidget *widget)
     return {};
 }
 
+bool isLeaving(const QWidget *widget)
+{
+    for (const QWidget *up = widget; up != nullptr; up = up->parentWidget()) {
+        if (up->property(leavingProperty).toBool()) {
+            return true;
+        }
+        if (qobject_cast<const LRoute *>(up) != nullptr) {
+            break;
+        }
+    }
+    return false;
+}
+
+bool inActionBand(const QWidget *widget)
+{
+    for (const QWidget *up = widget; up != nullptr; up = up->parentWidget()) {
+        if (up->objectName() == actionBandName) {
+            return true;
+        }
+        if (qobject_cast<const LRoute *>(up) != nullptr) {
+            break;
+        }
+    }
+    return false;
+}
+
+// Where a layer that opens puts the keyboard: its first text field; without one, its first control
+// that is not an action (a row to pick, a switch to turn); without one, its main action, so Enter
+// answers the question; else its first action that does not leave. Never the frame's close
+// control while anything else stands.
+QWidget *firstControlOf(const QList<QWidget *> &stops)
+{
+    const auto find = [&stops](const std::function<bool(const QWidget *)> &wanted) -> QWidget * {
+        const auto found = std::find_if(stops.cbegin(), stops.cend(), wanted);
+        return found != stops.cend() ? *found : nullptr;
+    };
+    if (QWidget *field = find(takesText)) {
+        return field;
+    }
+    if (QWidget *control =
+            find([](const QWidget *stop) { return !isLeaving(stop) && !inActionBand(stop); })) {
+        return control;
+    }
+    QWidget *primary = nullptr;
+    for (QWidget *stop : stops) {
+        if (qobject_cast<LPrimaryButton *>(stop) != nullptr && !isLeaving(stop)) {
+            primary = stop;
+        }
+    }
+    if (primary != nullptr) {
+        return primary;
+    }
+    return find([](const QWidget *stop) { return !isLeaving(stop); });
+}
+
 } // namespace
 
 LFocusHold::LFocusHold(LOverlay &overlay, QWidget *window)
@@ -340,6 +398,11 @@ void LFocusHold::markScope(QWidget *page)
     page->setProperty(focusScopeProperty, true);
 }
 
+void LFocusHold::markLeaving(QWidget *control)
+{
+    control->setProperty(leavingProperty, true);
+}
+
 void LFocusHold::focusFirstField(LRoute *route)
 {
     QWidget *focus = QApplication::focusWidget();
@@ -348,10 +411,8 @@ void LFocusHold::focusFirstField(LRoute *route)
         return;
     }
     lShowPendingIn(route);
-    const QList<QWidget *> stops = lTabStopsInLayoutOrder(route);
-    const auto field = std::find_if(stops.cbegin(), stops.cend(), takesText);
-    if (field != stops.cend()) {
-        (*field)->setFocus(Qt::OtherFocusReason);
+    if (QWidget *first = firstControlOf(lTabStopsInLayoutOrder(route))) {
+        first->setFocus(Qt::OtherFocusReason);
     }
 }
 

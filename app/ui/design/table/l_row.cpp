@@ -6,6 +6,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+constexpr qreal focusClearance = 10;
+}
+
 LRow::LRow(LRowSpec spec, QWidget *parent)
     : LTapSurface(parent)
     , _spec(std::move(spec))
@@ -17,7 +23,9 @@ LRow::LRow(LRowSpec spec, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout(this);
     const int inset = int(_spec.verticalInset);
-    const int side = int(_spec.horizontalInset);
+    // The focus ring is drawn inside the row's edge: a row the keyboard can reach keeps its texts
+    // clear of it, or the ring covers their first letter.
+    const int side = int(std::max(_spec.horizontalInset, _spec.onTap ? focusClearance : 0.0));
     row->setContentsMargins(side, inset, side, inset + (_spec.divider ? 1 : 0));
     row->setSpacing(0);
     if (_spec.leading != nullptr) {

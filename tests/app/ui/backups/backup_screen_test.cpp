@@ -513,6 +513,25 @@ TEST(BackupScreenWipe, theTypedWordsAndTheSwitchArmTheConfirmingButtons)
     EXPECT_TRUE(fixture.files.removed.isEmpty());
 }
 
+// The last chance stands alone: the first question is gone from the window before it opens, and
+// it opens on the field where the words are typed.
+TEST(BackupScreenWipe, theLastChanceIsTheOnlyDialogOnViewAndOpensOnItsWords)
+{
+    BackupScreenFixture fixture;
+    fixture.press(QStringLiteral("wipe-data"));
+    fixture.confirmFirst();
+    ASSERT_NE(fixture.dialog(QStringLiteral("wipe-last")), nullptr);
+    QTest::qWait(50);
+    const LOverlay *overlay = LOverlay::of(&fixture.window);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(overlay->routes().size(), 1);
+    EXPECT_TRUE(overlay->topmost()->isAncestorOf(fixture.find(QStringLiteral("wipe-last"))));
+    const QWidget *first = fixture.find(QStringLiteral("wipe-confirm"));
+    EXPECT_TRUE(first == nullptr || !first->isVisible());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("wipe-word-final"));
+}
+
 TEST(BackupScreenWipe, leavingAnyStepBeforeTheWorkDeletesNothingAndTheRegisterGoesOn)
 {
     enum class Step { firstEsc, firstCancel, pinRefused, lastCancel, lastEsc };

@@ -9,8 +9,10 @@
 #include "support/fake_timers.h"
 #include "support/local_zone.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -238,4 +240,43 @@ TEST(LocalRestoreButton, aSecondPressWhileTheFirstConversationRunsStartsNone)
         [&] { return start.window.findChild<QWidget *>(QStringLiteral("pick-backup")) == nullptr; }, 5000));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_NE(start.waitFor(QStringLiteral("pick-backup")), nullptr) << "the first conversation ended";
+}
+
+// By keyboard from the start-up button: the list of backups opens on its first backup, written whole
+// clear of the focus ring, and Tab goes on to the dialog's buttons, not to its close control; the
+// question that follows opens on "Restaurar", so Enter answers it; Esc gives the keyboard back.
+TEST(LocalRestoreButton, theConversationIsAnsweredByKeysFromItsFirstChoice)
+{
+    BrokenStart start(true, BackupOf::thisBusiness);
+    start.show();
+    QApplication::setActiveWindow(&start.window);
+    QWidget *button = start.window.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    keyAtTheWindow(start.window, Qt::Key_Return);
+    const QString row = QStringLiteral("pick-") + start.backupFile;
+    ASSERT_NE(start.waitFor(row), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(focusedControl(), row) << "the list opens on its first backup";
+    QWidget *title =
+        start.window.findChild<QWidget *>(row)->findChild<QWidget *>(QStringLiteral("row-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->mapTo(start.window.findChild<QWidget *>(row), QPoint()).x(), 8)
+        << "the focus ring stands clear of the date";
+    keyAtTheWindow(start.window, Qt::Key_Tab);
+    EXPECT_EQ(focusedControl(), QStringLiteral("pick-other"));
+    keyAtTheWindow(start.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedControl(), row);
+
+    keyAtTheWindow(start.window, Qt::Key_Return);
+    ASSERT_NE(start.waitFor(QStringLiteral("local-restore-confirm")), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(focusedControl(), QStringLiteral("local-restore-continue"));
+    keyAtTheWindow(start.window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return start.window.findChild<QWidget *>(QStringLiteral("local-restore-confirm")) == nullptr; },
+        5000));
+    QTest::qWait(50);
+    EXPECT_EQ(focusedControl(), QStringLiteral("local-restore-broken"));
+    EXPECT_EQ(start.databaseBytes(), start.brokenBytes);
 }

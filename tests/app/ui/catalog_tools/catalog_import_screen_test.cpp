@@ -8,6 +8,7 @@
 #include "support/chosen_file_selector.h"
 #include "support/shop_register.h"
 #include "support/test_files.h"
+#include "support/window_keys.h"
 #include "ui/catalog_tools/catalog_import_files.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
@@ -123,6 +124,25 @@ struct CatalogImportTest : ::testing::Test, ShopRegister
 };
 
 } // namespace
+
+// The question before the import opens with the keyboard on "Importar": Enter pressed on the
+// screen's import button and again on the question imports the list.
+TEST_F(CatalogImportTest, theQuestionOpensOnItsImportButtonSoTwoEntersImport)
+{
+    open(inputs());
+    pickSample();
+    QApplication::setActiveWindow(&root());
+    QWidget *run = child<QWidget>(root(), QStringLiteral("import-run"));
+    ASSERT_NE(run, nullptr);
+    run->setFocus(Qt::TabFocusReason);
+    keyAtTheWindow(root(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("import-confirm")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(focusedControl(), QStringLiteral("import-confirm-run"));
+    keyAtTheWindow(root(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->logic().stage() == ImportStage::done; }, 10000));
+    EXPECT_TRUE(reg->catalog().findByCode(QStringLiteral("7501000111206")).has_value());
+}
 
 // The whole road by its keys: the list picked in the dialog, its rows sorted, the question, the
 // import with its stock, the refused rows saved beside the list, and the report never replaced

@@ -857,8 +857,8 @@ TEST_F(RealShellTest, theProductsListAndTheSalesHistoryExportTheirRowsToExcel)
     EXPECT_EQ(sale[7].toDouble(), 25.0);
 }
 
-// The sales history's export is chosen by keys alone: Enter on "Exportar", Tab to the first
-// format, Enter.
+// The sales history's export is chosen by keys alone: Enter on "Exportar" opens the menu on its
+// first format, Enter.
 TEST_F(RealShellTest, theSalesHistoryExportsToExcelByKeys)
 {
     QWidget window;
@@ -873,13 +873,15 @@ TEST_F(RealShellTest, theSalesHistoryExportsToExcelByKeys)
     ASSERT_TRUE(tabTo(QStringLiteral("sales-history-export")));
     press(Qt::Key_Return);
     ASSERT_NE(shown(window, QStringLiteral("export-menu")), nullptr);
-    // Every stop on the way is a control the cashier sees: the close button, then the formats.
-    QStringList walked;
-    for (int step = 0; step < 2; ++step) {
-        press(Qt::Key_Tab);
+    // The menu opens on its first format; every stop on the way is a control the cashier sees.
+    QStringList walked{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        press(key, modifiers);
         walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
     }
-    ASSERT_EQ(walked, (QStringList{QStringLiteral("dialog-close"), QStringLiteral("export-xlsx")}));
+    ASSERT_EQ(walked, (QStringList{QStringLiteral("export-xlsx"), QStringLiteral("export-pdf"),
+                                   QStringLiteral("export-xlsx")}));
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000));
 }

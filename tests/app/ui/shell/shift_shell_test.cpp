@@ -15,6 +15,8 @@
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_screens.h"
@@ -219,4 +221,29 @@ TEST_F(ShiftShellTest, aServiceApprovedWhileNoShiftWasOpenPutsItsCashInTheNextSh
     EXPECT_EQ(deposit.getColumn(2).getString(), "Telcel $100 · 5512345678");
     EXPECT_FALSE(deposit.executeStep()) << "one deposit";
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'service.sold'"), 1);
+}
+
+// The opening float typed at the register keeps the keyboard: Tab from it reaches the quick amounts
+// below it and Shift+Tab comes back to it, what was typed still there, and Enter opens the shift.
+TEST_F(ShiftShellTest, theOpeningFloatKeepsTheKeyboardAcrossTabAndShiftTab)
+{
+    QWidget window;
+    LOverlay::install(&window);
+    RegisterShell *shell = shellOn(window);
+    shell->signIn(owner);
+    ASSERT_EQ(shell->gate(), ShellGate::openShift);
+    QTest::qWait(60);
+    EXPECT_EQ(focusedControl(), QStringLiteral("fondo-MXN")) << "the opening starts in its float";
+    typeAtTheWindow(window, QStringLiteral("450"));
+    keyAtTheWindow(window, Qt::Key_Tab);
+    EXPECT_TRUE(focusedControl().startsWith(QStringLiteral("fondo-rapido-")))
+        << focusedControl().toStdString();
+    keyAtTheWindow(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedControl(), QStringLiteral("fondo-MXN"));
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("450"));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::selling; }, 3000));
+    EXPECT_EQ(reg->shifts().currentOpen()->openingFloat, 45000);
 }

@@ -1,0 +1,337 @@
+#include "data/cashiers/cashier_repository.h"
+#include "data/customers/customer_service.h"
+#include "data/database/app_database.h"
+#include "data/departments/department_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/suppliers/supplier_repository.h"
+#include "domain/events/department_events.h"
+#include "services/backup_scheduler.h"
+#include "services/data_location.h"
+#include "session/register.h"
+#include "support/chosen_file_selector.h"
+#include "support/fake_timers.h"
+#include "support/fixed_platform_folders.h"
+#include "support/screen_sheet.h"
+#include "support/shop_register.h"
+#include "support/window_keys.h"
+#include "ticket/network_transport.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/sale/screen/sale_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/shell_screens.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+// The shop on its first days with every module on, one customer, one supplier and one more person
+// at the register, the owner selling with a shift open: every dialog and side sheet the shell can
+// open has what it needs to open.
+struct DialogFocusWalk : ::testing::Test, ShopRegister
+{
+    DialogFocusWalk()
+    {
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = true;
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        settings.suppliersEnabled = true;
+        settings.wholesaleEnabled = true;
+        reg->settings().save(settings);
+        Supplier dairy;
+        dairy.id = QStringLiteral("s-lala");
+        dairy.name = QStringLiteral("Lácteos Ñuñez");
+        dairy.email = QStringLiteral("pedidos@lacteos.mx");
+        dairy.productIds = {QStringLiteral("p-leche")};
+        reg->suppliers().save(dairy);
+        CustomerDraft beto;
+        beto.givenNames = QStringLiteral("Beto");
+        beto.surnames = QStringLiteral("Lara");
+        customer = customerServiceFor(*reg).save(beto).id;
+        Department dairyAisle;
+        dairyAisle.id = QStringLiteral("d-lacteos");
+        dairyAisle.name = QStringLiteral("Lácteos");
+        reg->record(EventType::departmentSaved, departmentSavedPayload(dairyAisle),
+                    [this](const Event &event) { reg->departments().applyEvent(event); });
+        waitForTask(
+            reg->cashiers().create(QStringLiteral("Memo"), QStringLiteral("1357"), QStringLiteral("Paz")));
+        PrinterTransports transports;
+        transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
+        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
+        folders = std::make_unique<FixedPlatformFolders>(dir.filePath(QStringLiteral("support")));
+        location = std::make_unique<DataLocation>(*folders);
+        backups = BackupScheduler::open(reg->database().connection(), *location, clock, timers);
+    }
+
+    SaleScreen *selling(int width = 1280, int height = 800)
+    {
+        window.resize(width, height);
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                    QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                       &window);
+        ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer.get()};
+        inputs.printerSettingsPath = dir.filePath(QString::fromLatin1(PrinterSettingsStore::fileName));
+        inputs.files = &files;
+        inputs.backups = [this] { return backups.get(); };
+        inputs.location = location.get();
+        inputs.exitProgram = [](int) {};
+        shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
+        shell->resize(window.size());
+        LOverlay::install(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        reg->shifts().open(owner.id, owner.name, 50000);
+        shell->signIn(owner);
+        QTest::qWait(50);
+        sale = qobject_cast<SaleScreen *>(shell->currentScreen());
+        if (sale != nullptr) {
+            sale->focusCapture();
+        }
+        return sale;
+    }
+
+    // The shown control of that key, once it shows.
+    QWidget *shown(const QString &key)
+    {
+        QWidget *control = nullptr;
+        std::ignore = QTest::qWaitFor(
+            [&] {
+                for (QWidget *found : window.findChildren<QWidget *>(key)) {
+                    if (found->isVisible()) {
+                        control = found;
+                    }
+                }
+                return control != nullptr;
+            },
+            5000);
+        return control;
+    }
+
+    // Opens a module of the sale screen as its entry does.
+    void module(const char *id)
+    {
+        const SaleScreenInputs &given = sale->inputs();
+        for (const std::vector<SaleAction> *list :
+             {&given.railActions, &given.functionActions, &given.tools, &given.saleTools}) {
+            for (const SaleAction &action : *list) {
+                if (action.id == QLatin1String(id)) {
+                    sale->runDetachedAction(action);
+                    QTest::qWait(150);
+                    return;
+                }
+            }
+        }
+        if (QLatin1String(id) == QLatin1String("settings") && given.settingsAction) {
+            sale->runDetachedAction(*given.settingsAction);
+            QTest::qWait(150);
+            return;
+        }
+        ADD_FAILURE() << "no entry " << id;
+    }
+
+    // The keyboard put on that control, as Tab puts it.
+    bool reach(const char *key)
+    {
+        QWidget *control = shown(QString::fromLatin1(key));
+        if (control == nullptr) {
+            ADD_FAILURE() << "not shown: " << key;
+            return false;
+        }
+        control->setFocus(Qt::TabFocusReason);
+        QTest::qWait(30);
+        return QApplication::focusWidget() == control;
+    }
+
+    // Reaches the control and presses it with the keyboard's Space.
+    void pressKey(const char *key)
+    {
+        if (reach(key)) {
+            keyAtTheWindow(window, Qt::Key_Space);
+        }
+    }
+
+    // Tab and Shift+Tab twenty times each; the controls the keyboard reached outside the top layer.
+    QStringList walkAround()
+    {
+        QStringList left;
+        for (const auto &[key, modifiers] :
+             {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+            for (int i = 0; i < 20; ++i) {
+                keyAtTheWindow(window, key, modifiers);
+                if (const std::optional<QString> outside = outsideTheTopLayer(window)) {
+                    left << *outside;
+                }
+            }
+        }
+        return left;
+    }
+
+    int layers() { return static_cast<int>(LOverlay::of(&window)->routes().size()); }
+
+    Cart cart;
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    std::unique_ptr<ThermalPrinter> printer;
+    ChosenFileSelector files;
+    std::unique_ptr<FixedPlatformFolders> folders;
+    std::unique_ptr<DataLocation> location;
+    std::unique_ptr<BackupScheduler> backups;
+    QString customer;
+    QWidget window;
+    RegisterShell *shell = nullptr;
+    SaleScreen *sale = nullptr;
+};
+
+// One dialog or side sheet: how a person reaches its opener, the opener's key (pressed with Space),
+// the layer's key and the control the keyboard must find in it once it opens.
+struct Opening
+{
+    const char *name;
+    std::function<void(DialogFocusWalk &)> reachOpener;
+    QString opener;
+    QString layer;
+    QString firstFocus;
+    // Side sheets open at the widths where the record's details do not stand beside the list.
+    int width = 1280;
+};
+
+using Step = std::function<void(DialogFocusWalk &)>;
+
+Step in(const char *id)
+{
+    return [id](DialogFocusWalk &walk) { walk.module(id); };
+}
+
+Step then(const Step &first, const char *key)
+{
+    return [first, key](DialogFocusWalk &walk) {
+        first(walk);
+        walk.pressKey(key);
+        QTest::qWait(100);
+    };
+}
+
+Step inSettings(const char *pane)
+{
+    return then(in("settings"), pane);
+}
+
+// The suppliers module on its tab of that key.
+Step inPurchasing(const char *tab)
+{
+    return then(in("suppliers"), tab);
+}
+
+// The sale with a litre of milk in the cart, for the entries that act on the ticket.
+Step withMilk(const Step &next)
+{
+    return [next](DialogFocusWalk &walk) {
+        walk.cart.add(*walk.reg->catalog().findById(QStringLiteral("p-leche")), 1);
+        QTest::qWait(60);
+        next(walk);
+    };
+}
+
+Step inEquipment(const char *id)
+{
+    return then(inSettings("settings-open-equipment"), id);
+}
+
+} // namespace
+
+// Every dialog and side sheet the shell opens, module by module: it opens with the keyboard in its
+// first field (its main button when it has none, never its close control), Tab and Shift+Tab twenty
+// times each stay inside it, and Esc closes it and hands the keyboard back to what opened it.
+TEST_F(DialogFocusWalk, everyDialogAndSheetOpensOnItsFirstFieldHoldsTheKeyboardAndGivesItBack)
+{
+    const QString beto = QStringLiteral("cliente-") + customer;
+    const std::vector<Opening> openings{
+        {"new product", in("products"), "products-new", "product-form", "product-form-code"},
+        {"new department", in("departments"), "department-new", "department-dialog", "department-name"},
+        {"delete department", in("departments"), "department-delete-0", "department-delete",
+         "department-delete-confirm"},
+        {"new kit", in("kits"), "kit-new", "kit-dialog", "kit-product-search"},
+        {"new customer", in("customers"), "new-customer", "customer-form", "customer-given-names"},
+        {"customer sheet", in("customers"), beto, "ficha-cliente", "cliente-editar", 1000},
+        {"new supplier", inPurchasing("pestana-suppliers"), "new-supplier", "supplier-form", "supplier-name"},
+        {"supplier sheet", inPurchasing("pestana-suppliers"), "proveedor-s-lala", "ficha-proveedor",
+         "herramientas-supplier", 1000},
+        {"new order", inPurchasing("pestana-orders"), "new-order", "new-order", "order-supplier"},
+        {"money in", in("cash"), "caja-entrada", "", "monto-movimiento"},
+        {"money out", in("cash"), "caja-salida", "", "monto-movimiento"},
+        {"hold the sale", withMilk(in("hold")), "", "hold-dialog", "hold-name-field"},
+        {"type the list's path", in("catalog_import"), "import-type-path", "import-path-dialog",
+         "import-path-field"},
+        {"tax", inSettings("settings-open-business"), "editar-impuesto", "settings-tax-dialog",
+         "tax-default-rate"},
+        {"contact", inSettings("settings-open-business"), "editar-contacto", "settings-contact-dialog",
+         "business-phone"},
+        {"business", inSettings("settings-open-business"), "editar-negocio", "settings-business-dialog",
+         "business-tax-id"},
+        {"logo", inSettings("settings-open-business"), "editar-logo", "settings-logo-dialog",
+         "business-logo-choose"},
+        {"language", inSettings("settings-open-business"), "editar-idioma", "settings-language-dialog",
+         "lang-es"},
+        {"currencies", inSettings("settings-open-money"), "editar-divisas", "settings-currency-dialog",
+         "currency-primary-MXN"},
+        {"payments", inSettings("settings-open-money"), "editar-pagos", "settings-payments-dialog",
+         "pay-card"},
+        {"new person", then(inSettings("settings-open-about"), "settings-staff"), "staff-add", "staff-editor",
+         "staff-name"},
+        {"backup to a folder", inEquipment("equipo-backups"), "backup-manual", "", "backup-password"},
+        {"wipe", inEquipment("equipo-backups"), "wipe-data", "wipe-confirm", "wipe-word"},
+    };
+    ASSERT_NE(selling(), nullptr);
+    for (const Opening &opening : openings) {
+        SCOPED_TRACE(opening.name);
+        sale->backToSale();
+        if (window.width() != opening.width) {
+            window.resize(opening.width, 800);
+            shell->resize(window.size());
+        }
+        QTest::qWait(60);
+        sale->focusCapture();
+        QString opener = opening.opener;
+        int before = layers();
+        if (opener.isEmpty()) {
+            // The module's own entry opens it.
+            opener = focusedControl();
+            opening.reachOpener(*this);
+        } else {
+            opening.reachOpener(*this);
+            before = layers();
+            pressKey(opener.toLatin1().constData());
+        }
+        const bool opened = QTest::qWaitFor([&] { return layers() > before; }, 5000);
+        EXPECT_TRUE(opened) << "a layer opened";
+        if (!opened) {
+            continue;
+        }
+        QTest::qWait(60);
+        if (!opening.layer.isEmpty()) {
+            EXPECT_NE(shown(opening.layer), nullptr);
+        }
+        saveSheet(window, QStringLiteral("capa-%1-%2").arg(opener).arg(window.width()));
+        if (!opening.firstFocus.isEmpty()) {
+            EXPECT_EQ(focusedControl(), opening.firstFocus);
+        }
+        EXPECT_EQ(walkAround(), QStringList());
+        keyAtTheWindow(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return layers() == before; }, 3000)) << "Esc closes it";
+        QTest::qWait(60);
+        EXPECT_EQ(focusedControl(), opener) << "the keyboard goes back";
+        while (LRoute *left = LOverlay::of(&window)->topmost()) {
+            left->close();
+            QTest::qWait(30);
+        }
+    }
+}
