@@ -161,6 +161,9 @@ void LDialog::buildConfirmFooter()
                                                .onPressed = cancel,
                                                .keyHint = footer.cancelHint});
     LFocusHold::markLeaving(cancelButton);
+    if (footer.tone == LButtonTone::danger || _spec.tone == LTone::red) {
+        LFocusHold::markSafeAnswer(cancelButton);
+    }
     _spec.actions.append(cancelButton);
     _confirm = new LPrimaryButton({});
     _spec.actions.append(_confirm);
@@ -529,6 +532,9 @@ LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<v
                                       }
                                   }});
         LFocusHold::markLeaving(cancel);
+        if (spec.tone == LTone::red) {
+            LFocusHold::markSafeAnswer(cancel);
+        }
         auto *confirm = new LPrimaryButton({.key = spec.confirmKey,
                                             .label = spec.confirmLabel,
                                             .onPressed =

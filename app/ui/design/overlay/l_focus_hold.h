@@ -40,10 +40,13 @@ public:
     void returnAfter(const LRoute *route);
     // Puts the focus on the first field of a route that has just opened, when none inside it holds
     // the focus yet: its first text field, else its first control that is not an action, else its
-    // main (primary) button, else its first action that does not leave it.
+    // safe answer, else its main (primary) button, else its first action that does not leave it.
     static void focusFirstField(LRoute *route);
     // A control that only leaves its layer (a close or cancel): a layer never opens on it.
     static void markLeaving(QWidget *control);
+    // The cancel of a question whose yes destroys something: the layer opens on it rather than on
+    // its main button, so an Enter pressed without reading never deletes.
+    static void markSafeAnswer(QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

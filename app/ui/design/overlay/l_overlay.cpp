@@ -285,6 +285,7 @@ namespace {
 
 const char *const focusScopeProperty = "lFocusScope";
 const char *const leavingProperty = "lFocusLeaves";
+const char *const safeAnswerProperty = "lFocusSafeAnswer";
 const QString actionBandName = QStringLiteral("dialog-actions-band");
 
 bool takesText(const QWidget *widget)
@@ -348,8 +349,9 @@ bool inActionBand(const QWidget *widget)
 }
 
 // Where a layer that opens puts the keyboard: its first text field; without one, its first control
-// that is not an action (a row to pick, a switch to turn); without one, its main action, so Enter
-// answers the question; else its first action that does not leave. Never the frame's close
+// that is not an action (a row to pick, a switch to turn); without one, the cancel of a question
+// whose yes destroys something, else its main action, so Enter answers the question; else its
+// first action that does not leave. Never the frame's close
 // control while anything else stands.
 QWidget *firstControlOf(const QList<QWidget *> &stops)
 {
@@ -363,6 +365,10 @@ QWidget *firstControlOf(const QList<QWidget *> &stops)
     if (QWidget *control =
             find([](const QWidget *stop) { return !isLeaving(stop) && !inActionBand(stop); })) {
         return control;
+    }
+    if (QWidget *safe =
+            find([](const QWidget *stop) { return stop->property(safeAnswerProperty).toBool(); })) {
+        return safe;
     }
     QWidget *primary = nullptr;
     for (QWidget *stop : stops) {
@@ -401,6 +407,11 @@ void LFocusHold::markScope(QWidget *page)
 void LFocusHold::markLeaving(QWidget *control)
 {
     control->setProperty(leavingProperty, true);
+}
+
+void LFocusHold::markSafeAnswer(QWidget *control)
+{
+    control->setProperty(safeAnswerProperty, true);
 }
 
 void LFocusHold::focusFirstField(LRoute *route)

@@ -249,16 +249,18 @@ Step inEquipment(const char *id)
 } // namespace
 
 // Every dialog and side sheet the shell opens, module by module: it opens with the keyboard in its
-// first field (its main button when it has none, never its close control), Tab and Shift+Tab twenty
-// times each stay inside it, and Esc closes it and hands the keyboard back to what opened it.
+// first field (its main button when it has none, its cancel when that button destroys, never its
+// close control), Tab and Shift+Tab twenty times each stay inside it, and Esc closes it and hands
+// the keyboard back to what opened it.
 TEST_F(DialogFocusWalk, everyDialogAndSheetOpensOnItsFirstFieldHoldsTheKeyboardAndGivesItBack)
 {
     const QString beto = QStringLiteral("cliente-") + customer;
     const std::vector<Opening> openings{
         {"new product", in("products"), "products-new", "product-form", "product-form-code"},
         {"new department", in("departments"), "department-new", "department-dialog", "department-name"},
+        // A question whose yes deletes opens on its cancel: an Enter pressed unread deletes nothing.
         {"delete department", in("departments"), "department-delete-0", "department-delete",
-         "department-delete-confirm"},
+         "department-delete-cancel"},
         {"new kit", in("kits"), "kit-new", "kit-dialog", "kit-product-search"},
         {"new customer", in("customers"), "new-customer", "customer-form", "customer-given-names"},
         {"customer sheet", in("customers"), beto, "ficha-cliente", "cliente-editar", 1000},
