@@ -5,6 +5,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/internal_barcodes.h"
 #include "data/catalog/product_saving.h"
+#include "data/currencies/currency_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
@@ -1773,6 +1774,58 @@ TEST_F(CustomersExportTest, theCreditButtonChargesTheSaleToItsCustomer)
     auto *receiver = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("pago-rec")));
     ASSERT_NE(receiver, nullptr);
     QTest::keyClicks(receiver, QStringLiteral("Rosa"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
+    EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// By keys alone, as at the counter: F12 opens the payment and F5 turns it to credit. Without a
+// customer the keyboard is on "Elegir cliente", whose Enter opens the picker; once the customer is
+// chosen the keyboard is in "Quién recibe", the typing stays there while her balance loads and
+// redraws the panel, Tab reaches the amount and back, and F12 charges the sale to her.
+TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    const qint64 total = cart.total();
+    CustomerRepository &ledger = customerServiceFor(*reg).repository();
+    const qint64 before = ledger.findById(QStringLiteral("c-rosa"))->balance;
+    const auto focusedKey = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+    };
+
+    press(Qt::Key_F12);
+    ASSERT_NE(shown(window, QStringLiteral("forma-credit")), nullptr) << "the payment is open";
+    press(Qt::Key_F5);
+    ASSERT_NE(shown(window, QStringLiteral("cobro-elegir-cliente")), nullptr);
+    EXPECT_EQ(focusedKey(), QStringLiteral("cobro-elegir-cliente")) << "Enter picks the customer";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("cliente-dialogo")) != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rosa"));
+    QTest::qWait(60);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("pago-rec")) != nullptr; }));
+    ASSERT_EQ(cart.customerId(), QStringLiteral("c-rosa"));
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec")) << "the receiver is typed at once";
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rosa Paz"));
+    QTest::qWait(120);
+    auto *receiver = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("pago-rec")));
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(receiver->text(), QStringLiteral("Rosa Paz"));
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec"))
+        << "the balance's redraw leaves the typing where it was";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-importe"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec"));
+    press(Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" M"));
+    EXPECT_EQ(receiver->text(), QStringLiteral("Rosa Paz M"));
     press(Qt::Key_F12);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
