@@ -1831,3 +1831,46 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
 }
+
+// A cashier without rights opens the settings, as the rail shows them to everybody, but a change is
+// kept only when an owner or administrator allows it: "Guardar" asks for one (it did nothing at all,
+// with no word of why), a cashier's own PIN does not pass, and the owner's saves the change.
+TEST_F(RealShellTest, aCashiersChangeToTheSettingsAsksForAnAdministratorAndKeepsItOnceAllowed)
+{
+    const Cashier cashier = waitForTask(reg->cashiers().create(
+        QStringLiteral("Carlos"), QStringLiteral("5678"), QStringLiteral("Cajero"), NewCashier{}));
+    QWidget window;
+    SaleScreen *screen = selling(window, 1280, nullptr, &cashier);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-business"), nullptr);
+    const bool before = reg->currencies().readTax().showBreakdownOnReceipt;
+    tap(window, QStringLiteral("editar-impuesto"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("settings-save")) != nullptr; }));
+    tap(window, QStringLiteral("tax-breakdown"));
+    tap(window, QStringLiteral("settings-save"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("authorization-dialog")) != nullptr; }, 3000))
+        << "Guardar asks for someone who may change the settings";
+    QStringList texts;
+    for (const LTextLabel *label :
+         shown(window, QStringLiteral("authorization-dialog"))->findChildren<LTextLabel *>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sólo un administrador puede cambiar la configuración.")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(reg->currencies().readTax().showBreakdownOnReceipt, before)
+        << "nothing is kept before it is allowed";
+
+    auto *pin = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("authorization-pin")));
+    ASSERT_NE(pin, nullptr);
+    QTest::keyClicks(pin, QStringLiteral("5678"));
+    QTest::qWait(300);
+    EXPECT_NE(shown(window, QStringLiteral("authorization-dialog")), nullptr) << "a cashier cannot allow it";
+    EXPECT_EQ(reg->currencies().readTax().showBreakdownOnReceipt, before);
+    pin->clear();
+    pin->setFocus();
+    QTest::keyClicks(pin, QStringLiteral("4821"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->currencies().readTax().showBreakdownOnReceipt != before; }, 5000))
+        << "the owner's PIN keeps the change";
+}
