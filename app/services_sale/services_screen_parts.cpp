@@ -340,9 +340,11 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     const int margin = width() >= 600 ? 30 : 16;
     _content->setContentsMargins(margin, 0, margin, 16);
     // The kept fields are shown before the content: a layout leaves out what is hidden when it is
-    // first laid out, and would squeeze them to nothing until the next turn of the event loop.
+    // first laid out, and would squeeze them to nothing until the next turn of the event loop. A
+    // field the screen let go while drawing (made anew for another kind) has no parent any more:
+    // shown, it would stand as a window of its own and take the keyboard out of the page.
     for (QWidget *field : kept) {
-        if (field != nullptr && field->parent() != this) {
+        if (field != nullptr && field->parent() != nullptr && field->parent() != this) {
             field->show();
         }
     }

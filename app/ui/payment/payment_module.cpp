@@ -19,6 +19,13 @@ QCoro::Task<std::optional<CheckoutPayment>> askPayment(QWidget *context, Payment
             route.close(QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
         };
         panel.onBack = [&route] { route.close(); };
+        if (panel.onPickCustomer) {
+            // The customer is chosen over the sale; the caller opens the payment again for her.
+            panel.onPickCustomer = [&route, pick = std::move(panel.onPickCustomer)] {
+                pick();
+                route.close();
+            };
+        }
         auto *widget = new PaymentPanel(std::move(panel), currencies);
         widget->setMinimumSize(720, 560);
         // The panel covers the sale screen: it brings its own page colour.

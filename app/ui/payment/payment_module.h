@@ -11,6 +11,7 @@ class CurrencyCatalog;
 class QWidget;
 
 // Shows the payment panel over `context`, in place of the cart, and answers the payment the cashier
-// took: its tenders, the change and whether to print; none when they went back.
+// took: its tenders, the change and whether to print; none when they went back or asked to choose
+// the customer (`onPickCustomer` is told, then the panel closes).
 QCoro::Task<std::optional<CheckoutPayment>> askPayment(QWidget *context, PaymentPanelInputs panel,
                                                        const CurrencyCatalog &currencies);

@@ -301,11 +301,19 @@ void PaymentPanel::refresh()
         addSection(buildChangeRow());
     } else if (logic.creditWithoutCustomer()) {
         addSection(buildCreditNotice());
+        if (!_noticeShown) {
+            // Credit chosen without a customer: Enter goes on to choosing one.
+            _noticeShown = true;
+            _focusForm = true;
+        }
     } else {
         addSection(captureForm());
     }
     if (logic.isCash() || logic.creditWithoutCustomer()) {
         _formMethod.clear();
+    }
+    if (!logic.creditWithoutCustomer()) {
+        _noticeShown = false;
     }
     if (const std::optional<QString> drawer = texts.drawerLine()) {
         addSection(label(*drawer, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)},
@@ -358,14 +366,17 @@ void PaymentPanel::refresh()
 // A card, transfer or voucher chosen by its key is typed at once: its first field takes the keyboard.
 void PaymentPanel::focusNewForm()
 {
-    if (!_focusForm || _form == nullptr || !_form->isVisible()) {
+    QWidget *area = _logic->creditWithoutCustomer() ? _pickCustomer.data() : _form;
+    if (!_focusForm || area == nullptr || !area->isVisible()) {
         return;
     }
     _focusForm = false;
-    if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && _form->isAncestorOf(focused)) {
+    if (QWidget *focused = QApplication::focusWidget();
+        focused != nullptr && (focused == area || area->isAncestorOf(focused))) {
         return;
     }
-    if (auto *first = _form->findChild<QLineEdit *>()) {
+    QWidget *first = area == _form ? _form->findChild<QLineEdit *>() : area;
+    if (first != nullptr) {
         first->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -579,12 +590,14 @@ QWidget *PaymentPanel::buildCreditNotice()
     column->setSpacing(gap);
     column->addWidget(new SRecommendation(QStringLiteral("Asigna un cliente antes de cobrar a crédito."),
                                           true, PaymentIcons::person()));
+    _pickCustomer = nullptr;
     if (_logic->inputs().onPickCustomer) {
-        column->addWidget(new SBtn({.key = QStringLiteral("cobro-elegir-cliente"),
-                                    .label = QStringLiteral("Elegir cliente"),
-                                    .icon = PaymentIcons::person(),
-                                    .onPressed = _logic->inputs().onPickCustomer}),
-                          0, Qt::AlignLeft);
+        auto *pick = new SBtn({.key = QStringLiteral("cobro-elegir-cliente"),
+                               .label = QStringLiteral("Elegir cliente"),
+                               .icon = PaymentIcons::person(),
+                               .onPressed = _logic->inputs().onPickCustomer});
+        _pickCustomer = pick;
+        column->addWidget(pick, 0, Qt::AlignLeft);
     }
     return notice;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -81,6 +82,9 @@ private:
     // The method of the form shown; a form for another method takes the keyboard in its first field.
     QString _formMethod;
     bool _focusForm = false;
+    // "Elegir cliente" under the credit notice; the notice just shown hands it the keyboard.
+    QPointer<QWidget> _pickCustomer;
+    bool _noticeShown = false;
     QList<QWidget *> _transient;
     QSet<QWidget *> _placed;
     bool _refreshing = false;

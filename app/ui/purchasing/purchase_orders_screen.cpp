@@ -196,7 +196,9 @@ void PurchaseOrdersScreen::buildOrdersTab()
          .onPressed = anySupplier ? std::function<void()>([this] { newOrder(); }) : std::function<void()>(),
          .tone = SBtnTone::primary,
          .tooltip = QStringLiteral("Nuevo pedido")});
-    if (phone) {
+    // Up to 900 wide the search, the four filters and the button do not fit on one line beside the
+    // rail: the filters take a line of their own instead of being cut.
+    if (_widthClass <= 1) {
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
         top->addWidget(field, 1);

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_screen.h"
 
+#include "data/cashiers/cashier_repository.h"
 #include "data/database/failure_message.h"
 #include "data/settings/business_settings_repository.h"
 #include "l10n/locale_controller.h"
@@ -92,8 +93,25 @@ QWidget *holder()
 QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place)
 {
     const ActingCashier *acting = place ? ActingCashier::maybeOf(place) : nullptr;
-    co_return acting != nullptr
-        && (acting->cashier().role == CashierRole::owner || acting->cashier().role == CashierRole::admin);
+    if (acting == nullptr) {
+        co_return false;
+    }
+    if (acting->cashier().role == CashierRole::owner || acting->cashier().role == CashierRole::admin) {
+        co_return true;
+    }
+    // A cashier's change is kept once an owner or administrator allows it, asked every time.
+    CashierRepository &cashiers = acting->repository();
+    AuthorizationRequest request{.message =
+                                     QStringLiteral("Sólo un administrador puede cambiar la configuración."),
+                                 .cashierName = acting->cashier().name,
+                                 .permission = CashierPermission::changePrice,
+                                 .askNumber = cashiers.usesPersonNumbers(),
+                                 .authorize = [&cashiers](std::optional<qint64> number, QString pin) {
+                                     return cashiers.authorizeAdministrator(std::move(pin), number);
+                                 }};
+    const std::optional<Cashier> allowed =
+        co_await AuthorizationDialog::show(place.data(), std::move(request));
+    co_return allowed.has_value() && place;
 }
 
 SettingsScreenInputs settingsInputsFor(const SettingsStores &stores)

@@ -18,8 +18,8 @@ class ThermalPrinter;
 // Whether an owner or administrator approves a change made at `place`.
 using AdministratorGate = std::function<QCoro::Task<bool>(QPointer<QWidget> place)>;
 
-// The gate while no prompt is wired: the cashier acting at the place must be an owner or an
-// administrator.
+// The cashier acting at the place when an owner or an administrator; anybody else is asked for
+// the PIN of one ("Sólo un administrador puede cambiar la configuración."). Nobody acting: no.
 QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place);
 
 // What the shell hands the settings screen.

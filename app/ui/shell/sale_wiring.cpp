@@ -198,8 +198,15 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
     }
 
+    std::optional<SaleAction> customerChoice;
+    for (const SaleAction &function : lists.functions) {
+        if (function.id == QLatin1String("customer")) {
+            customerChoice = function;
+        }
+    }
     const auto charge = [this, &shell, &controller, &reg, options, afterSale = lists.afterSale,
-                         terminal = shell.inputs().cardTerminal, likelyMethod = likelyMethodOf(reg),
+                         customerChoice, terminal = shell.inputs().cardTerminal,
+                         likelyMethod = likelyMethodOf(reg),
                          creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"))](
                             QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
@@ -208,6 +215,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         Register &open = reg;
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
         const std::optional<SaleAction> after = afterSale;
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
+        const std::optional<SaleAction> choice = customerChoice;
         const QPointer<QWidget> where(screen);
         // The checkout is the wiring's: it goes with the shell.
         const QPointer<ShellWiring> wiring(this);
@@ -236,8 +245,28 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
                                  .creditLimit = customer->creditLimit,
                                  .name = customer->displayName()};
         };
-        const std::optional<CheckoutPayment> payment =
-            co_await askPayment(screen, std::move(panel), open.currencyCatalog());
+        std::optional<CheckoutPayment> payment;
+        for (;;) {
+            // Credit chosen without a customer offers "Elegir cliente": the panel closes, the
+            // customer is chosen as F8 does, and the payment opens again on credit for them.
+            bool pickCustomer = false;
+            PaymentPanelInputs asked = panel;
+            if (choice && !asked.customerId) {
+                asked.onPickCustomer = [&pickCustomer] { pickCustomer = true; };
+            }
+            payment = co_await askPayment(where.data(), std::move(asked), open.currencyCatalog());
+            if (!wiring || !where || !pickCustomer) {
+                break;
+            }
+            checkoutOf.clearCardCharges();
+            QCoro::Task<> picking = choice->run(where.data(), std::nullopt);
+            co_await std::move(picking);
+            if (!wiring || !where || !owner.cart().customerId()) {
+                break;
+            }
+            panel.customerId = owner.cart().customerId();
+            panel.initialMethod = QStringLiteral("credit");
+        }
         if (!wiring) {
             // The shell went while the payment was open (the register closed): nothing is recorded.
             co_return;

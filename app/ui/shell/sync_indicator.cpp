@@ -44,6 +44,11 @@ PillColours pillColours(SyncState state)
 
 const QString syncingText = QStringLiteral("Sincronizando…");
 
+// The rail row: the cloud 20 wide from 8, the texts from 34, the sync square 24 wide 8 from the
+// right edge with 4 of air before it.
+constexpr int railRowTextLeft = 34;
+constexpr int railRowSquareRoom = 8 + 24 + 4;
+
 } // namespace
 
 namespace sync_indicator_texts {
@@ -195,6 +200,18 @@ QSize SyncIndicator::sizeHint() const
     return {QFontMetrics(font).horizontalAdvance(pillText()) + 40, 30};
 }
 
+// The texts start close to the cloud so that the longest title, "Sin sincronizar aún", is read whole
+// beside the sync square on the expanded rail's width; the second line runs on under the square.
+QRect SyncIndicator::titleBox() const
+{
+    return {railRowTextLeft, 7, width() - railRowTextLeft - railRowSquareRoom, 18};
+}
+
+QRect SyncIndicator::detailBox() const
+{
+    return {railRowTextLeft, 27, width() - railRowTextLeft - 8, 16};
+}
+
 void SyncIndicator::keyPressEvent(QKeyEvent *event)
 {
     const bool press =
@@ -281,23 +298,23 @@ void SyncIndicator::paintEvent(QPaintEvent *)
         painter.setPen(QColor(255, 255, 255, 20));
     }
     painter.drawPath(frame);
-    paintLineIcon(painter, QRectF(12, 14, 20, 20), LIcons::cloud(), failed ? QColor(0xF08A8A) : grey, 2.0);
+    paintLineIcon(painter, QRectF(8, 14, 20, 20), LIcons::cloud(), failed ? QColor(0xF08A8A) : grey, 2.0);
     // The rail's own type sizes, in pixels; the detail runs on under the sync square, so that
     // "Suben solas con señal" and "Hace un momento" are read whole on the rail's width.
     const QFont title = lFont(12, 700);
     painter.setFont(title);
     painter.setPen(Qt::white);
-    const QRect titleBox(42, 7, width() - 42 - 36, 18);
-    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+    const QRect titleArea = titleBox();
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(title).elidedText(_syncing ? syncingText : shortLegend(_status),
-                                                    Qt::ElideRight, titleBox.width()));
+                                                    Qt::ElideRight, titleArea.width()));
     const QFont detail = lFont(11, 500);
     painter.setFont(detail);
     painter.setPen(grey);
-    const QRect detailBox(42, 27, width() - 42 - 8, 16);
+    const QRect detailArea = detailBox();
     painter.drawText(
-        detailBox, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(detail).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
+        detailArea, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(detail).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailArea.width()));
     const QRectF tile(width() - 8 - 24, 5, 24, 24);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 8, 8);

@@ -43,6 +43,9 @@ public:
     static std::function<QString()> &diagnostics();
 
     QSize sizeHint() const override;
+    // Where the rail row draws its title and its second line.
+    QRect titleBox() const;
+    QRect detailBox() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -178,6 +178,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void nextCheckState() override {}
 
 private:
@@ -198,6 +199,9 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The card an arrow key leads to from `card` as the cards stand, or none when the arrow leaves
+    // the grid; a short last row is reached from every column above it.
+    QWidget *neighbour(const QWidget *card, int key) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

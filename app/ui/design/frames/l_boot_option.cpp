@@ -2,6 +2,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -38,6 +39,17 @@ void LBootOption::setSpec(LBootOptionSpec spec)
     setEnabled(bool(_spec.onTap));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     update();
+}
+
+void LBootOption::keyPressEvent(QKeyEvent *event)
+{
+    if (const auto *grid = qobject_cast<const LBootGrid *>(parentWidget())) {
+        if (QWidget *next = grid->neighbour(this, event->key())) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QRectF LBootOption::cardRect() const
@@ -177,6 +189,40 @@ int LBootGrid::place(int width, bool apply)
         y += rowHeight + _spacing;
     }
     return int(std::ceil(std::max<qreal>(0, y - _spacing)));
+}
+
+QWidget *LBootGrid::neighbour(const QWidget *card, int key) const
+{
+    const auto index = static_cast<int>(_children.indexOf(const_cast<QWidget *>(card)));
+    if (index < 0) {
+        return nullptr;
+    }
+    const int columns = columnsFor(width());
+    const auto count = static_cast<int>(_children.size());
+    const int column = index % columns;
+    const int lastRowStart = (count - 1) / columns * columns;
+    int target = -1;
+    switch (key) {
+    case Qt::Key_Left:
+        target = column > 0 ? index - 1 : -1;
+        break;
+    case Qt::Key_Right:
+        target = column < columns - 1 && index + 1 < count ? index + 1 : -1;
+        break;
+    case Qt::Key_Up:
+        target = index - columns;
+        break;
+    case Qt::Key_Down:
+        target = index < lastRowStart ? std::min(index + columns, count - 1) : -1;
+        break;
+    default:
+        break;
+    }
+    if (target < 0 || target >= count) {
+        return nullptr;
+    }
+    QWidget *next = _children.at(target);
+    return next->isEnabled() && next->isVisible() && next->focusPolicy() != Qt::NoFocus ? next : nullptr;
 }
 
 QSize LBootGrid::sizeHint() const

@@ -4,7 +4,9 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -246,6 +248,42 @@ TEST_F(LBoot, aGridUsesItsColumnsFrom520)
         EXPECT_EQ(grid.cellWidth(row.width), row.cell);
         EXPECT_EQ(first->cardRect().width(), row.cell);
         EXPECT_EQ(second->y() == first->y(), row.columns == 2);
+    }
+}
+
+// Arrows move over the cards as they stand: Down goes to the card below, not to the next one in
+// reading order; a short last row is reached from any column; past the grid's edge an arrow goes on
+// through the page's order as Tab does.
+TEST_F(LBoot, arrowsMoveToTheCardThatStandsThatWay)
+{
+    QWidget *window = makeWindow({700, 500});
+    auto *layout = new QVBoxLayout(window);
+    QList<QWidget *> cards;
+    for (const char *key : {"a", "b", "c", "d", "e"}) {
+        cards << new LBootOption(
+            {.key = QString::fromLatin1(key), .title = QString::fromLatin1(key), .onTap = [] {}});
+    }
+    auto *after = new QPushButton(QStringLiteral("Después"));
+    after->setObjectName(QStringLiteral("despues"));
+    layout->addWidget(new LBootGrid(cards, 2));
+    layout->addWidget(after);
+    settle();
+    struct Row
+    {
+        const char *from;
+        Qt::Key key;
+        const char *to;
+    };
+    const Row rows[] = {{"a", Qt::Key_Right, "b"}, {"b", Qt::Key_Down, "d"}, {"d", Qt::Key_Left, "c"},
+                        {"c", Qt::Key_Up, "a"},    {"a", Qt::Key_Down, "c"}, {"d", Qt::Key_Down, "e"},
+                        {"b", Qt::Key_Left, "a"},  {"e", Qt::Key_Up, "c"},   {"e", Qt::Key_Down, "despues"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.from) + " " + std::to_string(row.key));
+        QWidget *from = window->findChild<QWidget *>(QString::fromLatin1(row.from));
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, row.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(row.to));
     }
 }
 

@@ -451,3 +451,22 @@ TEST_F(PurchaseOrdersScreenTest, aSupplierChosenByKeysInANewOrderKeepsTheFocusOn
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("order-qty-harina"));
 }
+
+// On an 800-wide window, in the room the shell leaves beside its rail, the order filters and "Nuevo
+// pedido" stand whole: the toolbar put the search, the four filters and the button on one line and
+// cut the filters at "Recibi…".
+TEST_F(PurchaseOrdersScreenTest, onASmallScreenTheFiltersAndTheNewOrderButtonStandWhole)
+{
+    open(0, 800);
+    window->layout()->setContentsMargins(122, 0, 0, 0);
+    settleOrders();
+    auto *filters = find(QStringLiteral("filtro-ordenes"));
+    ASSERT_NE(filters, nullptr);
+    EXPECT_GE(filters->width(), filters->sizeHint().width()) << "every filter has the room for its name";
+    for (const char *key : {"filtro-ordenes", "new-order", "tabla-buscar"}) {
+        QWidget *control = find(QString::fromLatin1(key));
+        ASSERT_NE(control, nullptr) << key;
+        EXPECT_EQ(control->visibleRegion().boundingRect().size(), control->size()) << key << " is cut";
+    }
+    saveSheet(*window, QStringLiteral("compras-pedidos-800-en-la-caja"));
+}

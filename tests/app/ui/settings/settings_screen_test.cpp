@@ -98,15 +98,26 @@ TEST(SettingsScreen, anOwnersSaveIsStoredAndPublishedOnceAndTheOwnerIsTold)
     EXPECT_EQ(toast->message(), QStringLiteral("Configuración guardada."));
 }
 
-TEST(SettingsScreen, aCashierWhoIsNotAnAdministratorIsRefusedAndTheSwitchGoesBack)
+// A cashier who is not an administrator is asked for one: a refused prompt stores nothing, puts a
+// switch back and leaves an edit dialog open with its edits; an owner's PIN keeps the change.
+TEST(SettingsScreen, aCashierIsAskedForAnAdministratorAndARefusalKeepsNothing)
 {
     OpenRegister open;
     open.person(CashierRole::owner, QStringLiteral("1111"));
     ScreenUnderTest ui(open, CashierRole::cashier);
+    const auto asked = [&ui] {
+        return QTest::qWaitFor([&ui] { return ui.has(QStringLiteral("authorization-dialog")); }, 3000);
+    };
+    const auto refuse = [&ui] {
+        ui.tap(QStringLiteral("authorization-cancel"));
+        return QTest::qWaitFor([&ui] { return !ui.has(QStringLiteral("authorization-dialog")); }, 3000);
+    };
     ui.screen->show(SettingsPane::modules);
     const bool before = ui.screen->logic().copy().draft.customersEnabled;
     ui.tap(QStringLiteral("module-customers"));
-    EXPECT_EQ(ui.screen->logic().copy().draft.customersEnabled, before);
+    ASSERT_TRUE(asked()) << "the switch asks for an administrator";
+    ASSERT_TRUE(refuse());
+    EXPECT_EQ(ui.screen->logic().copy().draft.customersEnabled, before) << "the switch goes back";
     EXPECT_TRUE(ui.saved.empty());
     EXPECT_EQ(open.eventsOf("business.settings_saved"), 0);
 
@@ -114,9 +125,22 @@ TEST(SettingsScreen, aCashierWhoIsNotAnAdministratorIsRefusedAndTheSwitchGoesBac
     ui.tap(QStringLiteral("editar-ganancia"));
     ui.type(QStringLiteral("settings-default-margin"), QStringLiteral("45"));
     ui.tap(QStringLiteral("settings-save"));
-    EXPECT_TRUE(ui.dialogOpen());
+    ASSERT_TRUE(asked());
+    ASSERT_TRUE(refuse());
+    EXPECT_TRUE(ui.dialogOpen()) << "the edit dialog stays with its edits";
     EXPECT_EQ(ui.screen->logic().copy().margin, QStringLiteral("45"));
     EXPECT_FALSE(open.reg().settings().read().has_value());
+
+    ui.tap(QStringLiteral("settings-save"));
+    ASSERT_TRUE(asked());
+    auto *pin = child<QLineEdit>(ui.window.window, QStringLiteral("authorization-pin"));
+    ASSERT_NE(pin, nullptr);
+    pin->setFocus();
+    QTest::keyClicks(pin, QStringLiteral("1111"));
+    ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.saved.empty(); }, 5000))
+        << "the owner's PIN keeps the change";
+    EXPECT_EQ(ui.saved.size(), 1u);
+    EXPECT_FALSE(ui.dialogOpen());
 }
 
 TEST(SettingsScreen, anOwnersModuleSwitchIsStoredAtOnceAndTappingTheRowDoesTheSame)

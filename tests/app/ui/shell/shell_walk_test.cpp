@@ -5,6 +5,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/internal_barcodes.h"
 #include "data/catalog/product_saving.h"
+#include "data/currencies/currency_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
@@ -1779,4 +1780,99 @@ TEST_F(CustomersExportTest, theCreditButtonChargesTheSaleToItsCustomer)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// By keys alone, as at the counter: F12 opens the payment and F5 turns it to credit. Without a
+// customer the keyboard is on "Elegir cliente", whose Enter opens the picker; once the customer is
+// chosen the keyboard is in "Quién recibe", the typing stays there while her balance loads and
+// redraws the panel, Tab reaches the amount and back, and F12 charges the sale to her.
+TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    const qint64 total = cart.total();
+    CustomerRepository &ledger = customerServiceFor(*reg).repository();
+    const qint64 before = ledger.findById(QStringLiteral("c-rosa"))->balance;
+    const auto focusedKey = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+    };
+
+    press(Qt::Key_F12);
+    ASSERT_NE(shown(window, QStringLiteral("forma-credit")), nullptr) << "the payment is open";
+    press(Qt::Key_F5);
+    ASSERT_NE(shown(window, QStringLiteral("cobro-elegir-cliente")), nullptr);
+    EXPECT_EQ(focusedKey(), QStringLiteral("cobro-elegir-cliente")) << "Enter picks the customer";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("cliente-dialogo")) != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rosa"));
+    QTest::qWait(60);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("pago-rec")) != nullptr; }));
+    ASSERT_EQ(cart.customerId(), QStringLiteral("c-rosa"));
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec")) << "the receiver is typed at once";
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rosa Paz"));
+    QTest::qWait(120);
+    auto *receiver = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("pago-rec")));
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(receiver->text(), QStringLiteral("Rosa Paz"));
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec"))
+        << "the balance's redraw leaves the typing where it was";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-importe"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedKey(), QStringLiteral("pago-rec"));
+    press(Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" M"));
+    EXPECT_EQ(receiver->text(), QStringLiteral("Rosa Paz M"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
+    EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// A cashier without rights opens the settings, as the rail shows them to everybody, but a change is
+// kept only when an owner or administrator allows it: "Guardar" asks for one (it did nothing at all,
+// with no word of why), a cashier's own PIN does not pass, and the owner's saves the change.
+TEST_F(RealShellTest, aCashiersChangeToTheSettingsAsksForAnAdministratorAndKeepsItOnceAllowed)
+{
+    const Cashier cashier = waitForTask(reg->cashiers().create(
+        QStringLiteral("Carlos"), QStringLiteral("5678"), QStringLiteral("Cajero"), NewCashier{}));
+    QWidget window;
+    SaleScreen *screen = selling(window, 1280, nullptr, &cashier);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-business"), nullptr);
+    const bool before = reg->currencies().readTax().showBreakdownOnReceipt;
+    tap(window, QStringLiteral("editar-impuesto"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("settings-save")) != nullptr; }));
+    tap(window, QStringLiteral("tax-breakdown"));
+    tap(window, QStringLiteral("settings-save"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("authorization-dialog")) != nullptr; }, 3000))
+        << "Guardar asks for someone who may change the settings";
+    QStringList texts;
+    for (const LTextLabel *label :
+         shown(window, QStringLiteral("authorization-dialog"))->findChildren<LTextLabel *>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sólo un administrador puede cambiar la configuración.")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(reg->currencies().readTax().showBreakdownOnReceipt, before)
+        << "nothing is kept before it is allowed";
+
+    auto *pin = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("authorization-pin")));
+    ASSERT_NE(pin, nullptr);
+    QTest::keyClicks(pin, QStringLiteral("5678"));
+    QTest::qWait(300);
+    EXPECT_NE(shown(window, QStringLiteral("authorization-dialog")), nullptr) << "a cashier cannot allow it";
+    EXPECT_EQ(reg->currencies().readTax().showBreakdownOnReceipt, before);
+    pin->clear();
+    pin->setFocus();
+    QTest::keyClicks(pin, QStringLiteral("4821"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->currencies().readTax().showBreakdownOnReceipt != before; }, 5000))
+        << "the owner's PIN keeps the change";
 }

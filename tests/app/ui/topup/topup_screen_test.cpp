@@ -56,6 +56,55 @@ TEST_F(TopupScreenTest, aChoiceMadeByKeysKeepsTheFocusWhereItWasAcrossTheRedraw)
     EXPECT_EQ(screen->logic().product()->code, QStringLiteral("TEL100"));
 }
 
+// By keys alone: Tab leaves the kind selector for the carriers and the number, Shift+Tab comes back
+// to it, and a kind chosen with Space keeps the keyboard there with Tab still going on.
+TEST_F(TopupScreenTest, theKindSelectorIsPassedByTabBothWaysAndChosenBySpace)
+{
+    openShift();
+    open();
+    const auto focusedKey = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+    };
+    const auto walk = [&](int steps, Qt::KeyboardModifiers modifiers) {
+        QStringList keys;
+        for (int i = 0; i < steps && QApplication::focusWidget() != nullptr; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            QCoreApplication::processEvents();
+            keys << focusedKey();
+        }
+        return keys;
+    };
+    QWidget *airtime = find(QStringLiteral("segment-0"));
+    ASSERT_NE(airtime, nullptr);
+    airtime->setFocus(Qt::TabFocusReason);
+    const QStringList forward = walk(8, Qt::NoModifier);
+    EXPECT_TRUE(forward.contains(QStringLiteral("carrier-Telcel"))) << forward.join(u',').toStdString();
+    EXPECT_TRUE(forward.contains(QStringLiteral("phone"))) << forward.join(u',').toStdString();
+
+    find(QStringLiteral("carrier-Telcel"))->setFocus(Qt::TabFocusReason);
+    const QStringList back = walk(4, Qt::ShiftModifier);
+    EXPECT_TRUE(back.contains(QStringLiteral("segment-2")) || back.contains(QStringLiteral("segment-0")))
+        << back.join(u',').toStdString();
+
+    QWidget *pins = find(QStringLiteral("segment-2"));
+    ASSERT_NE(pins, nullptr);
+    pins->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pins, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->logic().kind(), ServiceKind::pin);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(top != screen.get() && top->isVisible()
+                     && (top->objectName() == QStringLiteral("phone-confirm")
+                         || top->findChild<QWidget *>(QStringLiteral("phone-confirm")) != nullptr))
+            << "a number field of the other kind stands as a window of its own";
+    }
+    EXPECT_EQ(focusedKey(), QStringLiteral("segment-2")) << "the choice keeps the keyboard on it";
+    const QStringList afterChoice = walk(8, Qt::NoModifier);
+    EXPECT_TRUE(afterChoice.contains(QStringLiteral("carrier-Xbox"))) << afterChoice.join(u',').toStdString();
+    EXPECT_TRUE(afterChoice.contains(QStringLiteral("phone"))) << afterChoice.join(u',').toStdString();
+}
+
 TEST_F(TopupScreenTest, aCatalogueInBeforeTheScreenIsShownIsDrawnAtTheWidthItIsShownAt)
 {
     openShift();

@@ -3,6 +3,7 @@
 #include "app/ui/sale/sale_fixture.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/rail/rail_frame.h"
 #include "ui/shell/sync_indicator.h"
@@ -309,4 +310,51 @@ TEST_F(SideRailTest, drawsTheSheetsOfEveryWidth)
         sheet(QStringLiteral("riel-%1x%2").arg(size.width()).arg(size.height()));
         EXPECT_TRUE(find(QStringLiteral("rail-sales")));
     }
+}
+
+// The sync row's two lines are read whole wherever it stands: the expanded rail of a wide window,
+// the rail opened over a middle one and the phone's "Más". Beside the sync square the title had
+// 108 points and "Sin sincronizar aún" needs 110 in the shop's fonts.
+TEST_F(SideRailTest, theSyncRowShowsItsTextsWholeAtEveryWidth)
+{
+    loadDesignFonts();
+    const QFontMetrics title(lFont(12, 700));
+    const QFontMetrics detail(lFont(11, 500));
+    const QStringList titles{QStringLiteral("Sin sincronizar aún"), QStringLiteral("Sincronizando…"),
+                             QStringLiteral("99 por subir"), QStringLiteral("12 sin subir")};
+    const QStringList details{QStringLiteral("Todavía sin sincronizar"),
+                              QStringLiteral("Suben solas con señal"), QStringLiteral("Toca para reintentar"),
+                              QStringLiteral("Hace un momento")};
+    struct Place
+    {
+        const char *name;
+        QSize window;
+        const char *tap;
+    };
+    const Place places[] = {{"expanded rail", {1280, 800}, nullptr},
+                            {"rail opened over the sale", {800, 700}, "rail-toggle"},
+                            {"phone's Más", {420, 800}, "rail-more"}};
+    status = SyncStatus{};
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        open(place.window);
+        if (place.tap != nullptr) {
+            tap(QString::fromLatin1(place.tap));
+        }
+        SyncIndicator *row = nullptr;
+        for (SyncIndicator *found : screen->findChildren<SyncIndicator *>(QStringLiteral("rail-sync"))) {
+            if (found->isVisibleTo(window.get())) {
+                row = found;
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        for (const QString &text : titles) {
+            EXPECT_LE(title.horizontalAdvance(text), row->titleBox().width()) << text.toStdString();
+        }
+        for (const QString &text : details) {
+            EXPECT_LE(detail.horizontalAdvance(text), row->detailBox().width()) << text.toStdString();
+        }
+        EXPECT_LE(row->titleBox().right(), row->width() - 8 - 24) << "the title stands clear of the square";
+    }
+    sheet(QStringLiteral("riel-sincronizacion"));
 }
