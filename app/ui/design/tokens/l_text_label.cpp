@@ -18,6 +18,15 @@ QFont LTextStyle::font() const
     return lFont(size, weight, figures, letterSpacing);
 }
 
+namespace {
+
+qreal lineBoxOf(const LTextStyle &style, const QFontMetricsF &metrics)
+{
+    return style.lineHeight > 0 ? style.lineHeight * style.size : metrics.height();
+}
+
+} // namespace
+
 qreal LTextStyle::lineBox() const
 {
     if (lineHeight > 0) {
@@ -49,19 +58,16 @@ bool fitsInto(qreal natural, qreal width)
     return natural < width - 1;
 }
 
-} // namespace
-
-LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines)
+LTextLayout layoutTextIn(const QString &text, const LTextStyle &style, const QFont &font,
+                         const QFontMetricsF &metrics, qreal width, int maxLines)
 {
     LTextLayout result;
-    const QFont font = style.font();
-    const QFontMetricsF metrics(font);
     if (maxLines == 1 || width <= 0) {
         const qreal natural = metrics.horizontalAdvance(text);
         const QString shown =
             width > 0 && natural > width ? metrics.elidedText(text, Qt::ElideRight, width) : text;
         result.lines << shown;
-        result.size = {std::min(natural, width > 0 ? width : natural), style.lineBox()};
+        result.size = {std::min(natural, width > 0 ? width : natural), lineBoxOf(style, metrics)};
         return result;
     }
     if (breaksOnlyToFit(text)) {
@@ -70,7 +76,7 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
         const qreal natural = metrics.horizontalAdvance(text);
         if (fitsInto(natural, width)) {
             result.lines << text;
-            result.size = {natural, style.lineBox()};
+            result.size = {natural, lineBoxOf(style, metrics)};
             return result;
         }
     }
@@ -96,8 +102,17 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
     if (result.lines.isEmpty()) {
         result.lines << QString();
     }
-    result.size = {std::min(widest, width), style.lineBox() * static_cast<qreal>(result.lines.size())};
+    result.size = {std::min(widest, width),
+                   lineBoxOf(style, metrics) * static_cast<qreal>(result.lines.size())};
     return result;
+}
+
+} // namespace
+
+LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines)
+{
+    const QFont font = style.font();
+    return layoutTextIn(text, style, font, QFontMetricsF(font), width, maxLines);
 }
 
 qreal naturalTextWidth(const QString &text, const LTextStyle &style)
@@ -105,30 +120,47 @@ qreal naturalTextWidth(const QString &text, const LTextStyle &style)
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
 
-void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
-               int maxLines, Qt::Alignment alignment)
+LPlacedText placeText(const QRectF &rect, const QString &text, const LTextStyle &style, int maxLines,
+                      Qt::Alignment alignment)
 {
-    const LTextLayout layout = layoutText(text, style, rect.width(), maxLines);
-    const QFont font = style.font();
-    const QFontMetricsF metrics(font);
-    const qreal box = style.lineBox();
+    LPlacedText placed{.font = style.font(), .colour = style.colour};
+    const QFontMetricsF metrics(placed.font);
+    const LTextLayout layout = layoutTextIn(text, style, placed.font, metrics, rect.width(), maxLines);
+    const qreal box = lineBoxOf(style, metrics);
     // The glyphs sit in the middle of their line box, as a line height spreads its space evenly.
     const qreal baseline = (box - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(style.colour);
+    placed.lines.reserve(static_cast<std::size_t>(layout.lines.size()));
     for (int i = 0; i < layout.lines.size(); ++i) {
         const QString &line = layout.lines.at(i);
         qreal x = rect.left();
-        const qreal lineWidth = metrics.horizontalAdvance(line);
-        if (alignment & Qt::AlignHCenter) {
-            x += (rect.width() - lineWidth) / 2;
-        } else if (alignment & Qt::AlignRight) {
-            x += rect.width() - lineWidth;
+        if (alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
+            const qreal lineWidth = metrics.horizontalAdvance(line);
+            if (alignment & Qt::AlignHCenter) {
+                x += (rect.width() - lineWidth) / 2;
+            } else {
+                x += rect.width() - lineWidth;
+            }
         }
-        painter.drawText(QPointF(x, rect.top() + i * box + baseline), line);
+        placed.lines.emplace_back(QPointF(x, rect.top() + i * box + baseline), line);
+    }
+    return placed;
+}
+
+void paintPlacedText(QPainter &painter, const LPlacedText &placed)
+{
+    painter.save();
+    painter.setFont(placed.font);
+    painter.setPen(placed.colour);
+    for (const auto &[at, line] : placed.lines) {
+        painter.drawText(at, line);
     }
     painter.restore();
+}
+
+void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
+               int maxLines, Qt::Alignment alignment)
+{
+    paintPlacedText(painter, placeText(rect, text, style, maxLines, alignment));
 }
 
 LTextLabel::LTextLabel(const QString &text, const LTextStyle &style, QWidget *parent)
@@ -173,6 +205,7 @@ void LTextLabel::setMaxLines(int maxLines)
 void LTextLabel::setAlignment(Qt::Alignment alignment)
 {
     _alignment = alignment;
+    _placed.reset();
     update();
 }
 
@@ -182,6 +215,16 @@ void LTextLabel::forgetMeasures()
         measure = Measure{};
     }
     _naturalWidth = -1;
+    _lineBox = -1;
+    _placed.reset();
+}
+
+qreal LTextLabel::lineBox() const
+{
+    if (_lineBox < 0) {
+        _lineBox = _style.lineBox();
+    }
+    return _lineBox;
 }
 
 qreal LTextLabel::sizeHintWidth() const
@@ -194,22 +237,22 @@ qreal LTextLabel::sizeHintWidth() const
 
 QSize LTextLabel::sizeHint() const
 {
-    return {int(std::ceil(sizeHintWidth())), int(std::ceil(_style.lineBox()))};
+    return {int(std::ceil(sizeHintWidth())), int(std::ceil(lineBox()))};
 }
 
 QSize LTextLabel::minimumSizeHint() const
 {
     if (_maxLines == 1) {
-        return {0, int(std::ceil(_style.lineBox()))};
+        return {0, int(std::ceil(lineBox()))};
     }
-    return {qMin(sizeHint().width(), 40), int(std::ceil(_style.lineBox()))};
+    return {qMin(sizeHint().width(), 40), int(std::ceil(lineBox()))};
 }
 
 int LTextLabel::heightForWidth(int width) const
 {
     // The natural width is measured once; each further measure of a text would shape it again.
     if (breaksOnlyToFit(_text) && fitsInto(sizeHintWidth(), width)) {
-        return int(std::ceil(_style.lineBox()));
+        return int(std::ceil(lineBox()));
     }
     for (const Measure &measure : _measures) {
         if (measure.width == width) {
@@ -224,7 +267,11 @@ int LTextLabel::heightForWidth(int width) const
 
 void LTextLabel::paintEvent(QPaintEvent *)
 {
+    if (!_placed || _placedFor != size()) {
+        _placed = placeText(rect(), _text, _style, _maxLines, _alignment);
+        _placedFor = size();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintText(painter, rect(), _text, _style, _maxLines, _alignment);
+    paintPlacedText(painter, *_placed);
 }

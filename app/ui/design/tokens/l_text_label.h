@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 // How a run of design-system text is set: size in logical pixels, CSS weight, colour, line height
@@ -33,6 +37,19 @@ struct LTextLayout
 
 LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines);
 qreal naturalTextWidth(const QString &text, const LTextStyle &style);
+// Text laid out in a rect, ready to draw: its font and colour, and each line with the point its
+// baseline starts at.
+struct LPlacedText
+{
+    QFont font{};
+    QColor colour{};
+    std::vector<std::pair<QPointF, QString>> lines{};
+};
+
+// Lays text out in rect (top-aligned); alignment is horizontal only.
+LPlacedText placeText(const QRectF &rect, const QString &text, const LTextStyle &style, int maxLines,
+                      Qt::Alignment alignment = Qt::AlignLeft);
+void paintPlacedText(QPainter &painter, const LPlacedText &placed);
 // Draws text laid out in rect (top-aligned); alignment is horizontal only.
 void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
                int maxLines, Qt::Alignment alignment = Qt::AlignLeft);
@@ -66,6 +83,7 @@ protected:
 private:
     void forgetMeasures();
     qreal sizeHintWidth() const;
+    qreal lineBox() const;
 
     // Layouts ask a label's height for the same few widths many times while they settle, and
     // laying out wrapped text is the costly part of drawing a long list: the last answers are
@@ -79,6 +97,11 @@ private:
     mutable Measure _measures[keptMeasures];
     mutable int _nextMeasure = 0;
     mutable qreal _naturalWidth = -1;
+    mutable qreal _lineBox = -1;
+    // Shaping the text again at every paint was most of what a repaint of a list of labels cost: a
+    // label lays its text out once for its size and draws that until the text, style or size changes.
+    mutable std::optional<LPlacedText> _placed;
+    mutable QSize _placedFor;
 
     QString _text;
     LTextStyle _style;

@@ -181,6 +181,9 @@ void CatalogueColumn::setWindowWidth(int windowWidth)
 
 void CatalogueColumn::clearCapture()
 {
+    // The field is emptied after this without asking for a search, so the search of the code that
+    // went into the cart, still waiting for the typing to pause, goes here.
+    _pause.reset();
     _query.clearCapture();
 }
 

@@ -2,6 +2,9 @@
 
 #include "design_fixture.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <functional>
 
@@ -69,5 +72,65 @@ TEST(LTextLayout, aTextStandsOnOneLineExactlyWhenItFitsAndBreaksNowhere)
         EXPECT_EQ(layout.lines, row.lines);
         EXPECT_DOUBLE_EQ(layout.size.height(), style.lineBox() * static_cast<double>(row.lines.size()));
         EXPECT_LE(layout.size.width(), row.width);
+    }
+}
+
+namespace {
+
+QImage paintedLabel(LTextLabel &label)
+{
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    label.render(&image);
+    return image;
+}
+
+} // namespace
+
+// A label lays its text out once and draws that again: whatever changes afterwards, it paints what
+// a label made with the final text, style, limit, alignment and size paints.
+TEST(LTextLabel, aLabelPaintedOnceThenChangedPaintsLikeOneMadeThatWay)
+{
+    const QString words = QStringLiteral("Leche entera 1 L · $28.50");
+    struct Row
+    {
+        const char *name;
+        std::function<void(LTextLabel &)> change;
+        Qt::Alignment alignment = Qt::AlignLeft;
+    };
+    const Row rows[] = {
+        {"text", [](LTextLabel &label) { label.setText(QStringLiteral("Arroz 1 kg · $31.00")); }},
+        {"style",
+         [](LTextLabel &label) {
+             label.setStyle({.size = 18, .weight = 800, .colour = QColor::fromRgba(LPalette::danger)});
+         }},
+        {"wrapped to two lines",
+         [](LTextLabel &label) {
+             label.setMaxLines(2);
+             label.resize(90, 60);
+         }},
+        {"cut with an ellipsis", [](LTextLabel &label) { label.resize(80, 30); }},
+        {"aligned right", [](LTextLabel &label) { label.setAlignment(Qt::AlignRight); }, Qt::AlignRight},
+        {"centred and wider",
+         [](LTextLabel &label) {
+             label.setAlignment(Qt::AlignHCenter);
+             label.resize(320, 30);
+         },
+         Qt::AlignHCenter},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LTextLabel label(words, {.size = 14});
+        label.setMaxLines(1);
+        label.resize(240, 30);
+        const QImage first = paintedLabel(label);
+        row.change(label);
+        LTextLabel fresh(label.text(), label.style());
+        fresh.setMaxLines(label.maxLines());
+        fresh.setAlignment(row.alignment);
+        fresh.resize(label.size());
+        const QImage changed = paintedLabel(label);
+        EXPECT_NE(changed, first) << "the change shows";
+        EXPECT_EQ(changed, paintedLabel(fresh));
     }
 }

@@ -1,3 +1,4 @@
+#include "app/ui/design/design_fixture.h"
 #include "app/ui/sale/sale_fixture.h"
 #include "data/catalog/catalog_changes.h"
 #include "ui/design/overlay/l_menu.h"
@@ -182,6 +183,23 @@ TEST_F(SaleColumn, typingSearchesAndAProductTakenClearsTheResults)
     QTest::keyClicks(captureInput(), QStringLiteral("zzz"));
     settle();
     EXPECT_TRUE(shown(QStringLiteral("sin-coincidencias")));
+}
+
+// A scanned code waits to be searched until the typing pauses; once Enter has put it in the cart
+// the search still waiting is dropped: it would look the code up again after the next product's
+// first digits, for results nobody sees.
+TEST_F(SaleColumn, aScannedCodeInTheCartLeavesNoSearchWaiting)
+{
+    ManualTimers pauses;
+    inputs.catalogue.pauseTimers = pauses.factory();
+    open({1280, 800});
+    scan(QStringLiteral("7502"));
+    settle();
+    ASSERT_EQ(quantityOf(QStringLiteral("p-arroz")), 1);
+    ASSERT_EQ(pauses.started(), 4u) << "one pause per digit";
+    EXPECT_FALSE(pauses.isRunning(3)) << "the code's search is dropped with the text";
+    pauses.fire(3);
+    EXPECT_TRUE(searched.isEmpty()) << searched.join('|').toStdString();
 }
 
 TEST_F(SaleColumn, aCatalogueChangeAsksTheSearchAgain)
