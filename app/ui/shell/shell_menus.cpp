@@ -434,10 +434,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               return bulkUpdateScreenFor(productsStoresOf(reg), reg.steps(), [] { closeInShell(); });
           }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
-          gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {
-              return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer,
-                                     [this](QWidget *context) { openPrinterPage(_shell, *this, context); });
-          }));
+          gatedPage(
+              cashier, std::nullopt,
+              [this, &reg, printer = _shell.inputs().printer, files = _shell.inputs().files]() -> QWidget * {
+                  return labelsScreenFor(
+                      productsStoresOf(reg), reg.identity().receiptPrefix, printer,
+                      [this](QWidget *context) { openPrinterPage(_shell, *this, context); }, files);
+              }));
     if (_shell.inputs().onKiosk) {
         plain(QStringLiteral("kiosk"), QStringLiteral("Usar este equipo como verificador"), qrIcon,
               [this, cashier](QWidget *context, std::optional<int>) -> QCoro::Task<> {
