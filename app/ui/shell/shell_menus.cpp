@@ -64,6 +64,14 @@
 
 namespace {
 
+// A page stacked over the section on view: Esc and F1 close it back, as every stacked page; the
+// task completes when it has closed.
+QCoro::Task<> stackOverSection(QPointer<QWidget> place, SaleScreen::PageBuilder builder)
+{
+    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+    co_await std::move(opening);
+}
+
 // The product drawer's kit editor over the open register.
 ProductKitEditor productKitEditorFor(Register &reg)
 {
@@ -587,16 +595,19 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
             productKitEditorFor(reg), drawerSupplierForm(reg), productSuggestionsFor(reg, cashier));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
         screen->setDepartmentsOpener([shell] {
-            // Stacked over Productos: Esc and F1 close it back to the list, as every stacked page.
             SaleScreen::PageBuilder departments = [shell]() -> QWidget * {
                 return departmentsPage(shell->reg());
             };
-            runDetached(
-                [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
-                    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
-                    co_await std::move(opening);
-                }(shell->currentScreen(), std::move(departments)),
-                QStringLiteral("departamentos"));
+            runDetached(stackOverSection(shell->currentScreen(), std::move(departments)),
+                        QStringLiteral("departamentos"));
+        });
+        // The product's promotions editor whole, over Productos, from the drawer's price tab.
+        screen->setPromotionsPage([shell](Product product) {
+            SaleScreen::PageBuilder promotions = [shell, product]() -> QWidget * {
+                PromotionsScreenInputs inputs = promotionEditorInputs(shell->reg(), product);
+                return new PromotionsScreen(shell->reg().promotions(), std::move(inputs));
+            };
+            return stackOverSection(shell->currentScreen(), std::move(promotions));
         });
         return screen;
     };

@@ -11,6 +11,7 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
+#include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -1777,4 +1778,39 @@ TEST_F(CustomersExportTest, theCreditButtonChargesTheSaleToItsCustomer)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// The price tab of a product's drawer opens its promotions whole, over Productos: a bundle typed by
+// keys is saved, and Esc comes back to the drawer, still in Productos.
+TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscComesBack)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    tapOnceShown(window, QStringLiteral("producto-p-leche"));
+    tapOnceShown(window, QStringLiteral("drawer-tab-price"));
+    ASSERT_NE(shown(window, QStringLiteral("drawer-precio-promociones")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("drawer-precio-promociones")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("promo-quantity")) != nullptr; }, 5000));
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_TRUE(shown(window, QStringLiteral("promo-form")) == nullptr)
+        << "the whole layout, not the embedded box";
+    saveSheet(window, QStringLiteral("products-promotions-1280"));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("promo-quantity")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    press(Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->promotions().all(QStringLiteral("p-leche")).size() == 1; }, 5000));
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("promo-quantity")) == nullptr; }, 5000));
+    EXPECT_NE(shown(window, QStringLiteral("product-drawer")), nullptr);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
 }
