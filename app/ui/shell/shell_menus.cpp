@@ -602,7 +602,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                         QStringLiteral("departamentos"));
         });
         // The product's promotions editor whole, over Productos, from the drawer's price tab.
-        screen->setPromotionsPage([shell](Product product) {
+        screen->setPromotionsPage([shell](const Product &product) {
             SaleScreen::PageBuilder promotions = [shell, product]() -> QWidget * {
                 PromotionsScreenInputs inputs = promotionEditorInputs(shell->reg(), product);
                 return new PromotionsScreen(shell->reg().promotions(), std::move(inputs));

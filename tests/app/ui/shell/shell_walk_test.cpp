@@ -1814,3 +1814,38 @@ TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscCom
     EXPECT_NE(shown(window, QStringLiteral("product-drawer")), nullptr);
     EXPECT_EQ(screen->section(), QStringLiteral("products"));
 }
+
+// Panorama by Tab alone, in the register's window at both widths: every stop is a control the
+// cashier sees, brought into view when it lies below the fold.
+TEST_F(RealShellTest, panoramasTabStopsAreVisibleControlsBroughtIntoView)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        ASSERT_NE(selling(window, size.width(), nullptr, nullptr, size.height()), nullptr);
+        press(Qt::Key_F7);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("panorama-dinero")) != nullptr; }, 5000));
+        QTest::qWait(300);
+        QWidget *body = shown(window, QStringLiteral("panorama-cuerpo"));
+        ASSERT_NE(body, nullptr);
+        QWidget *viewport = qobject_cast<QAbstractScrollArea *>(body)->viewport();
+        shown(window, QStringLiteral("reportes-fecha"))->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            press(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            stops.append(focus->objectName());
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(focus), nullptr)
+                << "an invisible stop: " << focus->objectName().toStdString();
+            if (viewport->isAncestorOf(focus)) {
+                const QRect seen(focus->mapTo(viewport, QPoint(0, 0)), focus->size());
+                EXPECT_TRUE(viewport->rect().contains(seen))
+                    << focus->objectName().toStdString() << " is out of view";
+            }
+        }
+        EXPECT_TRUE(stops.contains(QStringLiteral("panorama-ver-si")))
+            << stops.join(QLatin1Char(' ')).toStdString();
+    }
+}
