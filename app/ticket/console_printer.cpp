@@ -10,7 +10,9 @@ ConsolePrinter::ConsolePrinter(std::ostream &out, const CurrencyCatalog &currenc
 
 void ConsolePrinter::printTicket(const Ticket &ticket, int columns)
 {
-    _out << ticket.render(columns, _currencies).toStdString() << '\n';
+    const QString text =
+        ticket.label ? labelText(*ticket.label, columns, _currencies) : ticket.render(columns, _currencies);
+    _out << text.toStdString() << '\n';
     _out.flush();
 }
 

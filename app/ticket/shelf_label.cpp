@@ -4,6 +4,7 @@
 #include "ticket/escpos_builder.h"
 #include "ticket/escpos_documents.h"
 
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ constexpr std::array<const char *, 10> setC = {"1110010", "1100110", "1101100", 
 constexpr std::array<const char *, 10> parity = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
                                                  "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
 
+constexpr int quietModules = 9;
+constexpr int allModules = 95 + 2 * quietModules;
 constexpr int rasterQuiet = 18;
 constexpr int rasterHeight = 80;
 
@@ -126,6 +129,18 @@ std::optional<std::vector<bool>> ean13Modules(const QString &code)
         modules.push_back(module == '1');
     }
     return modules;
+}
+
+void paintEan13(QPainter &painter, const std::vector<bool> &modules, const QRectF &area, const QColor &colour)
+{
+    const qreal module = area.width() / allModules;
+    for (std::size_t at = 0; at < modules.size(); ++at) {
+        if (modules[at]) {
+            // The extra hundredth makes neighbouring bars touch without a hairline between them.
+            const qreal left = area.left() + (static_cast<qreal>(at) + quietModules) * module;
+            painter.fillRect(QRectF(left, area.top(), module + 0.01, area.height()), colour);
+        }
+    }
 }
 
 QString labelText(const ShelfLabel &label, int columns, const CurrencyCatalog &currencies)

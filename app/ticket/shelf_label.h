@@ -10,6 +10,9 @@
 #include <vector>
 
 class CurrencyCatalog;
+class QColor;
+class QPainter;
+class QRectF;
 
 // A price tag for a shelf: the price large, the description, the code and the business name.
 struct ShelfLabel
@@ -27,6 +30,9 @@ struct ShelfLabel
 
 // The 95 modules of the code's bar pattern, true for a bar; none for an invalid code.
 std::optional<std::vector<bool>> ean13Modules(const QString &code);
+// Paints the code's bars in `area`: 113 modules wide, 9 of them quiet on each side.
+void paintEan13(QPainter &painter, const std::vector<bool> &modules, const QRectF &area,
+                const QColor &colour);
 // The label at `columns` characters per line, every line centred.
 QString labelText(const ShelfLabel &label, int columns, const CurrencyCatalog &currencies);
 

@@ -165,6 +165,20 @@ QCoro::Task<std::optional<ThermalPrinter::Failure>> ThermalPrinter::attempt(Tick
 
 QCoro::Task<TicketPrintResult> ThermalPrinter::printTicket(Ticket ticket)
 {
+    if (ticket.label) {
+        // A label is no sale's receipt: a failure is reported, never kept as an incident.
+        QCoro::Task<LabelPrintResult> printing = printLabels({*ticket.label});
+        const LabelPrintResult result = co_await std::move(printing);
+        if (result.error) {
+            co_return TicketPrintResult{TicketPrintStatus::failed, *result.error};
+        }
+        if (result.toConsole) {
+            co_return TicketPrintResult{
+                TicketPrintStatus::console,
+                QStringLiteral("Sin impresora: la etiqueta se escribió en la consola.")};
+        }
+        co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Etiqueta impresa.")};
+    }
     if (!_settings.configured()) {
         _console.printTicket(ticket, paperColumns(_settings.paper));
         co_return TicketPrintResult{TicketPrintStatus::console,

@@ -41,7 +41,8 @@ public:
     void setSettings(const PrinterSettings &settings) { _settings = settings; }
 
     // Never fails: a failure is recorded as an incident and reported in the result. Returns at the
-    // first wait, so the next sale goes on while the printer works.
+    // first wait, so the next sale goes on while the printer works. A ticket that carries a shelf
+    // label prints as one label job, and its failure is only reported.
     QCoro::Task<TicketPrintResult> printTicket(Ticket ticket);
     // A copy of a past ticket: the drawer stays shut (no money changes hands) and a failure is only
     // reported, since the sale's own receipt already came out or has its incident.

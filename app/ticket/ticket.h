@@ -3,6 +3,7 @@
 #include "domain/business/business_profile.h"
 #include "domain/sale/payment.h"
 #include "domain/sale/tax_breakdown.h"
+#include "ticket/shelf_label.h"
 
 #include <QDateTime>
 #include <QString>
@@ -95,6 +96,8 @@ struct Ticket
     std::vector<ReceiptAdjustment> adjustments;
     std::optional<QString> ticketLegend;
     std::optional<BusinessProfile> profile;
+    // A shelf label travelling as a ticket: a printer prints the label instead of a receipt.
+    std::optional<ShelfLabel> label;
 
     static Ticket fromSale(const SaleTicketInput &sale);
 

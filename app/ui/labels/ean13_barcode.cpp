@@ -6,25 +6,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int quietModules = 9;
-constexpr int allModules = 95 + 2 * quietModules;
-
-} // namespace
-
-void paintEan13(QPainter &painter, const std::vector<bool> &modules, const QRectF &area, const QColor &colour)
-{
-    const qreal module = area.width() / allModules;
-    for (std::size_t at = 0; at < modules.size(); ++at) {
-        if (modules[at]) {
-            // The extra hundredth makes neighbouring bars touch without a hairline between them.
-            const qreal left = area.left() + (static_cast<qreal>(at) + quietModules) * module;
-            painter.fillRect(QRectF(left, area.top(), module + 0.01, area.height()), colour);
-        }
-    }
-}
-
 Ean13Barcode::Ean13Barcode(const QString &code, qreal height, const QColor &colour, QWidget *parent)
     : QWidget(parent)
     , _modules(ean13Modules(code))

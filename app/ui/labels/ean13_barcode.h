@@ -7,12 +7,6 @@
 #include <optional>
 #include <vector>
 
-class QPainter;
-
-// Paints the code's bars in `area`: 113 modules wide, 9 of them quiet on each side.
-void paintEan13(QPainter &painter, const std::vector<bool> &modules, const QRectF &area,
-                const QColor &colour);
-
 // An EAN-13 symbol 1.6 times as wide as it is high; an empty area for a code that is no EAN-13.
 class Ean13Barcode final : public QWidget
 {

@@ -122,6 +122,15 @@ std::vector<ShelfLabel> LabelsLogic::labelsToPrint(const QString &businessName) 
     return labels;
 }
 
+std::vector<LabelEntry> LabelsLogic::labelEntries(const QString &businessName) const
+{
+    std::vector<LabelEntry> entries;
+    for (const LabelsPick &pick : _picks) {
+        entries.push_back({shelfLabelOf(pick.product, businessName), pick.copies});
+    }
+    return entries;
+}
+
 void LabelsLogic::takeAssigned(const std::vector<Product> &products)
 {
     for (const Product &product : products) {
@@ -163,6 +172,17 @@ std::pair<QString, bool> labelsPrintedMessage(const LabelPrintResult &result)
     return {result.error ? counts + QStringLiteral(": ") + lowerFirst(*result.error)
                          : counts + QLatin1Char('.'),
             true};
+}
+
+QString labelsSentMessage(int count)
+{
+    return plural(count, "etiqueta mandada", "etiquetas mandadas") + QStringLiteral(" a la impresora.");
+}
+
+QString labelsSavedMessage(int count, const QString &path)
+{
+    return plural(count, "etiqueta guardada", "etiquetas guardadas") + QStringLiteral(" en ") + path
+           + QLatin1Char('.');
 }
 
 QString assignQuestionTitle(const std::vector<Product> &products)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "ticket/label_ticket.h"
 #include "ticket/shelf_label.h"
 
 #include <QString>
@@ -15,6 +16,18 @@ struct LabelsPick
 {
     Product product;
     int copies = 1;
+};
+
+// Where the labels go: the register's ticket printer, one of the computer's page printers as
+// sheets of labels, or those sheets saved as a PDF.
+struct LabelsOutput
+{
+    enum class Kind { ticketPrinter, pagePrinter, pdf };
+
+    Kind kind = Kind::ticketPrinter;
+    QString printerName{}; // a page printer's
+
+    bool operator==(const LabelsOutput &) const = default;
 };
 
 // What the labels screen decides: the list, the picked products in the order they were picked,
@@ -45,8 +58,13 @@ public:
     QString assignText() const;
     bool canAssign() const { return !_busy && !withoutBarcode().empty(); }
 
+    void setOutput(const LabelsOutput &output) { _output = output; }
+    const LabelsOutput &output() const { return _output; }
+
     // One label per copy, in the order picked.
     std::vector<ShelfLabel> labelsToPrint(const QString &businessName) const;
+    // Each picked product's label with its copies, in the order picked.
+    std::vector<LabelEntry> labelEntries(const QString &businessName) const;
     // The assigned products replace their picks and keep their copies.
     void takeAssigned(const std::vector<Product> &products);
 
@@ -55,6 +73,7 @@ public:
     const std::optional<QString> &message() const { return _message; }
     bool messageIsError() const { return _messageIsError; }
     void showMessage(const QString &text, bool isError);
+    void clearMessage() { _message.reset(); }
 
 private:
     std::function<std::vector<Product>(const QString &text)> _search;
@@ -64,11 +83,15 @@ private:
     std::optional<QString> _message;
     bool _messageIsError = false;
     bool _busy = false;
+    LabelsOutput _output;
 };
 
 ShelfLabel shelfLabelOf(const Product &product, const QString &businessName);
 // The outcome of a run of labels on the thermal printer, and whether it failed.
 std::pair<QString, bool> labelsPrintedMessage(const LabelPrintResult &result);
+// The outcome of labels handed to a page printer.
+QString labelsSentMessage(int count);
+QString labelsSavedMessage(int count, const QString &path);
 QString assignQuestionTitle(const std::vector<Product> &products);
 QString assignQuestionText(const std::vector<Product> &products);
 QString assignedMessage(int count);

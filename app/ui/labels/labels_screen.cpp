@@ -76,6 +76,20 @@ LabelsScreen::LabelsScreen(LabelsScreenInputs inputs, ThermalPrinter &printer,
     _body = new QVBoxLayout(_bodyHost);
     _body->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    if (_inputs.pagePrinters && _inputs.putSheet) {
+        runDetached(listPagePrinters(), QStringLiteral("buscar las impresoras del equipo"));
+    }
+}
+
+QCoro::Task<> LabelsScreen::listPagePrinters()
+{
+    const QPointer<LabelsScreen> alive(this);
+    QCoro::Task<QStringList> listing = _inputs.pagePrinters();
+    QStringList names = co_await std::move(listing);
+    if (alive && !names.isEmpty()) {
+        _pagePrinters = std::move(names);
+        rebuild();
+    }
 }
 
 void LabelsScreen::resizeEvent(QResizeEvent *event)
@@ -365,13 +379,61 @@ QWidget *LabelsScreen::panel()
         .onPressed = _logic.canPrint() ? std::function<void()>([this] { print(); }) : std::function<void()>(),
         .icon = LIconRef{.markup = LIcons::printer()},
         .fullWidth = true}));
-    if (_inputs.openPrinterSettings) {
+    if (_inputs.putSheet) {
+        column->addWidget(outputChoice());
+    }
+    if (_inputs.openPrinterSettings && _logic.output().kind == LabelsOutput::Kind::ticketPrinter) {
         column->addWidget(new LSecondaryButton(
             LSecondaryButtonSpec{.key = QStringLiteral("labels-printer-settings"),
                                  .label = QStringLiteral("Ajustes de la impresora"),
                                  .onPressed = [this] { _inputs.openPrinterSettings(this); },
                                  .fullWidth = true}));
     }
+    return host;
+}
+
+// The ticket printer, each of the computer's page printers, and a PDF: under the print button, so
+// that Tab from the list still reaches printing first.
+QWidget *LabelsScreen::outputChoice()
+{
+    auto *host = new QWidget;
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        new LTextLabel(QStringLiteral("Imprimir en"),
+                       LTextStyle{.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)}));
+    const QString ticketValue = QStringLiteral("ticket");
+    const QString pdfValue = QStringLiteral("pdf");
+    const QString printerPrefix = QStringLiteral("printer:");
+    QList<LChoice> options{{.value = ticketValue,
+                            .label = QStringLiteral("Impresora de tickets"),
+                            .key = QStringLiteral("labels-to-ticket-printer")}};
+    for (const QString &name : _pagePrinters) {
+        options.append({.value = printerPrefix + name,
+                        .label = name,
+                        .key = QStringLiteral("labels-to-printer-") + name});
+    }
+    options.append(
+        {.value = pdfValue, .label = QStringLiteral("Hoja PDF"), .key = QStringLiteral("labels-to-pdf")});
+    const LabelsOutput &output = _logic.output();
+    const QString selected = output.kind == LabelsOutput::Kind::ticketPrinter ? ticketValue
+                             : output.kind == LabelsOutput::Kind::pdf         ? pdfValue
+                                                                      : printerPrefix + output.printerName;
+    auto *choice =
+        new LChoicePills(options, selected, [this, printerPrefix, pdfValue](const QVariant &value) {
+            const QString chosen = value.toString();
+            if (chosen.startsWith(printerPrefix)) {
+                _logic.setOutput({.kind = LabelsOutput::Kind::pagePrinter,
+                                  .printerName = chosen.mid(printerPrefix.size())});
+            } else {
+                _logic.setOutput({.kind = chosen == pdfValue ? LabelsOutput::Kind::pdf
+                                                             : LabelsOutput::Kind::ticketPrinter});
+            }
+            rebuild();
+        });
+    choice->setObjectName(QStringLiteral("labels-output"));
+    column->addWidget(choice);
     return host;
 }
 
@@ -392,12 +454,17 @@ QCoro::Task<> LabelsScreen::printAsync()
     rebuild();
     std::pair<QString, bool> outcome;
     try {
-        if (!_printer) {
-            throw UserError(QStringLiteral("No hay impresora."));
+        if (_logic.output().kind != LabelsOutput::Kind::ticketPrinter) {
+            QCoro::Task<std::pair<QString, bool>> printing = printOnSheets();
+            outcome = co_await std::move(printing);
+        } else {
+            if (!_printer) {
+                throw UserError(QStringLiteral("No hay impresora."));
+            }
+            QCoro::Task<LabelPrintResult> printing =
+                _printer->printLabels(_logic.labelsToPrint(_inputs.businessName));
+            outcome = labelsPrintedMessage(co_await std::move(printing));
         }
-        QCoro::Task<LabelPrintResult> printing =
-            _printer->printLabels(_logic.labelsToPrint(_inputs.businessName));
-        outcome = labelsPrintedMessage(co_await std::move(printing));
     } catch (const UserError &error) {
         outcome = {error.userMessage(), true};
     } catch (const std::exception &) {
@@ -407,8 +474,31 @@ QCoro::Task<> LabelsScreen::printAsync()
         co_return;
     }
     _logic.setBusy(false);
-    _logic.showMessage(outcome.first, outcome.second);
+    if (outcome.first.isEmpty()) {
+        _logic.clearMessage();
+    } else {
+        _logic.showMessage(outcome.first, outcome.second);
+    }
     rebuild();
+}
+
+// Every copy goes onto the sheets as a label ticket, then the sheets go out whole. A cancelled save
+// gives no message.
+QCoro::Task<std::pair<QString, bool>> LabelsScreen::printOnSheets()
+{
+    const LabelsOutput output = _logic.output();
+    const std::optional<QString> printerName =
+        output.kind == LabelsOutput::Kind::pagePrinter ? std::optional(output.printerName) : std::nullopt;
+    auto putSheet = _inputs.putSheet;
+    auto sheet = std::make_shared<LabelSheetPrinter>(_currencies);
+    QCoro::Task<int> printing = printLabels(*sheet, _logic.labelEntries(_inputs.businessName), _currencies);
+    const int count = co_await std::move(printing);
+    QCoro::Task<SheetPutOut> putting = putSheet(QPointer<QWidget>(this), sheet->labels(), printerName);
+    const SheetPutOut put = co_await std::move(putting);
+    if (!put) {
+        co_return std::pair<QString, bool>{};
+    }
+    co_return std::pair{printerName ? labelsSentMessage(count) : labelsSavedMessage(count, *put), false};
 }
 
 QCoro::Task<> LabelsScreen::assignAsync()

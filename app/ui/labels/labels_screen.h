@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "ticket/label_sheet.h"
 #include "ui/labels/labels_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,10 @@ class QBoxLayout;
 class QVBoxLayout;
 class ThermalPrinter;
 
+// What became of a sheet of labels put out: none when the cashier cancelled the save, else the
+// saved PDF's path, or an empty path for a sheet sent to a printer.
+using SheetPutOut = std::optional<QString>;
+
 struct LabelsScreenInputs
 {
     // Priced active products matching the text, at most a few hundred.
@@ -27,6 +32,15 @@ struct LabelsScreenInputs
     // Opens the printer's settings; absent when there is nothing to set.
     std::function<void(QWidget *context)> openPrinterSettings{};
     QString businessName{};
+    // The computer's page printers, asked for once as the screen opens; absent or empty leaves the
+    // PDF sheet as the only page output.
+    std::function<QCoro::Task<QStringList>()> pagePrinters{};
+    // Puts the sheets out on the named page printer, or without a name saves them as a PDF where the
+    // cashier chooses; throws UserError when it cannot. Absent: the labels go to the ticket printer only.
+    // The place is where a question about replacing a file opens.
+    std::function<QCoro::Task<SheetPutOut>(QPointer<QWidget> place, std::vector<SheetLabel> labels,
+                                           std::optional<QString> printerName)>
+        putSheet{};
 };
 
 // Picks products, the copies of each label, shows one label, gives internal codes to products
@@ -54,6 +68,9 @@ private:
     void print();
     void assign();
     QCoro::Task<> printAsync();
+    QCoro::Task<std::pair<QString, bool>> printOnSheets();
+    QCoro::Task<> listPagePrinters();
+    QWidget *outputChoice();
     QCoro::Task<> assignAsync();
 
     LabelsScreenInputs _inputs;
@@ -65,4 +82,5 @@ private:
     QVBoxLayout *_listColumn = nullptr;
     QBoxLayout *_body = nullptr;
     QWidget *_bodyHost = nullptr;
+    QStringList _pagePrinters;
 };

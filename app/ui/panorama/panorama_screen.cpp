@@ -15,6 +15,7 @@
 #include "ui/panorama/panorama_cards.h"
 #include "ui/panorama/panorama_layout.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -71,6 +72,14 @@ PanoramaScreen::PanoramaScreen(PanoramaLogic::Sources sources, PanoramaScreenInp
             {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
         _export->hide();
     }
+    // The body scrolls to the control the keyboard lands on, wherever the Tab came from.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        auto *scroll = qobject_cast<QScrollArea *>(_body);
+        if (now != nullptr && scroll != nullptr && scroll->widget() != nullptr
+            && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now, 0, panoramaPadding);
+        }
+    });
     redraw();
 }
 

@@ -455,6 +455,15 @@ QWidget *ProductDrawer::priceTab()
             1);
         column->addLayout(wholesale);
     }
+    if (_inputs.openPromotions) {
+        column->addWidget(
+            new SBtn(SBtnSpec{.key = QStringLiteral("drawer-precio-promociones"),
+                              .label = QStringLiteral("Promociones"),
+                              .icon = LIcons::tag(),
+                              .onPressed = [this] { start(awaitThenRebuild(_inputs.openPromotions())); },
+                              .tone = SBtnTone::neutral}),
+            0, Qt::AlignLeft);
+    }
     return tab;
 }
 

@@ -31,6 +31,9 @@ struct ProductDrawerInputs
     bool wholesaleEnabled = true;
     // The promotions editor of the product, shown in "Nueva promoción".
     std::function<QWidget *()> promoEditor{};
+    // Opens the product's promotions editor whole, over the products screen, from the price tab;
+    // completes when it closes.
+    std::function<QCoro::Task<>()> openPromotions{};
     std::function<QCoro::Task<>()> newKit{};
     std::function<QCoro::Task<>(QString kitProductId)> openKit{};
     // Absent while the inventory module is off.

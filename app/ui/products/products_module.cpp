@@ -276,6 +276,9 @@ void ProductsModuleScreen::openDrawer(Product product)
     if (_promotionEditor) {
         given.promoEditor = [editor = _promotionEditor, product] { return editor(product); };
     }
+    if (_promotionsPage) {
+        given.openPromotions = [open = _promotionsPage, product] { return open(product); };
+    }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
     if (width() <= 500) {

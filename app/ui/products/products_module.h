@@ -50,6 +50,12 @@ public:
     {
         _promotionEditor = std::move(editor);
     }
+    // Opens a product's promotions editor whole over the module, completing when it closes; once
+    // given, the drawer's price tab offers it.
+    void setPromotionsPage(std::function<QCoro::Task<>(Product product)> open)
+    {
+        _promotionsPage = std::move(open);
+    }
     ProductsListView *list() const { return _list; }
     // Opens the departments screen over the module, closing back to it; once given, the module's
     // tools offer it.
@@ -78,6 +84,7 @@ private:
     QHBoxLayout *_body = nullptr;
     DrawerLink _link;
     std::function<QWidget *(const Product &)> _promotionEditor;
+    std::function<QCoro::Task<>(Product product)> _promotionsPage;
     ProductDrawer *_drawer = nullptr;
     ExportMenuButton *_export = nullptr;
     QHBoxLayout *_header = nullptr;

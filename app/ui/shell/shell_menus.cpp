@@ -64,6 +64,14 @@
 
 namespace {
 
+// A page stacked over the section on view: Esc and F1 close it back, as every stacked page; the
+// task completes when it has closed.
+QCoro::Task<> stackOverSection(QPointer<QWidget> place, SaleScreen::PageBuilder builder)
+{
+    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+    co_await std::move(opening);
+}
+
 // The product drawer's kit editor over the open register.
 ProductKitEditor productKitEditorFor(Register &reg)
 {
@@ -434,10 +442,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               return bulkUpdateScreenFor(productsStoresOf(reg), reg.steps(), [] { closeInShell(); });
           }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
-          gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {
-              return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer,
-                                     [this](QWidget *context) { openPrinterPage(_shell, *this, context); });
-          }));
+          gatedPage(
+              cashier, std::nullopt,
+              [this, &reg, printer = _shell.inputs().printer, files = _shell.inputs().files]() -> QWidget * {
+                  return labelsScreenFor(
+                      productsStoresOf(reg), reg.identity().receiptPrefix, printer,
+                      [this](QWidget *context) { openPrinterPage(_shell, *this, context); }, files);
+              }));
     if (_shell.inputs().onKiosk) {
         plain(QStringLiteral("kiosk"), QStringLiteral("Usar este equipo como verificador"), qrIcon,
               [this, cashier](QWidget *context, std::optional<int>) -> QCoro::Task<> {
@@ -584,16 +595,19 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
             productKitEditorFor(reg), drawerSupplierForm(reg), productSuggestionsFor(reg, cashier));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
         screen->setDepartmentsOpener([shell] {
-            // Stacked over Productos: Esc and F1 close it back to the list, as every stacked page.
             SaleScreen::PageBuilder departments = [shell]() -> QWidget * {
                 return departmentsPage(shell->reg());
             };
-            runDetached(
-                [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
-                    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
-                    co_await std::move(opening);
-                }(shell->currentScreen(), std::move(departments)),
-                QStringLiteral("departamentos"));
+            runDetached(stackOverSection(shell->currentScreen(), std::move(departments)),
+                        QStringLiteral("departamentos"));
+        });
+        // The product's promotions editor whole, over Productos, from the drawer's price tab.
+        screen->setPromotionsPage([shell](const Product &product) {
+            SaleScreen::PageBuilder promotions = [shell, product]() -> QWidget * {
+                PromotionsScreenInputs inputs = promotionEditorInputs(shell->reg(), product);
+                return new PromotionsScreen(shell->reg().promotions(), std::move(inputs));
+            };
+            return stackOverSection(shell->currentScreen(), std::move(promotions));
         });
         return screen;
     };

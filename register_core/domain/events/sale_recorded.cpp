@@ -3,6 +3,7 @@
 #include "domain/base/errors.h"
 #include "domain/events/payload_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,13 @@ bool holdsValue(const Json &object, const char *key)
     }
     const auto found = object.find(key);
     return found != object.end() && !found->is_null();
+}
+
+bool hasSplitDiscounts(const Json &line)
+{
+    return line.is_object()
+           && (line.contains("promotionDiscount") || line.contains("manualDiscount")
+               || line.contains("ticketDiscountShare"));
 }
 
 void requireKeys(const Json &object, const std::vector<const char *> &keys)
@@ -173,7 +181,8 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
     for (const Json *payment : partsOf("payments", _requiredPaymentKeys)) {
         payments.push_back({textOf(*payment, "method"), moneyOf(*payment, "amount"),
                             textOf(*payment, "currency"), optionalMoneyOf(*payment, "amountInCurrency"),
-                            optionalMoneyOf(*payment, "exchangeRate"), textOf(*payment, "reference")});
+                            optionalMoneyOf(*payment, "exchangeRate"), textOf(*payment, "reference"),
+                            optionalMoneyOf(*payment, "tendered")});
     }
     return payments;
 }
@@ -186,9 +195,27 @@ std::vector<SaleRecordedLine> SaleRecorded::lines() const
                                                         : std::optional(payloadDouble(*line, "quantity"));
         lines.push_back({textOf(*line, "productId"), quantity.value_or(0.0), moneyOf(*line, "unitPrice"),
                          textOf(*line, "description"), moneyOf(*line, "discount"), moneyOf(*line, "unitCost"),
-                         textOf(*line, "promotion")});
+                         textOf(*line, "promotion"), hasSplitDiscounts(*line),
+                         moneyOf(*line, "promotionDiscount"), moneyOf(*line, "manualDiscount"),
+                         moneyOf(*line, "ticketDiscountShare"), textOf(*line, "discountLabel")});
     }
     return lines;
+}
+
+TaxBreakdown SaleRecorded::taxBreakdown() const
+{
+    const auto found = _payload.find("taxBreakdown");
+    if (found == _payload.end()) {
+        return {};
+    }
+    if (_checked) {
+        return TaxBreakdown::fromJson(*found);
+    }
+    try {
+        return TaxBreakdown::fromJson(*found);
+    } catch (const TypeError &) {
+        return {};
+    }
 }
 
 SaleRecordedDiscounts SaleRecorded::discountsOf(const Json &payload)
@@ -197,15 +224,7 @@ SaleRecordedDiscounts SaleRecorded::discountsOf(const Json &payload)
     const Json &lines = payload.is_object() && payload.contains("lines") && payload["lines"].is_array()
                             ? payload["lines"]
                             : noLines;
-    bool split = false;
-    for (const Json &line : lines) {
-        if (line.is_object()
-            && (line.contains("promotionDiscount") || line.contains("manualDiscount")
-                || line.contains("ticketDiscountShare"))) {
-            split = true;
-            break;
-        }
-    }
+    const bool split = std::any_of(lines.begin(), lines.end(), hasSplitDiscounts);
     SaleRecordedDiscounts figures;
     for (const Json &line : lines) {
         if (split) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/base/json.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <QString>
 
@@ -20,6 +21,9 @@ struct SaleRecordedPayment
     std::optional<qint64> exchangeRate;
     // The card's authorisation, the transfer's folio and the like; absent when blank.
     std::optional<QString> reference{};
+    // What the customer handed over, when the payload says (cash with change; foreign cash in its
+    // own currency when the amount in it is not given).
+    std::optional<qint64> tendered{};
 };
 
 // One line of a recorded sale, as the stores read it.
@@ -32,6 +36,13 @@ struct SaleRecordedLine
     qint64 discount = 0;
     qint64 unitCost = 0;
     std::optional<QString> promotion{};
+    // Sales of newer builds split the line's discount by kind; older ones hold only `discount`.
+    bool splitDiscounts = false;
+    qint64 promotionDiscount = 0;
+    qint64 manualDiscount = 0;
+    qint64 ticketDiscountShare = 0;
+    // The name of the line's own discount, when it has one.
+    std::optional<QString> discountLabel{};
 };
 
 // A recorded sale's discounts by kind, in cents. Sales of older builds lumped the ticket discount
@@ -90,6 +101,9 @@ public:
     std::optional<QString> note() const;
     qint64 ticketDiscount() const;
     qint64 rounding() const;
+    // Empty when the payload holds none; a breakdown that cannot be read is empty too, unless the
+    // reading is checked (then it throws TypeError).
+    TaxBreakdown taxBreakdown() const;
     // Only the elements that are objects; a payload without an array has none.
     std::vector<SaleRecordedPayment> payments() const;
     std::vector<SaleRecordedLine> lines() const;

@@ -6,6 +6,7 @@
 #include "support/qt_printers.h"
 #include "support/wait_for_task.h"
 #include "ticket/job_time_limit.h"
+#include "ticket/label_ticket.h"
 #include "ticket/shift_close_report.h"
 
 #include <QObject>
@@ -336,6 +337,32 @@ TEST_F(ThermalPrinterTest, stopsALabelBatchAtTheFirstFailure)
 
     transport->script = {Outcome::crashes};
     EXPECT_EQ(waitForTask(printer->printLabels({label})).error, QStringLiteral("No se pudo imprimir. boom"));
+}
+
+// A label that travels as a ticket prints as the label job, never as a receipt, and a failure of it
+// is only reported: no sale waits on a shelf label.
+TEST_F(ThermalPrinterTest, aTicketCarryingALabelPrintsTheLabelAndKeepsNoIncident)
+{
+    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("2900000000018"),
+                           QStringLiteral("unit"), QStringLiteral("Tienda")};
+    ASSERT_TRUE(waitForTask(printer->printLabels({label})).printed == 1);
+    TicketPrintResult result = waitForTask(printer->printTicket(LabelTicket(label, currencies)));
+    EXPECT_EQ(result.status, TicketPrintStatus::printed);
+    ASSERT_EQ(transport->sent.size(), 2U);
+    EXPECT_EQ(transport->sent[1].bytes, transport->sent[0].bytes) << "the same bytes as the label job";
+
+    transport->script = {Outcome::fails};
+    result = waitForTask(printer->printTicket(LabelTicket(label, currencies)));
+    EXPECT_EQ(result.status, TicketPrintStatus::failed);
+    EXPECT_TRUE(printer->incidents().empty());
+
+    PrinterSettings none = networkPrinter();
+    none.link = PrinterLinkKind::none;
+    printer->setSettings(none);
+    console.str({});
+    result = waitForTask(printer->printTicket(LabelTicket(label, currencies)));
+    EXPECT_EQ(result.status, TicketPrintStatus::console);
+    EXPECT_EQ(QString::fromStdString(console.str()), labelText(label, 32, currencies) + QLatin1Char('\n'));
 }
 
 TEST_F(ThermalPrinterTest, aShiftCloseReportNeverFailsAndSaysWhereItWent)

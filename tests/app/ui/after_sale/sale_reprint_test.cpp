@@ -1,6 +1,8 @@
 #include "ui/after_sale/sale_reprint.h"
 
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/tax_breakdown.h"
+#include "support/test_files.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/escpos_documents.h"
 #include "ticket/ticket.h"
@@ -166,4 +168,78 @@ TEST(SaleReprint, aForeignTenderKeepsItsCurrencyAmountAndRate)
     EXPECT_EQ(bare.amount, 100) << "a fractional amount is truncated";
     EXPECT_FALSE(bare.currency);
     EXPECT_FALSE(bare.foreignAmount);
+}
+
+namespace {
+
+// A sale of this build's shape: each line's discount split by kind, a discount of the whole
+// ticket, a rounding, cash handed over with change, a card with its authorisation, dollars at a
+// rate, a note and the tax breakdown, as the sale recorded them.
+SaleRecord saleWithEverything()
+{
+    SaleRecord sale = storedSale();
+    sale.payload =
+        Json{{"receiptNumber", "A-0042"},
+             {"lines", Json::array({Json{{"productId", "p1"},
+                                         {"description", "Arroz"},
+                                         {"quantity", 2},
+                                         {"unitPrice", 15000},
+                                         {"discount", 2000},
+                                         {"promotion", "2x1 arroz"},
+                                         {"promotionDiscount", 1500},
+                                         {"ticketDiscountShare", 500}},
+                                    Json{{"productId", "p2"},
+                                         {"description", "Queso"},
+                                         {"quantity", 0.75},
+                                         {"unitPrice", 25000},
+                                         {"discount", 1250},
+                                         {"manualDiscount", 750},
+                                         {"discountLabel", "cliente"},
+                                         {"ticketDiscountShare", 500}}})},
+             {"total", 44200},
+             {"ticketDiscount", 1000},
+             {"ticketDiscountLabel", "Cliente frecuente"},
+             {"rounding", -50},
+             {"payments", Json::array({Json{{"method", "cash"}, {"amount", 20000}, {"tendered", 25000}},
+                                       Json{{"method", "card"}, {"amount", 14000}, {"reference", "483920"}},
+                                       Json{{"method", "cash"},
+                                            {"amount", 10200},
+                                            {"currency", "USD"},
+                                            {"amountInCurrency", 600},
+                                            {"exchangeRate", 1700}}})},
+             {"change", 5000},
+             {"note", "Entregar mañana"},
+             {"taxBreakdown", TaxBreakdown::of({TaxedAmount::extract(44200, TaxRate::of(1600))}).toJson()}};
+    sale.total = 44200;
+    return sale;
+}
+
+} // namespace
+
+// The reprint reads the sale through its typed reader and prints the very bytes it printed when it
+// read the payload field by field.
+TEST(SaleReprint, aSaleWithSplitDiscountsAndCashHandedOverReprintsByteForByte)
+{
+    QByteArray hex;
+    for (const QByteArray &line :
+         testFileBytes(QStringLiteral("app/ui/after_sale/fixtures/reprint_split_discounts.hex"))
+             .split('\n')) {
+        if (!line.startsWith('#')) {
+            hex += line.trimmed();
+        }
+    }
+    const QByteArray expected = QByteArray::fromHex(hex);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(printed(reprintTicketOf(saleWithEverything(), shopContext())), expected);
+}
+
+// A reprint shows the tax breakdown the sale recorded when the receipt shows it.
+TEST(SaleReprint, theTaxBreakdownTheSaleRecordedIsPrintedAgain)
+{
+    ReprintContext context = shopContext();
+    context.showTaxBreakdown = true;
+    const Ticket ticket = reprintTicketOf(saleWithEverything(), context);
+    ASSERT_EQ(ticket.taxBreakdown.groups().size(), 1U);
+    EXPECT_EQ(ticket.taxBreakdown.taxTotal(), 6097);
+    EXPECT_TRUE(hasText(printed(ticket), QStringLiteral("Base ")));
 }

@@ -8,6 +8,7 @@
 #include "ticket/printer_transport.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -88,6 +89,18 @@ protected:
         };
         inputs.allowCreate = [this](QPointer<QWidget>) -> QCoro::Task<bool> { co_return allowed; };
         inputs.businessName = QStringLiteral("Abarrotes El Sol");
+        if (pagePrinters) {
+            inputs.openPrinterSettings = [](QWidget *) {};
+            inputs.pagePrinters = [this]() -> QCoro::Task<QStringList> { co_return *pagePrinters; };
+            inputs.putSheet = [this](QPointer<QWidget>, std::vector<SheetLabel> labels,
+                                     std::optional<QString> printerName) -> QCoro::Task<SheetPutOut> {
+                sheets.push_back({std::move(labels), std::move(printerName)});
+                if (sheetFails) {
+                    throw PrinterException(QStringLiteral("La impresora «Oficina» no aceptó las etiquetas."));
+                }
+                co_return sheetAnswer;
+            };
+        }
         QWidget *window = makeWindow({1280, 800});
         auto *screen = new LabelsScreen(std::move(inputs), *printer, currencies, window);
         screen->resize(window->size());
@@ -134,6 +147,11 @@ protected:
     std::vector<std::vector<Product>> assigned;
     bool allowed = true;
     bool assignFails = false;
+    // The computer's page printers; none leaves the screen without page outputs.
+    std::optional<QStringList> pagePrinters;
+    std::vector<std::pair<std::vector<SheetLabel>, std::optional<QString>>> sheets;
+    SheetPutOut sheetAnswer = QString();
+    bool sheetFails = false;
 };
 
 TEST_F(LabelsScreenTest, printsEachCopyInTheOrderPicked)
@@ -321,4 +339,73 @@ TEST_F(LabelsScreenTest, theListIsOneKeyboardStopAndTabReachesPrint)
     EXPECT_EQ(link->jobs.size(), 2U);
     find(QStringLiteral("label-row-p3"))->setFocus();
     EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("labels-without-barcode"));
+}
+
+// Sheets of labels reach an office printer or a PDF by keys alone: Tab from the print button to the
+// outputs, Space chooses, Shift+Tab back and Enter prints; each copy goes onto the sheets in order.
+TEST_F(LabelsScreenTest, aSheetOfLabelsGoesToAPagePrinterOrAPdfChosenByKeys)
+{
+    pagePrinters = QStringList{QStringLiteral("Oficina")};
+    LabelsScreen *screen = open();
+    find(QStringLiteral("label-row-p1"))->setFocus();
+    const auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+        settle();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    press(Qt::Key_Space);
+    press(Qt::Key_Plus);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    EXPECT_NE(find(QStringLiteral("labels-printer-settings")), nullptr);
+    ASSERT_EQ(press(Qt::Key_Tab), QStringLiteral("labels-assign")) << "Queso has no scannable code";
+    ASSERT_EQ(press(Qt::Key_Tab), QStringLiteral("labels-print"));
+    ASSERT_EQ(press(Qt::Key_Tab), QStringLiteral("labels-to-ticket-printer"));
+    ASSERT_EQ(press(Qt::Key_Tab), QStringLiteral("labels-to-printer-Oficina"));
+    EXPECT_EQ(press(Qt::Key_Space), QStringLiteral("labels-to-printer-Oficina"));
+    EXPECT_EQ(screen->logic().output(),
+              (LabelsOutput{LabelsOutput::Kind::pagePrinter, QStringLiteral("Oficina")}));
+    EXPECT_EQ(find(QStringLiteral("labels-printer-settings")), nullptr)
+        << "the ticket printer's settings only";
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(press(Qt::Key_Backtab), QStringLiteral("labels-print"));
+    press(Qt::Key_Return);
+
+    ASSERT_EQ(sheets.size(), 1U);
+    EXPECT_EQ(sheets[0].second, QStringLiteral("Oficina"));
+    QStringList codes;
+    for (const SheetLabel &label : sheets[0].first) {
+        codes.append(label.code);
+        EXPECT_EQ(label.businessName, QStringLiteral("Abarrotes El Sol"));
+    }
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("7501055300846"), QStringLiteral("7501055300846"),
+                                  QStringLiteral("QS-1")}));
+    EXPECT_EQ(textOf(QStringLiteral("labels-message")),
+              QStringLiteral("3 etiquetas mandadas a la impresora."));
+    EXPECT_TRUE(link->jobs.empty()) << "nothing went to the ticket printer";
+
+    find(QStringLiteral("labels-to-pdf"))->setFocus();
+    press(Qt::Key_Space);
+    sheetAnswer = QStringLiteral("/home/caja/etiquetas.pdf");
+    click(QStringLiteral("labels-print"));
+    ASSERT_EQ(sheets.size(), 2U);
+    EXPECT_EQ(sheets[1].second, std::nullopt) << "no printer: a PDF";
+    EXPECT_EQ(textOf(QStringLiteral("labels-message")),
+              QStringLiteral("3 etiquetas guardadas en /home/caja/etiquetas.pdf."));
+
+    sheetAnswer = std::nullopt;
+    click(QStringLiteral("labels-print"));
+    EXPECT_EQ(find(QStringLiteral("labels-message")), nullptr) << "a cancelled save says nothing";
+
+    sheetFails = true;
+    click(QStringLiteral("labels-print"));
+    EXPECT_NE(find<LNote>(QStringLiteral("labels-message")), nullptr) << "in red";
+    EXPECT_FALSE(screen->logic().busy()) << "the buttons work again";
+    EXPECT_TRUE(screen->logic().messageIsError());
+    EXPECT_EQ(*screen->logic().message(), QStringLiteral("La impresora «Oficina» no aceptó las etiquetas."));
+
+    find(QStringLiteral("labels-to-ticket-printer"))->setFocus();
+    press(Qt::Key_Space);
+    click(QStringLiteral("labels-print"));
+    EXPECT_EQ(link->jobs.size(), 3U) << "back on the ticket printer";
 }

@@ -12,6 +12,7 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
+#include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -1832,6 +1833,76 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// The price tab of a product's drawer opens its promotions whole, over Productos: a bundle typed by
+// keys is saved, and Esc comes back to the drawer, still in Productos.
+TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscComesBack)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    tapOnceShown(window, QStringLiteral("producto-p-leche"));
+    tapOnceShown(window, QStringLiteral("drawer-tab-price"));
+    ASSERT_NE(shown(window, QStringLiteral("drawer-precio-promociones")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("drawer-precio-promociones")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("promo-quantity")) != nullptr; }, 5000));
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_TRUE(shown(window, QStringLiteral("promo-form")) == nullptr)
+        << "the whole layout, not the embedded box";
+    saveSheet(window, QStringLiteral("products-promotions-1280"));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("promo-quantity")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    press(Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->promotions().all(QStringLiteral("p-leche")).size() == 1; }, 5000));
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("promo-quantity")) == nullptr; }, 5000));
+    EXPECT_NE(shown(window, QStringLiteral("product-drawer")), nullptr);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+}
+
+// Panorama by Tab alone, in the register's window at both widths: every stop is a control the
+// cashier sees, brought into view when it lies below the fold.
+TEST_F(RealShellTest, panoramasTabStopsAreVisibleControlsBroughtIntoView)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        ASSERT_NE(selling(window, size.width(), nullptr, nullptr, size.height()), nullptr);
+        press(Qt::Key_F7);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("panorama-dinero")) != nullptr; }, 5000));
+        QTest::qWait(300);
+        QWidget *body = shown(window, QStringLiteral("panorama-cuerpo"));
+        ASSERT_NE(body, nullptr);
+        QWidget *viewport = qobject_cast<QAbstractScrollArea *>(body)->viewport();
+        shown(window, QStringLiteral("reportes-fecha"))->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            press(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            stops.append(focus->objectName());
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(focus), nullptr)
+                << "an invisible stop: " << focus->objectName().toStdString();
+            if (viewport->isAncestorOf(focus)) {
+                const QRect seen(focus->mapTo(viewport, QPoint(0, 0)), focus->size());
+                EXPECT_TRUE(viewport->rect().contains(seen))
+                    << focus->objectName().toStdString() << " is out of view";
+            }
+        }
+        EXPECT_TRUE(stops.contains(QStringLiteral("panorama-ver-si")))
+            << stops.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // A cashier without rights opens the settings, as the rail shows them to everybody, but a change is

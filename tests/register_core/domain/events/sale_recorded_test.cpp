@@ -1,6 +1,7 @@
 #include "domain/events/sale_recorded.h"
 
 #include "domain/base/errors.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,43 @@ TEST(SaleRecorded, readsItsLines)
     EXPECT_EQ(lines[0].unitPrice, 300);
     EXPECT_EQ(lines[1].productId, std::nullopt);
     EXPECT_DOUBLE_EQ(lines[1].quantity, 2.0);
+}
+
+// A sale of this build splits each line's discount by kind and keeps the cash handed over; a sale of
+// an older build holds only the lump discount and the amount, and still reads.
+TEST(SaleRecorded, readsSplitDiscountsAndWhatWasHandedOverWhereThePayloadHasThem)
+{
+    const SaleRecorded sale = SaleRecorded::fromJson(parseJson(
+        R"({"lines":[{"productId":"p1","discount":2000,"promotion":"2x1","promotionDiscount":1500,)"
+        R"("ticketDiscountShare":500},{"productId":"p2","discount":750,"manualDiscount":750,)"
+        R"("discountLabel":" cliente "},{"productId":"p3","discount":300}],)"
+        R"("payments":[{"method":"cash","amount":20000,"tendered":25000},{"method":"card","amount":100}]})"));
+
+    const std::vector<SaleRecordedLine> lines = sale.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].splitDiscounts);
+    EXPECT_EQ(lines[0].promotionDiscount, 1500);
+    EXPECT_EQ(lines[0].manualDiscount, 0);
+    EXPECT_EQ(lines[0].ticketDiscountShare, 500);
+    EXPECT_TRUE(lines[1].splitDiscounts);
+    EXPECT_EQ(lines[1].manualDiscount, 750);
+    EXPECT_EQ(lines[1].discountLabel, QStringLiteral("cliente"));
+    EXPECT_FALSE(lines[2].splitDiscounts) << "an older sale: the lump discount only";
+    EXPECT_EQ(lines[2].discount, 300);
+    const std::vector<SaleRecordedPayment> payments = sale.payments();
+    ASSERT_EQ(payments.size(), 2u);
+    EXPECT_EQ(payments[0].tendered, 25000);
+    EXPECT_EQ(payments[1].tendered, std::nullopt);
+}
+
+TEST(SaleRecorded, readsTheTaxBreakdownAndAnUnreadableOneOnlyWhenChecked)
+{
+    const Json breakdown = TaxBreakdown::of({TaxedAmount::extract(11600, TaxRate::of(1600))}).toJson();
+    EXPECT_EQ(SaleRecorded::fromJson(Json{{"taxBreakdown", breakdown}}).taxBreakdown().taxTotal(), 1600);
+    EXPECT_TRUE(SaleRecorded::fromJson(Json::object()).taxBreakdown().groups().empty());
+    const Json unreadable{{"taxBreakdown", Json{{"IVA", 1600}}}};
+    EXPECT_TRUE(SaleRecorded::fromJson(unreadable).taxBreakdown().groups().empty());
+    EXPECT_THROW(SaleRecorded::checked(unreadable, {}).taxBreakdown(), TypeError);
 }
 
 TEST(SaleRecorded, refusesAPayloadThatIsNotAnObject)
