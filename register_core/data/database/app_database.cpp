@@ -132,8 +132,13 @@ SQLite::Database &AppDatabase::connection()
 
 SQLite::Statement &AppDatabase::prepared(const std::string &sql)
 {
-    Q_ASSERT_X(_prepared, "AppDatabase::prepared", "the database was closed");
-    return _prepared->prepared(sql);
+    return statements().prepared(sql);
+}
+
+StatementCache &AppDatabase::statements()
+{
+    Q_ASSERT_X(_prepared, "AppDatabase::statements", "the database was closed");
+    return *_prepared;
 }
 
 void AppDatabase::migrate(SQLite::Database &connection)

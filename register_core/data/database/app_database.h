@@ -35,6 +35,8 @@ public:
     // A statement prepared once and kept until the connection closes, handed out reset and
     // unbound; callers reset it again when done. `sql` is one of the caller's constants.
     SQLite::Statement &prepared(const std::string &sql);
+    // Where `prepared` keeps them, for helpers that prepare their own.
+    StatementCache &statements();
 
     // The core schema step. Idempotent: it runs at every open, and the backup and recovery code
     // runs it on connections of its own to bring old files to the current shape.

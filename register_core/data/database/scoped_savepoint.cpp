@@ -1,6 +1,7 @@
 #include "scoped_savepoint.h"
 
 #include "data/database/app_database.h"
+#include "data/database/statement_cache.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -13,8 +14,13 @@ ScopedSavepoint::ScopedSavepoint(SQLite::Database &database, std::string name)
 }
 
 ScopedSavepoint::ScopedSavepoint(AppDatabase &database, std::string name)
-    : _database(database.connection())
-    , _kept(&database)
+    : ScopedSavepoint(database.statements(), std::move(name))
+{
+}
+
+ScopedSavepoint::ScopedSavepoint(StatementCache &statements, std::string name)
+    : _database(statements.connection())
+    , _kept(&statements)
     , _name(std::move(name))
 {
     run("SAVEPOINT " + _name);

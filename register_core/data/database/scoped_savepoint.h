@@ -3,6 +3,7 @@
 #include <string>
 
 class AppDatabase;
+class StatementCache;
 
 namespace SQLite {
 class Database;
@@ -17,6 +18,8 @@ public:
     ScopedSavepoint(SQLite::Database &database, std::string name);
     // For savepoints taken at every recording: their statements are prepared once per connection.
     ScopedSavepoint(AppDatabase &database, std::string name);
+    // The same with a store's own kept statements, on the connection they were prepared on.
+    ScopedSavepoint(StatementCache &statements, std::string name);
     ~ScopedSavepoint();
 
     ScopedSavepoint(const ScopedSavepoint &) = delete;
@@ -29,7 +32,7 @@ private:
     void run(const std::string &sql);
 
     SQLite::Database &_database;
-    AppDatabase *_kept = nullptr;
+    StatementCache *_kept = nullptr;
     std::string _name;
     bool _open = true;
 };

@@ -24,6 +24,7 @@ public:
     // Handed out reset and unbound. The caller resets it again when done (`ResetOnExit`), so that
     // no statement keeps a read open between uses. `sql` is one of the caller's constants.
     SQLite::Statement &prepared(const std::string &sql);
+    SQLite::Database &connection() const { return _connection; }
 
 private:
     SQLite::Database &_connection;

@@ -1,15 +1,12 @@
 #include "data/database/summary_catch_up.h"
 
 #include "data/database/sale_summaries.h"
-#include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/reports/sale_product_index.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cstdint>
-#include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -64,13 +61,10 @@ void SummaryCatchUp::catchUp()
     if (last <= mark) {
         return;
     }
-    // Nothing here needs to wait for the disk: what a power cut takes, the mark takes with it, and
-    // the next open catches up again. The next durable commit writes it down anyway.
-    std::optional<ScopedPragma> quick;
-    if (sqlite3_get_autocommit(_connection.getHandle()) != 0) {
-        quick.emplace(_connection, "synchronous", "NORMAL");
-    }
-    ScopedSavepoint savepoint(_connection, "summary_catch_up");
+    // Committed durably on its own, although a power cut would only take the mark back with it: a
+    // commit that does not wait for the disk leaves its pages for the next durable commit to flush,
+    // which is the next sale's, and the cashier would wait for the summaries of the last one.
+    ScopedSavepoint savepoint(_statements, "summary_catch_up");
     for (const std::string &sql : _steps) {
         SQLite::Statement &step = _statements.prepared(sql);
         ResetOnExit reset(step);

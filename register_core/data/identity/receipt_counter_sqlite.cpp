@@ -1,13 +1,19 @@
 #include "receipt_counter_sqlite.h"
 
+#include "data/database/statement_cache.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, ReceiptCounter counter)
     : _connection(connection)
     , _counter(std::move(counter))
+    , _statements(std::make_unique<StatementCache>(connection))
 {
 }
+
+ReceiptCounterSqlite::ReceiptCounterSqlite(ReceiptCounterSqlite &&) noexcept = default;
+ReceiptCounterSqlite::~ReceiptCounterSqlite() = default;
 
 ReceiptCounterSqlite ReceiptCounterSqlite::open(SQLite::Database &connection, const QString &receiptPrefix)
 {
@@ -28,10 +34,11 @@ QString ReceiptCounterSqlite::next()
     // this run repeat a number; the row wins when it is ahead, so the number always follows the
     // last one stored.
     QString number = _counter.next();
-    SQLite::Statement advance(_connection, R"sql(
+    SQLite::Statement &advance = _statements->prepared(R"sql(
         INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
         ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence + 1, excluded.sequence)
         RETURNING sequence)sql");
+    ResetOnExit reset(advance);
     advance.bind(1, _counter.receiptPrefix().toStdString());
     advance.bind(2, static_cast<int64_t>(_counter.sequence()));
     advance.executeStep();

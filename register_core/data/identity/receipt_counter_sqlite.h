@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace SQLite {
 class Database;
 }
+
+class StatementCache;
 
 // Hands out the register's receipt numbers ("A1-000042") under one prefix. Outside a transaction a
 // number is handed out only once its counter value is committed to disk; inside the caller's unit
@@ -17,6 +21,8 @@ class ReceiptCounterSqlite final
 public:
     // Creates the prefix's row at 0 when missing and continues from the stored number.
     static ReceiptCounterSqlite open(SQLite::Database &connection, const QString &receiptPrefix);
+    ReceiptCounterSqlite(ReceiptCounterSqlite &&) noexcept;
+    ~ReceiptCounterSqlite();
 
     // A number drawn in a unit of work that rolls back is not handed out again by this counter.
     QString next();
@@ -31,4 +37,6 @@ private:
 
     SQLite::Database &_connection;
     ReceiptCounter _counter;
+    // The number is drawn at every sale: its statement is prepared once.
+    std::unique_ptr<StatementCache> _statements;
 };

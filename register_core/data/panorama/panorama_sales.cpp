@@ -129,21 +129,22 @@ std::string sortableTime(std::string time)
     return time;
 }
 
-// "2026-03-30T10:07:00.000Z", the form the register writes: its first 14 characters and its
-// minutes tell its quarter hour without reading the time.
+// "2026-03-30T10:07:00.000Z" or "2026-03-30T10:07:00.000123Z", the forms the register writes: their
+// first 14 characters and their minutes tell their quarter hour without reading the time.
 bool isWrittenForm(std::string_view time)
 {
-    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.dddZ";
-    if (time.size() != shape.size()) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    constexpr std::size_t millisecondsLength = shape.size() - 3;
+    if (time.size() != shape.size() && time.size() != millisecondsLength) {
         return false;
     }
-    for (size_t i = 0; i < shape.size(); ++i) {
+    for (size_t i = 0; i + 1 < time.size(); ++i) {
         const bool digit = time[i] >= '0' && time[i] <= '9';
         if (shape[i] == 'd' ? !digit : time[i] != shape[i]) {
             return false;
         }
     }
-    return time[14] <= '5' && time[17] <= '5';
+    return time.back() == 'Z' && time[14] <= '5' && time[17] <= '5';
 }
 
 // A quarter hour's key: a written time's first 14 characters and the quarter's digit.
@@ -329,8 +330,9 @@ std::vector<SaleOnItsOwn> salesInOtherTimeForms(SQLite::Database &connection, co
 {
     SQLite::Statement rows(connection, std::string("SELECT id, occurred_at, total, cost, cashier_name, "
                                                    "sort_time FROM sale_summaries WHERE sort_time >= ? AND "
-                                                   "sort_time < ? AND occurred_at NOT GLOB ")
-                                           + panoramaWrittenTimeGlob + " ORDER BY sort_time, id, source");
+                                                   "sort_time < ? AND NOT ")
+                                           + panoramaWrittenTime("occurred_at")
+                                           + " ORDER BY sort_time, id, source");
     rows.bind(1, from);
     rows.bind(2, to);
     std::vector<SaleOnItsOwn> found;
@@ -377,7 +379,7 @@ struct KeptSum
     qint64 total = 0;
     qint64 cost = 0;
     int tickets = 0;
-    std::string firstKey; // the first sale's time and id
+    std::string firstKey; // the first sale's time and id, a space between
     std::string last;
 };
 
@@ -417,7 +419,7 @@ void readWholeQuarters(SQLite::Database &connection, const std::string &from, co
                                                      sum.cashier ? std::optional(cashiers.of(*sum.cashier))
                                                                  : std::nullopt,
                                                      sum.tickets}});
-                spans.push_back({sum.firstKey.substr(0, sum.last.size()), std::move(sum.last)});
+                spans.push_back({sum.firstKey.substr(0, sum.firstKey.find(' ')), std::move(sum.last)});
             }
         }
         sums.clear();

@@ -68,15 +68,23 @@ void SaleFollowUps::plan(const Event &sale, const std::vector<QString> &cardChar
     }
 }
 
-std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
+std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale, Steps steps)
 {
     SQLite::Database &db = _db;
     std::vector<Pending> owed;
     std::optional<SQLite::Transaction> unit;
+    bool callersUnit = false;
     try {
         owed = pendingOf(sale.id());
-        // One durable commit for all the steps of a sale, each in its own savepoint within it.
-        if (!owed.empty() && sqlite3_get_autocommit(db.getHandle()) != 0) {
+        if (steps != Steps::all) {
+            std::erase_if(owed, [steps](const Pending &pending) {
+                return saleFollowUpStore(pending.step).has_value() != (steps == Steps::projections);
+            });
+        }
+        // One durable commit for all the steps of a sale, each in its own savepoint within it:
+        // the caller's (the sale's own) when it runs them inside one.
+        callersUnit = sqlite3_get_autocommit(db.getHandle()) == 0;
+        if (!owed.empty() && !callersUnit) {
             unit.emplace(db);
         }
     } catch (const std::exception &error) {
@@ -86,7 +94,7 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
     std::vector<SaleFollowUpFailure> failures;
     for (const Pending &pending : owed) {
         try {
-            ScopedSavepoint savepoint(db, "sale_follow_up");
+            ScopedSavepoint savepoint(_statements, "sale_follow_up");
             const std::optional<QString> refusal = apply(sale, pending);
             {
                 SQLite::Statement &done = _statements.prepared("DELETE FROM sale_follow_ups WHERE rowid = ?");
@@ -99,6 +107,16 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
                 failures.push_back({sale.id(), pending.step, *refusal});
             }
         } catch (const std::exception &error) {
+            // A full disk or an I/O error can make SQLite give up the whole transaction: the steps
+            // left would then each commit on their own, outside it. The caller's unit fails whole;
+            // this one's commit fails and leaves every step owed.
+            if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+                if (callersUnit) {
+                    throw;
+                }
+                failures.push_back({sale.id(), pending.step, messageOf(error)});
+                break;
+            }
             const QString message = messageOf(error);
             qCWarning(followUpLog) << "venta" << sale.id() << saleFollowUpStepKey(pending.step) << message;
             failures.push_back({sale.id(), pending.step, message});

@@ -30,8 +30,12 @@ public:
 
     // Inside the sale's recording: notes which steps this sale owes.
     void plan(const Event &sale, const std::vector<QString> &cardChargeIds);
+    // Which of a sale's steps a run takes: the projections write only to this database, so they
+    // may share the sale's own commit; a card's settlement is written in the terminal's journal,
+    // so it waits until the sale has committed.
+    enum class Steps { all, projections, cardCharges };
     // Runs the pending steps of one sale, in order; a failing step does not stop the others.
-    std::vector<SaleFollowUpFailure> run(const Event &sale);
+    std::vector<SaleFollowUpFailure> run(const Event &sale, Steps steps = Steps::all);
     // Every pending step of every sale, oldest sale first.
     std::vector<SaleFollowUpFailure> retryPending();
     int pendingCount();

@@ -48,11 +48,13 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     draft.cashierName = sale.cashier.name;
     addSaleTaxes(draft, priced.pricing, defaultRate);
     const std::size_t marked = std::min(draft.lines.size(), sale.cart->lines().size());
+    const std::optional<CostingMethod> costing =
+        inventoryEnabled ? std::optional(_stores.stock.costingMethod()) : std::nullopt;
     for (std::size_t index = 0; index < marked; ++index) {
         const SaleLine &line = sale.cart->lines()[index];
         SaleRecordedLineDraft &written = draft.lines[index];
-        if (inventoryEnabled && _stores.catalog.findById(line.product().id)) {
-            const qint64 stockCost = _stores.stock.costFor(line.product().id);
+        if (costing && _stores.catalog.findById(line.product().id)) {
+            const qint64 stockCost = _stores.stock.costFor(line.product().id, *costing);
             if (stockCost > 0) {
                 written.unitCost = stockCost;
             }
@@ -68,11 +70,18 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     const Event event =
         _stores.record(EventType::saleRecorded, saleRecordedPayload(draft),
                        [&](const Event &stored) { _followUps.plan(stored, sale.cardChargeIds); });
+    // The projections run inside the same commit, each in a savepoint of its own: the cashier
+    // waits for the disk once, and a step that fails leaves the sale and the other steps standing,
+    // owed to a later try from the log.
+    std::vector<SaleFollowUpFailure> failures = _followUps.run(event, SaleFollowUps::Steps::projections);
     unit.commit();
 
     // The sale stands from here on: nothing below may throw.
     RecordedSale recorded{event, receiptNumber, std::move(priced.pricing), std::move(breakdown), {}, {}};
-    recorded.failures = _followUps.run(event);
+    for (SaleFollowUpFailure &failure : _followUps.run(event, SaleFollowUps::Steps::cardCharges)) {
+        failures.push_back(std::move(failure));
+    }
+    recorded.failures = std::move(failures);
     recorded.overLimit = overLimit(sale.shiftId);
     return recorded;
 }

@@ -7,9 +7,9 @@
 class CardChargeSettler;
 
 // Turns a paid cart into the one "sale.recorded" event of the sale and projects it into this
-// register's records. The receipt number is drawn and the sale recorded in one durable commit, so
-// a printed ticket's sale and number survive a power cut; from that commit on the sale stands, and
-// a projection that fails is kept to be tried again, never a reason to record the cart again.
+// register's records. The receipt number, the sale and its projections are written in one durable
+// commit, so a printed ticket's sale and number survive a power cut; a projection that fails is
+// undone alone and kept to be tried again, never a reason to record the cart again.
 class SaleRecorder final
 {
 public:

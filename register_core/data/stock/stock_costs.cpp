@@ -22,6 +22,11 @@ CostingMethod StockCosts::costingMethod() const
 
 qint64 StockCosts::costFor(const QString &productId) const
 {
+    return costFor(productId, costingMethod());
+}
+
+qint64 StockCosts::costFor(const QString &productId, CostingMethod method) const
+{
     SQLite::Statement &query =
         _statements.prepared("SELECT p.cost, c.average_cost, c.last_cost FROM products p"
                              " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
@@ -31,7 +36,7 @@ qint64 StockCosts::costFor(const QString &productId) const
         return 0;
     }
     const qint64 cost = query.getColumn("cost").getInt64();
-    const char *const column = costingMethod() == CostingMethod::last ? "last_cost" : "average_cost";
+    const char *const column = method == CostingMethod::last ? "last_cost" : "average_cost";
     return optionalInt(query.getColumn(column)).value_or(cost);
 }
 

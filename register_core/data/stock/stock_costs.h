@@ -18,6 +18,8 @@ public:
     // The product's unit cost under the costing method, its catalogue cost when it never received
     // stock with a cost, 0 when the product is unknown.
     qint64 costFor(const QString &productId) const;
+    // The same under a method read once for many products (the lines of one sale).
+    qint64 costFor(const QString &productId, CostingMethod method) const;
     // Folds `delta` units at `unitCost` into the average; stock below zero carries no weight.
     void applyCost(const QString &productId, qint64 unitCost, double before, double delta);
 

@@ -50,6 +50,7 @@ Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &uni
     const std::optional<QString> receipt = sale.receiptNumber();
     const std::optional<QString> cashier = sale.cashierName();
     Applied applied{0, Json::object()};
+    const CostingMethod costing = stock.costingMethod();
     for (const SaleRecordedLine &line : sale.lines()) {
         if (!line.productId || line.productId->startsWith(QLatin1String(commonProductPrefix))) {
             continue;
@@ -66,7 +67,8 @@ Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &uni
         for (const ProductQuantity &unit : units) {
             const double taken = unit.quantity * line.quantity;
             stock.applyChange({-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
-                               stock.costFor(unit.productId), receipt, cashier, std::nullopt, std::nullopt},
+                               stock.costFor(unit.productId, costing), receipt, cashier, std::nullopt,
+                               std::nullopt},
                               event.id());
             ++applied.count;
         }
@@ -208,7 +210,7 @@ int StockSqlite::applySale(const Event &sale, bool applyEffects, const UnitsPerS
     if (isAlreadyApplied(_statements, sale.id())) {
         return 0;
     }
-    ScopedSavepoint savepoint(_connection, "stock_apply_sale");
+    ScopedSavepoint savepoint(_statements, "stock_apply_sale");
     const Applied applied = applyEffects ? takeSale(*this, sale, unitsOf) : Applied{};
     markApplied(_statements, sale, applied);
     savepoint.release();
@@ -230,7 +232,7 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
     if (isAlreadyApplied(_statements, event.id())) {
         return 0;
     }
-    ScopedSavepoint savepoint(_connection, "stock_apply_event");
+    ScopedSavepoint savepoint(_statements, "stock_apply_event");
     Applied applied;
     if (applyEffects) {
         switch (type) {

@@ -118,26 +118,36 @@ double StockSqlite::quantity(const QString &productId) const
 
 double StockSqlite::adjust(const QString &productId, double delta)
 {
-    double quantity = 0;
+    const std::string id = productId.toStdString();
+    std::optional<double> quantity;
     {
-        SQLite::Statement &upsert =
-            _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
-                                 " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + "
-                                 "excluded.quantity RETURNING quantity");
-        ResetOnExit reset(upsert);
-        upsert.bind(1, productId.toStdString());
-        upsert.bind(2, delta);
-        if (upsert.executeStep()) {
-            quantity = upsert.getColumn(0).getDouble();
+        // An update first, an insert only for a product never stocked: every sale line takes
+        // this road, and an upsert costs it the failed insert into the index before the update.
+        SQLite::Statement &update = _statements.prepared(
+            "UPDATE stock SET quantity = quantity + ? WHERE product_id = ? RETURNING quantity");
+        ResetOnExit reset(update);
+        update.bind(1, delta);
+        update.bind(2, id);
+        if (update.executeStep()) {
+            quantity = update.getColumn(0).getDouble();
+            // Run to the end, so that the write is complete before the lots are touched.
+            while (update.executeStep()) {
+            }
         }
-        // Run to the end, so that the write is complete before the lots are touched.
-        while (upsert.executeStep()) {
-        }
+    }
+    if (!quantity) {
+        SQLite::Statement &insert =
+            _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
+        ResetOnExit reset(insert);
+        insert.bind(1, id);
+        insert.bind(2, delta);
+        insert.exec();
+        quantity = delta;
     }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
-    return quantity;
+    return *quantity;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,

@@ -80,6 +80,10 @@ public:
 
     CostingMethod costingMethod() const { return _costs.costingMethod(); }
     qint64 costFor(const QString &productId) const { return _costs.costFor(productId); }
+    qint64 costFor(const QString &productId, CostingMethod method) const
+    {
+        return _costs.costFor(productId, method);
+    }
     std::vector<StockLot> lotsOf(const QString &productId) const { return _lots.lotsOf(productId); }
     std::vector<StockLot> expiringWithin(int days) const { return _lots.expiringWithin(days); }
 

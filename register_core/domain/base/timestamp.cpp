@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
+#include <chrono>
+
 namespace {
 
 qint64 floorDivision(qint64 value, qint64 divisor)
@@ -137,12 +140,50 @@ QString Timestamp::toIso() const
 {
     const qint64 millis = floorDivision(_micros, 1000);
     const qint64 extraMicros = _micros - millis * 1000;
-    QString text =
-        QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (extraMicros != 0) {
-        text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+    constexpr qint64 millisPerDay = 86400000;
+    const qint64 days = floorDivision(millis, millisPerDay);
+    // Years 1 to 9999 are written digit by digit: every recording writes times, and formatting
+    // through QDateTime costs more than the rest of writing a stock movement's row.
+    constexpr qint64 firstDay = -719162; // 0001-01-01
+    constexpr qint64 lastDay = 2932896;  // 9999-12-31
+    if (days < firstDay || days > lastDay) {
+        QString text = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC)
+                           .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (extraMicros != 0) {
+            text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+        }
+        return text + QLatin1Char('Z');
     }
-    return text + QLatin1Char('Z');
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+    const qint64 ofDay = millis - days * millisPerDay;
+    std::array<char, 27> text{};
+    std::size_t length = 0;
+    const auto put = [&text, &length](qint64 value, int digits) {
+        for (int index = digits - 1; index >= 0; --index) {
+            text[length + static_cast<std::size_t>(index)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        length += static_cast<std::size_t>(digits);
+    };
+    const auto mark = [&text, &length](char character) { text[length++] = character; };
+    put(static_cast<int>(date.year()), 4);
+    mark('-');
+    put(static_cast<unsigned>(date.month()), 2);
+    mark('-');
+    put(static_cast<unsigned>(date.day()), 2);
+    mark('T');
+    put(ofDay / 3600000, 2);
+    mark(':');
+    put(ofDay / 60000 % 60, 2);
+    mark(':');
+    put(ofDay / 1000 % 60, 2);
+    mark('.');
+    put(ofDay % 1000, 3);
+    if (extraMicros != 0) {
+        put(extraMicros, 3);
+    }
+    mark('Z');
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(length));
 }
 
 QDateTime Timestamp::toDateTime() const

@@ -10,6 +10,7 @@ namespace {
 constexpr char alphabet[] = "0123456789abcdefghjkmnpqrstvwxyz";
 constexpr int timeCharacters = 10;
 constexpr int randomBytes = 10;
+constexpr int randomCharacters = 16;
 
 } // namespace
 
@@ -21,31 +22,43 @@ UlidGenerator::UlidGenerator(const Clock &clock, RandomSource &random)
 
 QString UlidGenerator::next()
 {
+    if (_drawn) {
+        // Past the highest value it wraps to zero: 2^80 ids of one generator never come round again.
+        if (++_low == 0) {
+            ++_high;
+        }
+    } else {
+        std::array<unsigned char, randomBytes> bytes{};
+        _random.fill(bytes.data(), bytes.size());
+        _high = static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+        for (int index = 2; index < randomBytes; ++index) {
+            _low = (_low << 8) | bytes[index];
+        }
+        _drawn = true;
+    }
+
     const qint64 micros = _clock.now().micros();
     const qint64 millis = micros >= 0 ? micros / 1000 : 0;
     // Only 48 bits of time fit; the top two bits of the first character stay zero.
     quint64 time = static_cast<quint64>(millis) & 0xFFFFFFFFFFFFull;
 
-    QString id(26, QLatin1Char('0'));
+    std::array<QChar, timeCharacters + randomCharacters> id{};
     for (int index = timeCharacters - 1; index >= 0; --index) {
         id[index] = QLatin1Char(alphabet[time & 31u]);
         time >>= 5;
     }
-
-    std::array<unsigned char, randomBytes> bytes{};
-    _random.fill(bytes.data(), bytes.size());
-    // 80 bits become 16 characters of 5 bits each, most significant first.
-    int bitBuffer = 0;
-    int bitCount = 0;
-    int position = timeCharacters;
-    for (const unsigned char byte : bytes) {
-        bitBuffer = (bitBuffer << 8) | byte;
-        bitCount += 8;
-        while (bitCount >= 5) {
-            bitCount -= 5;
-            id[position++] = QLatin1Char(alphabet[(bitBuffer >> bitCount) & 31]);
-        }
-        bitBuffer &= (1 << bitCount) - 1;
+    // 80 bits become 16 characters of 5 bits each, most significant first: the low 64 bits fill the
+    // last 12 characters and 4 bits of the one before, whose top bit is the lowest of the high 16.
+    std::uint64_t low = _low;
+    for (int index = timeCharacters + randomCharacters - 1; index >= timeCharacters + 4; --index) {
+        id[index] = QLatin1Char(alphabet[low & 31u]);
+        low >>= 5;
     }
-    return id;
+    id[timeCharacters + 3] = QLatin1Char(alphabet[(low & 15u) | ((_high & 1u) << 4)]);
+    std::uint32_t high = _high >> 1u;
+    for (int index = timeCharacters + 2; index >= timeCharacters; --index) {
+        id[index] = QLatin1Char(alphabet[high & 31u]);
+        high >>= 5;
+    }
+    return QString(id.data(), static_cast<qsizetype>(id.size()));
 }

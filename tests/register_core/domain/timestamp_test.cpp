@@ -35,6 +35,34 @@ TEST(Timestamp, writesMillisecondsAndMicrosecondsOnlyWhenPresent)
     }
 }
 
+TEST(Timestamp, writesEveryDayAsTheCalendarDoes)
+{
+    // Leap days, century years, the first and last days of four-digit years, each against
+    // QDateTime's own calendar.
+    const char *texts[] = {"0001-01-01T00:00:00.000Z", "1600-02-29T23:59:59.999Z", "1900-02-28T12:00:00.500Z",
+                           "1900-03-01T00:00:00.000Z", "2000-02-29T06:07:08.009Z", "2100-03-01T00:00:00.001Z",
+                           "9999-12-31T23:59:59.999Z"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QDateTime calendar = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        ASSERT_TRUE(calendar.isValid());
+        EXPECT_EQ(Timestamp::fromDateTime(calendar).toIso(), QString::fromLatin1(text));
+    }
+    // Every 997,001 seconds and 7 µs from 1583 to 2417.
+    for (qint64 micros = -12212553600000000; micros < 14113324800000000; micros += 997001000007) {
+        const Timestamp stamp = Timestamp::fromMicros(micros);
+        const qint64 millis = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+        QString expected = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC)
+                               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (micros != millis * 1000) {
+            expected += QStringLiteral("%1").arg(micros - millis * 1000, 3, 10, QLatin1Char('0'));
+        }
+        expected += QLatin1Char('Z');
+        ASSERT_EQ(stamp.toIso(), expected) << micros;
+        ASSERT_EQ(Timestamp::parseIso(stamp.toIso()), stamp);
+    }
+}
+
 TEST(Timestamp, readsZonesAndFractions)
 {
     const LocalZone zone("America/Mexico_City");

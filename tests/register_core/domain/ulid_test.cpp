@@ -51,6 +51,29 @@ TEST(UlidGenerator, encodesAllRandomBitsInOrder)
     EXPECT_EQ(ids.next(), QStringLiteral("0000000000zzzzzzzzzzzzzzzz"));
 }
 
+TEST(UlidGenerator, drawsTheRandomPartOnceAndCountsOnFromItAcrossEveryBit)
+{
+    // The 80 bits start two below 2^65, so the third id carries from the low 64 bits into the high 16.
+    class NearACarry final : public RandomSource
+    {
+    public:
+        void fill(unsigned char *data, std::size_t size) override
+        {
+            const unsigned char bytes[] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE};
+            std::copy(bytes, bytes + std::min(size, sizeof bytes), data);
+            ++draws;
+        }
+        int draws = 0;
+    };
+    FakeClock clock(Timestamp::fromMicros(0));
+    NearACarry random;
+    UlidGenerator ids(clock, random);
+    EXPECT_EQ(ids.next(), QStringLiteral("0000000000000zzzzzzzzzzzzy"));
+    EXPECT_EQ(ids.next(), QStringLiteral("0000000000000zzzzzzzzzzzzz"));
+    EXPECT_EQ(ids.next(), QStringLiteral("00000000000010000000000000"));
+    EXPECT_EQ(random.draws, 1);
+}
+
 TEST(SecureRandomSource, fillsTheWholeBufferAndNeverHandsOutTheSameBytesTwice)
 {
     SecureRandomSource random;

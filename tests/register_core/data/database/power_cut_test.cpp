@@ -1,4 +1,5 @@
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "domain/base/clock.h"
@@ -168,4 +169,28 @@ TEST(PowerCut, everyPrintedSaleSurvivesOnceAndNoReceiptNumberRepeats)
             return;
         }
     }
+}
+
+// What a sale feeds after its commit (summaries, the learning history) is flushed by its own commit:
+// left for the next durable commit, the next sale's cashier would wait for the disk to take it.
+TEST(PowerCut, theSummariesOfASaleReachTheDiskWithoutWaitingForTheNextSale)
+{
+    QTemporaryDir dir;
+    {
+        PowerCutVfs vfs;
+        {
+            Counter counter(dir.filePath(QStringLiteral("caja.db")));
+            counter.record();
+            SummaryCatchUp(counter.db()).catchUp();
+            // The power goes at the next sale's first write.
+            vfs.cutAfter(1);
+            EXPECT_TRUE(counter.sell().empty());
+            ASSERT_TRUE(vfs.isCut());
+        }
+        vfs.writeAfterTheCut(dir.filePath(QStringLiteral("restart")));
+    }
+    // Read as the file stands, without the catch-up an open of the register would run.
+    SQLite::Database db(dir.filePath(QStringLiteral("restart/caja.db")).toStdString());
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM sale_summaries WHERE source = 'events'"), 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM si_history"), 1);
 }

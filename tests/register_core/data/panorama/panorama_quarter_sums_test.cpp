@@ -53,12 +53,13 @@ protected:
         return sums;
     }
 
-    // The same sums made here from every summary row: times in the written form only, a sale in
-    // both tables once.
+    // The same sums made here from every summary row: times in the forms the register writes only
+    // (with microseconds or without), a sale in both tables once; the first sale is the earliest by
+    // time, then by id.
     QuarterSums fresh()
     {
         static const QRegularExpression written(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3}Z$"));
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3}(\\d{3})?Z$"));
         SQLite::Statement rows(registerDb.db(), "SELECT id, source, occurred_at, sort_time, total, cost, "
                                                 "cashier_name FROM sale_summaries");
         std::set<std::pair<std::string, std::string>> ownEvents;
@@ -91,8 +92,16 @@ protected:
             total += row.total;
             cost += row.cost;
             tickets += 1;
-            const std::string key = row.sortTime + row.id;
-            firstKey = firstKey.empty() ? key : std::min(firstKey, key);
+            const std::string key = row.sortTime + ' ' + row.id;
+            const auto earlier = [](const std::string &a, const std::string &b) {
+                const auto timeOf = [](const std::string &sortKey) {
+                    return Timestamp::parseIso(
+                        QString::fromStdString(sortKey.substr(0, sortKey.find(' ')) + 'Z'));
+                };
+                return std::pair(timeOf(a), a.substr(a.find(' ')))
+                       < std::pair(timeOf(b), b.substr(b.find(' ')));
+            };
+            firstKey = firstKey.empty() || earlier(key, firstKey) ? key : firstKey;
             last = std::max(last, row.sortTime);
         }
         return sums;
@@ -177,4 +186,27 @@ TEST_F(PanoramaQuarterSums, followEveryChangeOfTheSalesAndFillFromThoseStored)
     }
     migratePanoramaQuarterSums(registerDb.db());
     EXPECT_EQ(kept(), before);
+}
+
+// The register writes a time with its microseconds whenever they are not zero, as it does for nearly
+// every sale: those sales are summed with the others of their quarter hour, and the first of a
+// cashier's sales is the earliest whatever the form of the others' times.
+TEST_F(PanoramaQuarterSums, sumTheTimesTheRegisterWritesWithOrWithoutMicroseconds)
+{
+    ownSale("2026-03-10T10:15:00.000123Z", sale(100, "Ana"));
+    ownSale("2026-03-10T10:15:00.000Z", sale(200, "Ana"));
+    otherRegister("00", "2026-03-10T10:15:00.000Z", sale(400, "Ana"));
+    otherRegister("B1", "2026-03-10T10:29:59.999999Z", sale(800, "Ana"));
+    ownSale("2026-03-10T10:16:00.000500Z", sale(1600, nullptr));
+    otherRegister("F1", "2026-03-10T10:18:00.0001Z", sale(3200, "Ana"));
+
+    const QuarterSums sums = kept();
+    EXPECT_EQ(sums, fresh());
+    const auto &[total, cost, tickets, firstKey, last] = sums.at({"2026-03-10T10:1", 1, "Ana"});
+    EXPECT_EQ(total, 100 + 200 + 400 + 800)
+        << "a time with four fraction digits is not one the register writes";
+    EXPECT_EQ(tickets, 4);
+    EXPECT_EQ(firstKey, "2026-03-10T10:15:00.000 00") << "the own sale of the same moment has a later id";
+    EXPECT_EQ(last, "2026-03-10T10:29:59.999999");
+    EXPECT_EQ(std::get<2>(sums.at({"2026-03-10T10:1", 0, ""})), 1);
 }

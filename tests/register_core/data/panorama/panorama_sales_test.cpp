@@ -322,13 +322,15 @@ TEST(PanoramaSummedSales, giveTheFiguresOfEverySaleInAnyZone)
             for (int minutes : {10, 8 * 60 + 50, 12 * 60 + 14, 19 * 60 + 59}) {
                 const QDateTime at = today.addDays(-day).addSecs(qint64{minutes} * 60 + day * 17);
                 const int n = day * 100 + minutes;
-                registerDb.clock.set(Timestamp::fromDateTime(at));
+                // Most times the register writes carry their microseconds.
+                registerDb.clock.set(Timestamp::fromDateTime(at).plusMicros(day % 4 == 0 ? 0 : 250 + day));
                 const QString id = registerDb.record(EventType::saleRecorded, sale(n)).id();
                 if (day == 20 && minutes == 10) {
                     voidedHere = id;
                 }
                 const std::string theirs = "B" + std::to_string(n);
-                other(theirs, "sale.recorded", utf8(Timestamp::fromDateTime(at.addSecs(420)).toIso()),
+                other(theirs, "sale.recorded",
+                      utf8(Timestamp::fromDateTime(at.addSecs(420)).plusMicros(day % 3).toIso()),
                       sale(n + 1));
             }
         }
