@@ -1,8 +1,14 @@
+#include "data/database/app_database.h"
 #include "data/pin/pin_hasher.h"
 #include "data/recovery/cloud_recovery.h"
+#include "data/settings/business_settings_repository.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/base/user_error.h"
+#include "domain/business/business_settings.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/events/sale_reversal_events.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"
@@ -14,15 +20,24 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
-constexpr int businessEvents = 200000;
 constexpr int pageSize = 2000;
+constexpr int products = 1000;
+constexpr int kits = 50;
+constexpr int customers = 100;
+// One shift of this register, repeated: its opening, 150 sales (every tenth of a kit), 5 voids,
+// 5 refunds, 10 stock movements (every fifth a transfer in), 10 drawer movements, 10 credit
+// payments in cash by customers, its close.
+constexpr int shiftLength = 192;
 
 QCoreApplication &application()
 {
@@ -48,39 +63,209 @@ long peakKilobytes()
     return 0;
 }
 
-// Two events in five are this register's (its sales and cash movements, alternating); the rest are
-// sales of another register of the business.
-Json eventAt(int n)
+// Processor seconds of every thread of this process so far.
+double processCpuSeconds()
 {
-    const bool own = n % 5 < 2;
-    const std::string id = "01bench" + std::to_string(1000000 + n);
-    const std::string registerId = own ? "register" : "other";
-    const std::string receipt = (own ? "A-" : "B-") + std::to_string(n);
-    Json payload = n % 2 == 0 || !own
-                       ? salePayload(receipt.c_str(), Json::array({saleLine("p1", "Arroz", 1, 2500)}),
-                                     Json::array({salePayment("cash", 2500)}), 2500)
-                       : Json{{"type", "in"}, {"amount", 500}, {"reason", "cambio"}};
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::string productId(int n)
+{
+    return "p" + std::to_string(n % products);
+}
+
+std::string customerId(int n)
+{
+    return "c" + std::to_string(n % customers);
+}
+
+std::string ownId(int n)
+{
+    return "01own" + std::to_string(1000000 + n);
+}
+
+// The type and payload of this register's event number `n` after its catalogue.
+std::pair<const char *, Json> ownEventAt(int n)
+{
+    const int step = n % shiftLength;
+    const std::string shiftId = "s" + std::to_string(n / shiftLength);
+    if (step == 0) {
+        return {"shift.opened", Json{{"shiftId", shiftId}, {"cashierId", "c1"}, {"openingFloat", 50000}}};
+    }
+    if (step == shiftLength - 1) {
+        return {"shift.closed", Json{{"shiftId", shiftId}, {"countedCash", 90000}}};
+    }
+    if (step <= 150) {
+        const std::string receipt = "A-" + std::to_string(n);
+        // Every tenth sale takes a kit, whose components move.
+        const std::string first = step % 10 == 0 ? productId(n % kits) : productId(kits + n);
+        // Every tenth on a customer's credit.
+        const bool credit = step % 10 == 5;
+        Json payload = salePayload(receipt.c_str(),
+                                   Json::array({saleLine(first.c_str(), "Uno", 2, 2500),
+                                                saleLine(productId(kits + n * 7).c_str(), "Otro", 1, 1200)}),
+                                   Json::array({salePayment(credit ? "credit" : "cash", 6200)}), 6200);
+        payload["shiftId"] = shiftId;
+        if (credit) {
+            payload["customerId"] = customerId(n);
+        }
+        return {"sale.recorded", payload};
+    }
+    if (step <= 155) {
+        return {"sale.voided", SaleVoided{QString::fromStdString(ownId(n - 20)), QStringLiteral("c1"),
+                                          QStringLiteral("Ana"), QStringLiteral("error")}
+                                   .toJson()};
+    }
+    if (step <= 160) {
+        SaleRefunded refund;
+        refund.saleEventId = QString::fromStdString(ownId(n - 30));
+        refund.lines = {SaleRefundedLine{QString::fromStdString(productId(kits + n - 30)), 1, 2500}};
+        refund.reason = QStringLiteral("no le quedó");
+        refund.cashAmount = 2500;
+        return {"sale.refunded", refund.toJson()};
+    }
+    if (step <= 170) {
+        Json movement{
+            {"productId", productId(kits + n)}, {"type", "in"}, {"quantity", 24}, {"unitCost", 1400}};
+        if (step % 5 == 0) {
+            movement["reference"] = "transfer_in:b2:t" + std::to_string(n);
+        }
+        return {"inventory.movement", movement};
+    }
+    if (step <= 180) {
+        return {
+            "register.cash_movement",
+            Json{{"shiftId", shiftId}, {"type", step % 2 == 0 ? "deposit" : "withdrawal"}, {"amount", 1000}}};
+    }
+    return {"credit.payment", Json{{"customerId", customerId(n)}, {"amount", 3000}, {"method", "cash"}}};
+}
+
+Json envelope(const std::string &id, const char *type, const char *registerId, qint64 sequence, int n,
+              Json payload)
+{
     return Json{{"id", id},
-                {"type", n % 2 == 0 || !own ? "sale.recorded" : "register.cash_movement"},
+                {"type", type},
                 {"organizationId", "org"},
                 {"branchId", "branch"},
                 {"registerId", registerId},
                 {"userId", "user"},
                 {"source", "register"},
-                {"sequence", own ? n / 5 * 2 + n % 5 + 1 : n / 5 * 3 + n % 5 - 1},
-                {"occurredAt", "2026-03-01T12:00:00.000Z"},
+                {"sequence", sequence},
+                {"occurredAt", Timestamp::parseIso(QStringLiteral("2026-01-01T00:00:00.000Z"))
+                                   .plusSeconds(static_cast<qint64>(n) * 20)
+                                   .toIso()
+                                   .toStdString()},
                 {"payload", std::move(payload)}};
 }
 
+// The business's log as the server holds it: the catalogue this register recorded (products, then
+// kits of two components) and its customers, then its shifts interleaved with another register's sales, two
+// events in five being this register's.
+void fillServer(FakeSyncServer &server, int events)
+{
+    qint64 own = 0;
+    qint64 other = 0;
+    for (int n = 0; n < products; ++n) {
+        server.addEvent(envelope("01cat" + std::to_string(1000000 + n), "product.saved", "register", ++own, n,
+                                 Json{{"productId", productId(n)},
+                                      {"code", "750" + std::to_string(n)},
+                                      {"description", "Producto " + std::to_string(n)},
+                                      {"price", 2500},
+                                      {"cost", 1500}}));
+    }
+    for (int n = 0; n < kits; ++n) {
+        Json components = Json::array({Json{{"productId", productId(kits + n)}, {"quantity", 2}}});
+        server.addEvent(
+            envelope("01kit" + std::to_string(1000000 + n), "kit.saved", "register", ++own, n,
+                     Json{{"productId", productId(n)}, {"components", components}, {"active", true}}));
+    }
+    for (int n = 0; n < customers; ++n) {
+        server.addEvent(envelope("01cus" + std::to_string(1000000 + n), "customer.saved", "register", ++own,
+                                 n,
+                                 Json{{"customerId", customerId(n)},
+                                      {"name", "Cliente " + std::to_string(n)},
+                                      {"creditLimit", 10000000}}));
+    }
+    int ownStep = 0;
+    for (int n = products + kits + customers; n < events; ++n) {
+        if (n % 5 < 2) {
+            auto [type, payload] = ownEventAt(ownStep);
+            server.addEvent(envelope(ownId(ownStep), type, "register", ++own, n, std::move(payload)));
+            ++ownStep;
+        } else {
+            const std::string receipt = "B-" + std::to_string(n);
+            server.addEvent(
+                envelope("01other" + std::to_string(1000000 + n), "sale.recorded", "other", ++other, n,
+                         salePayload(receipt.c_str(),
+                                     Json::array({saleLine(productId(kits + n).c_str(), "Uno", 1, 2500)}),
+                                     Json::array({salePayment("cash", 2500)}), 2500)));
+        }
+    }
+}
+
+// The database being replaced: a shop that sells from stock, so its own sales move stock too.
+void writeLiveSettings(const QString &path, const Clock &clock, UlidGenerator &ids)
+{
+    AppDatabase database = AppDatabase::open(path);
+    CurrencyCatalog formatting;
+    BusinessSettingsRepository settings(database, std::nullopt, formatting, clock, ids);
+    settings.migrate();
+    BusinessSettings shop = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes"));
+    shop.inventoryEnabled = true;
+    settings.save(shop);
+    database.close();
+}
+
+struct Rebuilt
+{
+    CloudRecoveryReport report;
+    QString failure;
+};
+
+// QCoro's waitFor never returns from a task that throws: the failure comes back as a value.
+QCoro::Task<Rebuilt> rebuildCatching(QString path, CloudRecovery recovery, const Clock &clock,
+                                     CloudRecoveryProgressCallback onProgress)
+{
+    Rebuilt rebuilt;
+    try {
+        rebuilt.report = co_await recoverDatabaseFileFromCloud(path, std::move(recovery), clock, onProgress);
+    } catch (const std::exception &error) {
+        rebuilt.failure = QString::fromUtf8(error.what());
+        if (const auto *user = dynamic_cast<const UserError *>(&error)) {
+            rebuilt.failure = user->userMessage();
+        }
+    }
+    co_return rebuilt;
+}
+
+// A count in the rebuilt file; -1 when it cannot be read.
+double countIn(const QString &path, const char *sql)
+{
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, sql);
+        return query.executeStep() ? static_cast<double>(query.getColumn(0).getInt64()) : -1;
+    } catch (const SQLite::Exception &) {
+        return -1;
+    }
+}
+
+// A whole business's log rebuilt from a server on loopback into a register's database. The interface
+// thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
+// rebuild runs; processor time counts every thread (the server's too).
 void rebuildABusinessLogFromLoopback(benchmark::State &state)
 {
     application();
+    const int events = static_cast<int>(state.range(0));
     FakeSyncServer server;
     server.addToken("token", "register");
     server.setPageSize(pageSize);
-    for (int n = 0; n < businessEvents; ++n) {
-        server.addEvent(eventAt(n));
-    }
+    fillServer(server, events);
     server.start();
     SystemClock clock;
     SecureRandomSource random;
@@ -92,35 +277,52 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
                                               QStringLiteral("register"), QStringLiteral("user"),
                                               QStringLiteral("A")},
                                      QStringLiteral("token")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("caja.db"));
     const long before = peakKilobytes();
     qint64 reports = 0;
-    // The interface thread's longest wait between two ticks of a 10 ms timer while the rebuild runs.
-    QElapsedTimer sinceTick;
     qint64 longestHold = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longestHold = std::max(longestHold, sinceTick.restart()); });
-    tick.start(10);
-    sinceTick.start();
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("caja.db"));
+        QFile::remove(path);
+        writeLiveSettings(path, clock, ids);
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longestHold = std::max(longestHold, sinceTick.restart()); });
+        const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
-        const CloudRecoveryReport report = QCoro::waitFor(
-            recoverDatabaseFileFromCloud(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
-                                         clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
-        if (report.events != businessEvents) {
+        tick.start(10);
+        sinceTick.start();
+        const Rebuilt rebuilt =
+            QCoro::waitFor(rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
+                                           clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
+        longestHold = std::max(longestHold, sinceTick.elapsed());
+        tick.stop();
+        cpuSeconds = processCpuSeconds() - cpuBefore;
+        if (!rebuilt.failure.isEmpty()) {
+            qWarning() << "rebuild failed:" << rebuilt.failure;
+            state.SkipWithError("the rebuild failed");
+        } else if (rebuilt.report.events != events) {
             state.SkipWithError("not every event came back");
         }
     }
-    state.counters["events"] = businessEvents;
-    state.counters["ownEvents"] = businessEvents / 5 * 2;
+    state.counters["events"] = events;
     state.counters["progressReports"] = static_cast<double>(reports);
-    state.counters["pages"] = static_cast<double>(businessEvents / pageSize);
+    state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longestHold);
+    state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
+    state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
+    state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
 }
-BENCHMARK(rebuildABusinessLogFromLoopback)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+// The whole business's figure, and a tenth of it to profile.
+BENCHMARK(rebuildABusinessLogFromLoopback)
+    ->Arg(200000)
+    ->Arg(20000)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

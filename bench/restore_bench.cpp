@@ -1,4 +1,6 @@
 #include "data/backup/backup_service.h"
+#include "data/backup/restore_live_state.h"
+#include "data/backup/restore_reconcile.h"
 #include "data/backup/restore_service.h"
 #include "data/database/app_database.h"
 #include "data/pin/pin_hasher.h"
@@ -9,6 +11,7 @@
 #include "support/sale_payloads.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
@@ -100,5 +103,48 @@ void restoreOverALiveDatabase(benchmark::State &state)
     state.counters["extra_MB"] = static_cast<double>(extraKb) / 1024.0;
 }
 BENCHMARK(restoreOverALiveDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The restore's own step, timed apart from the copies around it: the 5,000 sales made since a
+// backup of 200,000 events brought into a copy of the backup and replayed, the live ledgers carried.
+void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
+{
+    application();
+    QTemporaryDir dir;
+    const QString livePath = dir.filePath(QStringLiteral("caja.db"));
+    const QString backupPath = dir.filePath(QStringLiteral("respaldo.db"));
+    AppDatabase database = AppDatabase::open(livePath);
+    SQLite::Database &db = database.connection();
+    db.exec(
+        "INSERT INTO credentials (id, token, organization_id, branch_id, register_id, user_id, "
+        "receipt_prefix, pull_cursor) VALUES (1, 'token', 'org', 'branch', 'register', 'user', 'A', '0')");
+    recordSales(db, 0, backedUpEvents);
+    db.exec("VACUUM INTO '" + backupPath.toStdString() + "'");
+    recordSales(db, backedUpEvents, laterEvents);
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids(clock, random);
+    PinHasher hasher(random, 2);
+    int replayed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copyPath = dir.filePath(QStringLiteral("copia.db"));
+        QFile::remove(copyPath);
+        QFile::copy(backupPath, copyPath);
+        AppDatabase copy = AppDatabase::open(copyPath);
+        state.ResumeTiming();
+        const LiveState live = LiveState::read(db);
+        const Reconciled reconciled = RestoreReconcile::reconcile(copy, live, clock.now(), clock.now(),
+                                                                  ReplayTools{clock, ids, hasher});
+        replayed = reconciled.replay.applied;
+        if (!reconciled.replay.skipped.isEmpty()) {
+            state.SkipWithError("a later sale was not replayed");
+        }
+        state.PauseTiming();
+        copy.close();
+        state.ResumeTiming();
+    }
+    state.counters["replayed"] = replayed;
+}
+BENCHMARK(reconcilingTheLaterSalesIntoTheBackup)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -47,7 +47,7 @@ struct LedgerReplayStores
         , drawer(database, clock)
         , currencies(database.connection(), formatting, clock)
         , returns(stock, database.connection())
-        , ownSaleStock(ownSaleStockSwitch(settings))
+        , ownSaleStock(settled(ownSaleStockSwitch(settings)))
         , history(database, {}, ownSaleStock() ? &returns : nullptr, movements.primaryCurrency(),
                   reversalHooks())
     {
@@ -60,11 +60,26 @@ struct LedgerReplayStores
             projections,
             {[this]() -> StockSqlite & { return stock; }, [this]() -> BranchRepository & { return branches; },
              [this]() -> CatalogSqlite & { return catalog; }, [this]() -> KitRepository & { return kits; }},
-            StockRouteContext{
-                identity.branchId, identity.registerId, pulledStockSwitch(settings), {}, ownSaleStock});
+            StockRouteContext{identity.branchId,
+                              identity.registerId,
+                              settled(pulledStockSwitch(settings)),
+                              {},
+                              ownSaleStock});
         routeSaleCashEvents(
             projections, [this]() -> ShiftRepository & { return shifts; },
             [this]() -> CashMovementRepository & { return movements; });
+    }
+
+    // The settings were replayed before the ledgers and no ledger event changes them: a switch read
+    // at its first use holds for the whole replay, instead of reading the settings at every event.
+    static std::function<bool()> settled(std::function<bool()> change)
+    {
+        return [change = std::move(change), on = std::optional<bool>()]() mutable {
+            if (!on) {
+                on = change();
+            }
+            return *on;
+        };
     }
 
     static SQLite::Database &withCatalog(SQLite::Database &connection)

@@ -31,7 +31,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <variant>
@@ -81,6 +83,48 @@ void stagePage(SQLite::Database &connection, const std::vector<Json> &events, qi
         insert.reset();
     }
     unit.commit();
+}
+
+// The download's file while pages come in; used by one worker job at a time.
+struct StagingFile
+{
+    void open(const QString &path)
+    {
+        database.emplace(AppDatabase::open(path));
+        createStaging(database->connection());
+    }
+    void stage(const std::vector<Json> &events) { stagePage(database->connection(), events, position); }
+    void close()
+    {
+        if (database) {
+            database->close();
+        }
+    }
+
+    std::optional<AppDatabase> database;
+    // Read by the interface thread only between jobs.
+    qint64 position = 0;
+};
+
+// Runs `work` on a worker; what it throws comes back as it was thrown.
+std::exception_ptr runCaught(const std::function<void()> &work)
+{
+    try {
+        work();
+        return {};
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// Temporaries stay out of the awaited expressions: the compiler destroys some of them twice.
+QCoro::Task<> offThisThread(std::function<void()> work)
+{
+    QFuture<std::exception_ptr> working = QtConcurrent::run(runCaught, std::move(work));
+    const std::exception_ptr failure = co_await working;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 QString nameOf(qint64 position, const std::optional<std::string> &id)
@@ -493,6 +537,11 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
     SQLite::Database &connection = database.connection();
     SQLite::Transaction unit(connection);
     LedgerReplay replay(database, tools.ids, identity);
+    // Each void or refund looks up what its sale took by the receipt; without an index that reads
+    // every movement before it, once per reversal. The register itself keeps none (it would cost
+    // every sale a write), so the index lives only as long as the replay.
+    connection.exec("CREATE INDEX IF NOT EXISTS replay_sale_movements ON stock_movements (reference)"
+                    " WHERE type = 'sale'");
     const auto apply = [&replay, &identity](const Event &event) {
         try {
             if (event.registerId() == identity.registerId) {
@@ -537,6 +586,7 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
         }
     }
     flush();
+    connection.exec("DROP INDEX IF EXISTS replay_sale_movements");
     unit.commit();
 }
 
@@ -556,37 +606,42 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
     }
     report(onProgress, CloudRecoveryMessages::downloading(), 0, 0);
     Downloaded downloaded;
-    {
-        AppDatabase database = AppDatabase::open(path);
-        try {
-            SQLite::Database &connection = database.connection();
-            createStaging(connection);
-            downloaded.cursor = QStringLiteral("0");
-            // A cursor asked twice is a server going round in circles: its log has no end.
-            std::unordered_set<QString> asked;
-            qint64 position = 0;
-            bool hasMore = true;
-            while (hasMore) {
-                throwIfStopped(stop);
-                asked.insert(downloaded.cursor);
-                RecoveryPage page = co_await _source->page(downloaded.cursor);
-                throwIfStopped(stop);
-                if (page.hasMore && asked.count(page.cursor) > 0) {
-                    throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
-                }
-                stagePage(connection, page.events, position);
-                ++downloaded.pages;
-                report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, position);
-                downloaded.cursor = page.cursor;
-                hasMore = page.hasMore;
-                page.events.clear();
-                downloaded.last = std::move(page);
+    // The staging file is opened, written and closed on workers, one job at a time: a page of
+    // thousands of events written and committed would hold the interface thread.
+    const auto staging = std::make_shared<StagingFile>();
+    std::exception_ptr downloadFailure;
+    try {
+        QCoro::Task<> opening = offThisThread([staging, path] { staging->open(path); });
+        co_await std::move(opening);
+        downloaded.cursor = QStringLiteral("0");
+        // A cursor asked twice is a server going round in circles: its log has no end.
+        std::unordered_set<QString> asked;
+        bool hasMore = true;
+        while (hasMore) {
+            throwIfStopped(stop);
+            asked.insert(downloaded.cursor);
+            RecoveryPage page = co_await _source->page(downloaded.cursor);
+            throwIfStopped(stop);
+            if (page.hasMore && asked.count(page.cursor) > 0) {
+                throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
             }
-            database.close();
-        } catch (...) {
-            database.close();
-            throw;
+            auto events = std::make_shared<const std::vector<Json>>(std::move(page.events));
+            page.events.clear();
+            QCoro::Task<> staged = offThisThread([staging, events] { staging->stage(*events); });
+            co_await std::move(staged);
+            ++downloaded.pages;
+            report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, staging->position);
+            downloaded.cursor = page.cursor;
+            hasMore = page.hasMore;
+            downloaded.last = std::move(page);
         }
+    } catch (...) {
+        downloadFailure = std::current_exception();
+    }
+    QCoro::Task<> closing = offThisThread([staging] { staging->close(); });
+    co_await std::move(closing);
+    if (downloadFailure) {
+        std::rethrow_exception(downloadFailure);
     }
     LiveHandOver handOver;
     if (live != nullptr) {

@@ -8,6 +8,10 @@
 
 #include <QStringDecoder>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <variant>
 
 namespace {
 
@@ -35,6 +39,18 @@ QString recoveryMessage(const QString &body)
         // Not JSON: the body is the message.
     }
     return body;
+}
+
+// What the reading throws comes back as it was thrown: a future would make it anonymous.
+using PageReading = std::variant<RecoveryPage, std::exception_ptr>;
+
+PageReading readAnswerCaught(int status, const QByteArray &body)
+{
+    try {
+        return HttpRecoverySource::readAnswer(status, body);
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 } // namespace
@@ -77,7 +93,14 @@ QCoro::Task<RecoveryPage> HttpRecoverySource::page(QString cursor)
     const SyncRawReply reply =
         co_await _requests->requestRaw("GET", QStringLiteral("/sync/recover"), std::nullopt,
                                        SyncServerRequests::timeout, cursorQuery(cursor));
-    co_return readAnswer(reply.status, reply.body);
+    // A page of thousands of events takes tens of milliseconds to read: not on the interface thread.
+    // The future is named: the compiler destroys some temporaries of an awaited expression twice.
+    QFuture<PageReading> reading = QtConcurrent::run(readAnswerCaught, reply.status, reply.body);
+    PageReading read = co_await reading;
+    if (const auto *failure = std::get_if<std::exception_ptr>(&read)) {
+        std::rethrow_exception(*failure);
+    }
+    co_return std::get<RecoveryPage>(std::move(read));
 }
 
 RecoveryPage HttpRecoverySource::readAnswer(int status, const QByteArray &body)
