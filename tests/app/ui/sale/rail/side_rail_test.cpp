@@ -1,6 +1,7 @@
 #include "ui/sale/rail/side_rail.h"
 
 #include "app/ui/sale/sale_fixture.h"
+#include "support/design_scroll_bars.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_fonts.h"
@@ -357,4 +358,23 @@ TEST_F(SideRailTest, theSyncRowShowsItsTextsWholeAtEveryWidth)
         EXPECT_LE(row->titleBox().right(), row->width() - 8 - 24) << "the title stands clear of the square";
     }
     sheet(QStringLiteral("riel-sincronizacion"));
+}
+
+// On a small screen the rail opened over the sale scrolls its entries with the design's bar, not
+// one drawn by the platform because of the see-through background behind the entries.
+TEST_F(SideRailTest, theRailOpenedOverASmallScreenScrollsWithTheDesignsBar)
+{
+    const ThemeApplied theme;
+    open(QSize(800, 520));
+    tap(QStringLiteral("rail-toggle"));
+    settle();
+    QScrollBar *bar = nullptr;
+    for (QScrollBar *found : screen->findChildren<QScrollBar *>()) {
+        if (found->isVisibleTo(window.get()) && found->orientation() == Qt::Vertical
+            && found->mapTo(window.get(), QPoint()).x() < 320) {
+            bar = found;
+        }
+    }
+    expectDesignScrollBar(bar);
+    window->grab().save(QStringLiteral("/tmp/riel-abierto-800x520.png"));
 }
