@@ -378,3 +378,39 @@ TEST_F(SideRailTest, theRailOpenedOverASmallScreenScrollsWithTheDesignsBar)
     expectDesignScrollBar(bar);
     window->grab().save(QStringLiteral("/tmp/riel-abierto-800x520.png"));
 }
+
+// The exit row's two buttons read whole beside each other wherever the rail stands open.
+TEST_F(SideRailTest, theExitButtonsReadTheirLabelsWhole)
+{
+    loadDesignFonts();
+    struct Place
+    {
+        const char *name;
+        QSize window;
+        const char *tap;
+    };
+    const Place places[] = {{"docked rail", {1280, 800}, nullptr},
+                            {"docked rail of a wide short window", {1280, 600}, nullptr},
+                            {"rail opened over the sale", {800, 600}, "rail-toggle"}};
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        open(place.window);
+        if (place.tap != nullptr) {
+            tap(QString::fromLatin1(place.tap));
+        }
+        settle();
+        int found = 0;
+        for (const char *key : {"rail-close-shift", "rail-sign-out"}) {
+            for (SBtn *button : screen->findChildren<SBtn *>(QString::fromLatin1(key))) {
+                if (button->isVisibleTo(window.get())) {
+                    ++found;
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << key << " is cut";
+                }
+            }
+        }
+        EXPECT_EQ(found, 2);
+        window->grab().save(QStringLiteral("/tmp/riel-salida-%1x%2.png")
+                                .arg(place.window.width())
+                                .arg(place.window.height()));
+    }
+}
