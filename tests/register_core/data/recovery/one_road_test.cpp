@@ -24,6 +24,7 @@
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_server_address.h"
+#include "domain/base/errors.h"
 #include "domain/catalog/kit.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
@@ -455,6 +456,35 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
     EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]),
               ledgerRowsOf(_b.reg->database().connection(), ledgerQueries[0][1]))
         << "the stock of the register that never lost anything";
+}
+
+TEST_F(OneRoadTest, recordingsThatFailedLeaveNoHoleInTheLogSoTheRegisterStillRebuildsFromTheServer)
+{
+    ShopDay day(_a);
+    day.firstShift();
+    SQLite::Database &live = _a.reg->database().connection();
+    // A store's own write fails after its event was numbered.
+    day.at("11:05");
+    EXPECT_THROW(_a.reg->record(EventType::productSaved,
+                                productPayload(QStringLiteral("p-nuevo"), QStringLiteral("p-nuevo"),
+                                               QStringLiteral("Nuevo"), 100, 50),
+                                [](const Event &) { throw StateError(QStringLiteral("disco lleno")); }),
+                 StateError);
+    // A close short of cash whose own event the database refuses: the shortage recorded before it in
+    // the same unit goes with it.
+    live.exec("CREATE TRIGGER refused BEFORE INSERT ON events WHEN NEW.type = 'shift.closed'"
+              " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    day.at("11:06");
+    EXPECT_ANY_THROW(day.close(1000, 0));
+    live.exec("DROP TRIGGER refused");
+    day.lastSales();
+    push(_a, "token-a");
+
+    EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), _a.scalar("SELECT COUNT(*) FROM events"))
+        << "every number the log holds from the first to the last";
+    const std::map<std::string, LedgerRows> before = ledgersOf(live);
+    SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(), SQLite::OPEN_READONLY);
+    expectSameLedgers(before, ledgersOf(rebuilt));
 }
 
 TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndTheLedgersAsTheyAre)
