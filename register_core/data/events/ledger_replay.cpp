@@ -193,6 +193,13 @@ void LedgerReplay::shiftClosed(const Event &event)
     if (!shift || shift->id != closed.shiftId) {
         return;
     }
+    // Rates typed after the opening reach the log only with the close; each is captured as the
+    // register captured it, at the instant it was typed. The opening's own are kept.
+    for (const CapturedRate &captured : closed.exchangeRates) {
+        _clock.set(captured.capturedAt.value_or(event.occurredAt()));
+        _stores->currencies.captureRates(shift->id, {captured.rate});
+    }
+    _clock.set(event.occurredAt());
     _stores->shifts.close(shift->id, closed.countedCash);
     if (closed.floatLeft) {
         _stores->drawer.setBalance({{_stores->movements.primaryCurrency(), *closed.floatLeft}},

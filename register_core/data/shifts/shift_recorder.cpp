@@ -88,6 +88,7 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
         for (const DrawerCheck &check : _stores.drawer.checks(shift.id)) {
             payload.drawerChecks << drawerCheckSentence(check, _stores.catalog);
         }
+        payload.exchangeRates = _stores.currencies.capturedRatesOf(shift.id);
         const Event event = _stores.record(EventType::shiftClosed, payload.toJson(), {});
         std::map<QString, qint64> left(close.leftInDrawer.begin(), close.leftInDrawer.end());
         if (left.empty()) {

@@ -50,6 +50,9 @@ struct ShiftClosed
     // Sentences about the drawer's checks, appended to the note. A note made only of them was
     // added after the other keys, and stays at the end where readers of that form find it.
     QStringList drawerChecks{};
+    // Every rate the shift holds at its close, rates typed after the opening included, so the
+    // close tells a rebuild what `shift.opened` could not. Written only when there is one.
+    std::vector<CapturedRate> exchangeRates{};
 
     // Throws ArgumentError without any count.
     static void checkCounts(const std::vector<DrawerCount> &counts);
@@ -66,6 +69,8 @@ struct ShiftClosedReading
     std::optional<QString> note;
     std::optional<QString> cashierId;
     std::optional<QString> cashierName;
+    // Empty for a close recorded before closes carried them.
+    std::vector<CapturedRate> exchangeRates;
 
     static ShiftClosedReading fromJson(const Json &payload);
 };

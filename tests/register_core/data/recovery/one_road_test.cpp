@@ -169,7 +169,8 @@ struct ServiceCounter
 // A register's working day, recorded by the register's own recorders at the times a clock gives:
 // stock received and a count corrected by hand, a shift with cash, weight, kit and credit sales, a
 // refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a
-// close short of cash, then a second shift opened with dollars at the day's rate.
+// dollar rate typed after the opening, a close short of cash, then a second shift opened with
+// dollars at the day's rate.
 struct ShopDay
 {
     explicit ShopDay(SaleTestRegister &shop)
@@ -294,6 +295,10 @@ struct ShopDay
         }
         at("08:00");
         shiftId = shifts().open(shop.owner, 50000, {}).id;
+        // Dollars taken from mid-morning on: the rates screen asks for the day's rate, as the
+        // shell stores it.
+        at("08:05");
+        shop.reg->currencies().captureRates(shiftId, {ExchangeRate{QStringLiteral("USD"), 1740}});
         at("08:10");
         sell({{&kit, 2}, {&cheese, 0.75}, {&milk, 1}}, {dayTender("cash", 25000)}, 4500);
         at("08:20");
