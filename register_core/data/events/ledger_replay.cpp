@@ -15,6 +15,7 @@
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_recorder.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
@@ -201,11 +202,7 @@ void LedgerReplay::shiftClosed(const Event &event)
     }
     _clock.set(event.occurredAt());
     _stores->shifts.close(shift->id, closed.countedCash);
-    if (closed.floatLeft) {
-        _stores->drawer.setBalance({{_stores->movements.primaryCurrency(), *closed.floatLeft}},
-                                   closed.cashierName.value_or(shift->cashierName));
-    }
-    _stores->drawer.resume();
+    leaveDrawerAfterClose(_stores->drawer, closed, _stores->movements.primaryCurrency(), shift->cashierName);
 }
 
 void LedgerReplay::cashMovement(const Event &event)

@@ -94,14 +94,14 @@ Json ShiftOpened::toJson() const
     payload["cashierId"] = cashierId.toStdString();
     payload["cashierName"] = cashierName.toStdString();
     if (!exchangeRates.empty()) {
-        Json rates = Json::array();
+        Json list = Json::array();
         for (const ExchangeRate &rate : exchangeRates) {
             Json entry = Json::object();
             entry["currency"] = rate.currency.toStdString();
             entry["rate"] = rate.rate;
-            rates.push_back(std::move(entry));
+            list.push_back(std::move(entry));
         }
-        payload["exchangeRates"] = std::move(rates);
+        payload["exchangeRates"] = std::move(list);
     }
     if (expectedFloat) {
         payload["expectedFloat"] = *expectedFloat;
@@ -157,6 +157,13 @@ Json ShiftClosed::toJson() const
     if (cashierName) {
         payload["cashierName"] = cashierName->toStdString();
     }
+    if (!leftInDrawer.empty()) {
+        Json drawers = Json::array();
+        for (const auto &[currency, amount] : leftInDrawer) {
+            drawers.push_back(Json{{"currency", currency.toStdString()}, {"amount", amount}});
+        }
+        payload["leftInDrawer"] = std::move(drawers);
+    }
     if (!exchangeRates.empty()) {
         Json rates = Json::array();
         for (const CapturedRate &captured : exchangeRates) {
@@ -185,8 +192,28 @@ ShiftClosedReading ShiftClosedReading::fromJson(const Json &payload)
     closed.note = payloadText(payload, "note");
     closed.cashierId = payloadText(payload, "cashierId");
     closed.cashierName = payloadText(payload, "cashierName");
+    if (const auto drawers = payload.find("leftInDrawer"); drawers != payload.end() && drawers->is_array()) {
+        std::map<QString, qint64> left;
+        for (const Json &drawer : *drawers) {
+            if (const std::optional<QString> currency = payloadText(drawer, "currency")) {
+                left.emplace(*currency, payloadInt(drawer, "amount"));
+            }
+        }
+        closed.leftInDrawer = std::move(left);
+    }
     closed.exchangeRates = capturedRatesIn(payload);
     return closed;
+}
+
+std::optional<std::map<QString, qint64>> ShiftClosedReading::drawerLeft(const QString &primaryCurrency) const
+{
+    if (leftInDrawer) {
+        return leftInDrawer;
+    }
+    if (floatLeft) {
+        return std::map<QString, qint64>{{primaryCurrency, *floatLeft}};
+    }
+    return std::nullopt;
 }
 
 bool repairLegacyShiftClosed(Json &payload, Timestamp occurredAt, const ShiftLookup &shiftAt)

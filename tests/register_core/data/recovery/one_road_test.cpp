@@ -278,11 +278,13 @@ struct ShopDay
         return ShiftToClose{{drawer}, QStringLiteral("Corte"), floatLeft, {}};
     }
 
-    void close(qint64 shortBy, qint64 floatLeft)
+    void close(qint64 shortBy, qint64 floatLeft, std::vector<std::pair<QString, qint64>> leftInDrawer = {})
     {
         const std::optional<Shift> open = shop.reg->shifts().currentOpen();
         const qint64 expected = shop.reg->shifts().expectedForClose(open->id);
-        shifts().close(*open, closing(expected - shortBy, floatLeft), shop.owner);
+        ShiftToClose counted = closing(expected - shortBy, floatLeft);
+        counted.leftInDrawer = std::move(leftInDrawer);
+        shifts().close(*open, counted, shop.owner);
     }
 
     // Everything up to the second shift's opening.
@@ -340,7 +342,7 @@ struct ShopDay
         shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
-    // Three sales of the second shift and its close.
+    // Three sales of the second shift and its close, which leaves the dollars in their drawer.
     void lastSales()
     {
         at("11:10");
@@ -350,7 +352,7 @@ struct ShopDay
         at("11:30");
         sell({{&cheese, 0.5}}, {dayTender("cash", 8000)});
         at("12:00");
-        close(0, 25000);
+        close(0, 25000, {{QStringLiteral("MXN"), 25000}, {QStringLiteral("USD"), 2000}});
     }
 
     SaleTestRegister &shop;

@@ -95,8 +95,11 @@ TEST(ShiftClosed, readsBackWhatItWroteAndToleratesAnOlderClose)
         {ExchangeRate{QStringLiteral("USD"), 1740},
          Timestamp::parseIso(QStringLiteral("2026-03-02T08:05:00.25Z"))}};
     closed.exchangeRates = rates;
+    closed.leftInDrawer = {{QStringLiteral("MXN"), 300}, {QStringLiteral("USD"), 2000}};
     const ShiftClosedReading read = ShiftClosedReading::fromJson(closed.toJson());
     EXPECT_EQ(read.exchangeRates, rates);
+    const std::map<QString, qint64> bothDrawers{{QStringLiteral("MXN"), 300}, {QStringLiteral("USD"), 2000}};
+    EXPECT_EQ(read.drawerLeft(QStringLiteral("MXN")), bothDrawers);
     EXPECT_EQ(read.shiftId, QStringLiteral("s1"));
     EXPECT_EQ(read.countedCash, 0);
     EXPECT_EQ(read.expectedCash, 700);
@@ -111,6 +114,12 @@ TEST(ShiftClosed, readsBackWhatItWroteAndToleratesAnOlderClose)
     EXPECT_EQ(older.countedCash, 1500);
     EXPECT_FALSE(older.floatLeft);
     EXPECT_TRUE(older.exchangeRates.empty());
+    EXPECT_FALSE(older.drawerLeft(QStringLiteral("MXN"))) << "a close that says nothing of the drawer";
+    const std::map<QString, qint64> floatAlone{{QStringLiteral("MXN"), 500}};
+    EXPECT_EQ(ShiftClosedReading::fromJson(parseJson(R"({"shiftId":"s3","floatLeft":500})"))
+                  .drawerLeft(QStringLiteral("MXN")),
+              floatAlone)
+        << "a close recorded before the drawers were carried leaves its float in the primary one";
 
     const ShiftClosedReading odd = ShiftClosedReading::fromJson(parseJson(
         R"({"shiftId":"s2","exchangeRates":["USD",{"currency":"USD","rate":1740.9,"capturedAt":"ayer"}]})"));
