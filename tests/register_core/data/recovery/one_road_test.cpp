@@ -415,6 +415,65 @@ protected:
         return path;
     }
 
+    // A register pushes two deliveries its last backup never saw, then loses its disk and comes
+    // back from that backup, numbering past a margin. Returns the last number the server holds.
+    qint64 restoreOverALostDatabase(ShopDay &day)
+    {
+        day.catalogue();
+        CredentialsRepository(_a.reg->database().connection())
+            .save(Credentials{QStringLiteral("token-a"), _a.identity, QStringLiteral("0")});
+        const QString folder = _a.dir.filePath(QStringLiteral("respaldos"));
+        const QByteArray key(32, '\x21');
+        BackupService backups(_a.reg->database().connection(), folder, key, _a.clock);
+        const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+        day.at("07:30");
+        day.receive(day.milk, 20, 1900);
+        day.receive(day.bar, 10, 900);
+        push(_a, "token-a");
+        const qint64 lastOnServer = _a.scalar("SELECT MAX(sequence) FROM events");
+
+        _a.reg->close();
+        _a.reg.reset();
+        const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            QFile::remove(path + QLatin1String(suffix));
+        }
+        const RestoreReport report = waitForTask(
+            BackupRestore::recoverDatabaseFile(backup.file, path, key, folder, {}, QStringLiteral("org"),
+                                               _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}));
+        EXPECT_TRUE(report.liveUnreadable);
+        _a.open();
+        return lastOnServer;
+    }
+
+    // The register's own sync, two cycles of push then pull.
+    void syncTwice()
+    {
+        SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token-a"), _timers);
+        PushSynchronizer queue(client, _a.reg->eventLog(), _a.clock);
+        CredentialsRepository credentials(_a.reg->database().connection());
+        PullHooks hooks;
+        hooks.serverProgress = [this](const Json &progress) { _a.reg->applyServerProgress(progress); };
+        PullSynchronizer pull(client, _a.reg->database(), credentials, _a.clock, hooks);
+        OpportunisticSynchronizer sync(pull, queue, _a.reg->events(), _timers, _a.random);
+        waitForTask(sync.syncNow());
+        waitForTask(sync.syncNow());
+    }
+
+    // With nothing left of the register, the server's log of it rebuilds whole, with the deliveries
+    // the lost disk held and the backup never saw.
+    void expectWholeOnServer(qint64 events)
+    {
+        const QString rebuilt = _after.dir.filePath(QStringLiteral("de-la-nube.db"));
+        const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
+        const CloudRecoveryReport recovered =
+            waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
+                            .rebuildInto(rebuilt, {}, nullptr));
+        EXPECT_EQ(recovered.events, events);
+        SQLite::Database once(rebuilt.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
+    }
+
     FakeSyncServer _server;
     FakeTimerFactory _timers;
     SaleTestRegister _a;
@@ -519,45 +578,11 @@ TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndThe
 TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServersLogOfTheRegister)
 {
     ShopDay day(_a);
-    day.catalogue();
-    CredentialsRepository(_a.reg->database().connection())
-        .save(Credentials{QStringLiteral("token-a"), _a.identity, QStringLiteral("0")});
-    const QString folder = _a.dir.filePath(QStringLiteral("respaldos"));
-    const QByteArray key(32, '\x21');
-    BackupService backups(_a.reg->database().connection(), folder, key, _a.clock);
-    const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
-    // Recorded and pushed after the backup: the server holds numbers the backup never saw.
-    day.at("07:30");
-    day.receive(day.milk, 20, 1900);
-    day.receive(day.bar, 10, 900);
-    push(_a, "token-a");
-    const qint64 lastOnServer = _a.scalar("SELECT MAX(sequence) FROM events");
-
-    // The disk dies with the database on it; the backup comes back in its place.
-    _a.reg->close();
-    _a.reg.reset();
-    const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
-    for (const char *suffix : {"", "-wal", "-shm"}) {
-        QFile::remove(path + QLatin1String(suffix));
-    }
-    const RestoreReport report = waitForTask(
-        BackupRestore::recoverDatabaseFile(backup.file, path, key, folder, {}, QStringLiteral("org"),
-                                           _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}));
-    ASSERT_TRUE(report.liveUnreadable);
-    _a.open();
+    const qint64 lastOnServer = restoreOverALostDatabase(day);
     day.at("09:00");
     day.receive(day.milk, 5, 1900);
 
-    // The register's own sync, two cycles of push then pull.
-    SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token-a"), _timers);
-    PushSynchronizer queue(client, _a.reg->eventLog(), _a.clock);
-    CredentialsRepository credentials(_a.reg->database().connection());
-    PullHooks hooks;
-    hooks.serverProgress = [this](const Json &progress) { _a.reg->applyServerProgress(progress); };
-    PullSynchronizer pull(client, _a.reg->database(), credentials, _a.clock, hooks);
-    OpportunisticSynchronizer sync(pull, queue, _a.reg->events(), _timers, _a.random);
-    waitForTask(sync.syncNow());
-    waitForTask(sync.syncNow());
+    syncTwice();
     EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
     EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1)
         << "the first event after the restore follows the last the server holds";
@@ -570,13 +595,30 @@ TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServ
               lastOnServer + 2);
 
     // The disk dies again, with nothing left of it: the server's log of this register is whole.
-    const QString rebuilt = _after.dir.filePath(QStringLiteral("de-la-nube.db"));
-    const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
-    const CloudRecoveryReport recovered =
-        waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
-                        .rebuildInto(rebuilt, {}, nullptr));
-    EXPECT_EQ(recovered.events, lastOnServer + 1);
-    // What the lost disk held and the backup never saw comes back with it.
-    SQLite::Database once(rebuilt.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
+    expectWholeOnServer(lastOnServer + 1);
+}
+
+TEST_F(OneRoadTest, aRebuildFromTheServerBeforeTheRestoresNumbersWereSettledKeepsThemWaitingForIt)
+{
+    ShopDay day(_a);
+    const qint64 lastOnServer = restoreOverALostDatabase(day);
+    day.at("09:00");
+    day.receive(day.milk, 5, 1900);
+
+    // Rebuilt from the server before any pull said where the register's log stands there.
+    const QString rebuilt = rebuild(QStringLiteral("reconstruida.db"));
+    _a.reg->close();
+    _a.reg.reset();
+    const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+    }
+    ASSERT_TRUE(QFile::copy(rebuilt, path));
+    _a.open();
+    EXPECT_TRUE(_a.reg->events().pending().empty()) << "the numbers past the margin still wait";
+
+    syncTwice();
+    EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
+    EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1);
+    expectWholeOnServer(lastOnServer + 1);
 }
