@@ -149,12 +149,22 @@ std::vector<ExchangeRate> CurrencyRepository::captureRates(const QString &shiftI
 
 std::vector<ExchangeRate> CurrencyRepository::ratesOf(const QString &shiftId) const
 {
+    std::vector<ExchangeRate> rates;
+    for (const CapturedRate &captured : capturedRatesOf(shiftId)) {
+        rates.push_back(captured.rate);
+    }
+    return rates;
+}
+
+std::vector<CapturedRate> CurrencyRepository::capturedRatesOf(const QString &shiftId) const
+{
     SQLite::Statement query(_connection,
                             "SELECT * FROM shift_exchange_rates WHERE shift_id = ? ORDER BY currency");
     query.bind(1, utf8(shiftId));
-    std::vector<ExchangeRate> rates;
+    std::vector<CapturedRate> rates;
     while (query.executeStep()) {
-        rates.push_back(rateFrom(query));
+        rates.push_back(
+            CapturedRate{rateFrom(query), Timestamp::tryParseIso(textOf(query.getColumn("captured_at")))});
     }
     return rates;
 }

@@ -10,6 +10,7 @@
 #include "data/departments/department_catalog.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/events/ledger_replay.h"
+#include "data/events/sequence_margin.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/sql_values.h"
@@ -219,6 +220,9 @@ struct LiveCounters
 {
     qint64 sequence = 0;
     ReceiptCounters receipts;
+    // Numbers a restore drew past a margin, still waiting for the server's word: the unsent events
+    // kept carry them, and they must not go up before the next pull has settled them.
+    std::optional<SequenceMargin::Waiting> margin;
 };
 
 // What the rebuild takes from the database it replaces, read on the thread that owns that
@@ -342,6 +346,7 @@ std::optional<LiveCounters> liveCounters(SQLite::Database *live, QStringList &sk
             }
         }
         counters.receipts = BackupFiles::receiptCounters(*live);
+        counters.margin = SequenceMargin::waiting(*live);
         return counters;
     } catch (const std::exception &error) {
         skipped << QStringLiteral("Contadores de la base actual: %1").arg(QString::fromUtf8(error.what()));
@@ -393,6 +398,9 @@ void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &ke
     SQLite::Statement counter(target, "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");
     counter.bind(1, static_cast<int64_t>(sequence));
     counter.exec();
+    if (live && live->margin) {
+        SequenceMargin::begin(target, live->margin->lastKnown, live->margin->marginEnd);
+    }
     SQLite::Statement receipt(target,
                               "INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES (?, ?)");
     for (const auto &[prefix, number] : receipts) {
