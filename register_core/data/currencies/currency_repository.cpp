@@ -105,12 +105,14 @@ void CurrencyRepository::applyPrimarySymbol()
 
 TaxSettings CurrencyRepository::readTax() const
 {
-    ensureRow();
+    // Read at every scan: a missing row reads as the table's defaults, with no write.
     SQLite::Statement query(_connection,
                             "SELECT prices_include_tax, tax_breakdown_on_receipt, default_tax_rate"
                             " FROM money_settings WHERE id = 1");
-    query.executeStep();
     TaxSettings tax;
+    if (!query.executeStep()) {
+        return tax;
+    }
     tax.pricesIncludeTax = query.getColumn("prices_include_tax").getInt() == 1;
     tax.showBreakdownOnReceipt = query.getColumn("tax_breakdown_on_receipt").getInt() == 1;
     tax.defaultRate =

@@ -34,6 +34,11 @@ bool movesTheGrid(EventType type)
            || type == EventType::inventoryMovement || type == EventType::supplierDelivery;
 }
 
+// Posted below the repaint's own priority, so that a scan's line is on screen before the product
+// pool is read again.
+const QEvent::Type poolReloadEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int afterRepaintPriority = Qt::LowEventPriority - 1;
+
 // The one sale screen on view: other parts of the program reach it through the entry points
 // below, and there is only ever one.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the screen's one registry
@@ -468,6 +473,37 @@ void SaleScreen::reloadPool()
     if (_inputs.poolLoader) {
         _pool = _inputs.poolLoader();
     }
+}
+
+void SaleScreen::reloadPoolLater()
+{
+    if (_poolReloadQueued) {
+        return;
+    }
+    _poolReloadQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(poolReloadEvent), afterRepaintPriority);
+}
+
+bool SaleScreen::event(QEvent *event)
+{
+    if (event->type() != poolReloadEvent) {
+        return QWidget::event(event);
+    }
+    _poolReloadQueued = false;
+    try {
+        if (_inputs.poolLoader) {
+            std::vector<Product> pool = _inputs.poolLoader();
+            // The same pool ranks and suggests the same: only a changed one is drawn again.
+            if (pool != _pool) {
+                _pool = std::move(pool);
+                redraw();
+            }
+        }
+    } catch (...) {
+        (_inputs.errorReport ? _inputs.errorReport : DetachedFailureReport(logDetachedFailure))(
+            QStringLiteral("catalogo"), std::current_exception());
+    }
+    return true;
 }
 
 void SaleScreen::scheduleCatalogRefresh()
