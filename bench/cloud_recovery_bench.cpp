@@ -24,6 +24,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -255,6 +256,26 @@ double countIn(const QString &path, const char *sql)
     }
 }
 
+// With LUMARO_BENCH_KEEP set to a folder, the rebuilt file is copied there as rebuilt-<events>.db, so
+// that the ledgers of two builds can be compared table by table.
+void keepForComparison(const QString &path, int events)
+{
+    const QByteArray folder = qgetenv("LUMARO_BENCH_KEEP");
+    if (folder.isEmpty()) {
+        return;
+    }
+    const std::string copy = folder.toStdString() + "/rebuilt-" + std::to_string(events) + ".db";
+    std::remove(copy.c_str());
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement vacuum(db, "VACUUM INTO ?");
+        vacuum.bind(1, copy);
+        vacuum.exec();
+    } catch (const SQLite::Exception &error) {
+        qWarning() << "the rebuilt file could not be kept:" << error.what();
+    }
+}
+
 // A whole business's log rebuilt from a server on loopback into a register's database. The interface
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
 // rebuild runs; processor time counts every thread (the server's too).
@@ -316,6 +337,7 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
     state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
     state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
+    keepForComparison(path, events);
 }
 // The whole business's figure, and a tenth of it to profile.
 BENCHMARK(rebuildABusinessLogFromLoopback)

@@ -7,6 +7,7 @@
 #include "data/cashiers/cashier_schema.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/departments/department_catalog.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/events/ledger_replay.h"
@@ -52,6 +53,13 @@ const char *const pinKeyTable = "cashier_pin_key";
 // Events are converted and replayed this many at a time: a business's log never sits whole in memory.
 constexpr int replayChunk = 2000;
 
+// The rebuild's file is thrown away unless the whole rebuild succeeds, so its commits need not
+// wait for the disk; the last one does, before the file can take the database's place.
+void commitWithoutWaiting(SQLite::Database &connection)
+{
+    connection.exec("PRAGMA synchronous = OFF");
+}
+
 void deleteWithCompanions(const QString &path)
 {
     BackupFiles::deleteQuietly(path);
@@ -91,6 +99,7 @@ struct StagingFile
     void open(const QString &path)
     {
         database.emplace(AppDatabase::open(path));
+        commitWithoutWaiting(database->connection());
         createStaging(database->connection());
     }
     void stage(const std::vector<Json> &events) { stagePage(database->connection(), events, position); }
@@ -468,6 +477,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
     AppDatabase database = AppDatabase::open(path);
     try {
         SQLite::Database &connection = database.connection();
+        commitWithoutWaiting(connection);
         const qint64 total = convertStaged(connection, identity, tools.clock.now().toIso(), stop);
         requireWholeOwnLog(connection, downloaded.last, identity);
         CloudRecoveryReport result;
@@ -484,19 +494,30 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
 
-        qint64 done = 0;
-        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
-            throwIfStopped(stop);
-            result.skipped << RestoreReconcile::replayEvents(database, chunk, tools).skipped;
-            done += static_cast<qint64>(chunk.size());
-            report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
-        });
+        {
+            // One replay for the whole log: its stores are built once and it commits once.
+            EventReplay business(database, tools);
+            qint64 done = 0;
+            forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
+                throwIfStopped(stop);
+                for (const Event &event : chunk) {
+                    business.apply(event);
+                }
+                done += static_cast<qint64>(chunk.size());
+                report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
+            });
+            result.skipped << business.finish().skipped;
+        }
         result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
         throwIfStopped(stop);
         projectLedgers(database, tools, identity);
         connection.exec("DROP TABLE recovery_staging");
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
+        // The summaries a close would write go in without waiting; the close then copies the
+        // whole log into the file and waits for the disk to hold it.
+        catchUpSummaries(connection);
+        connection.exec("PRAGMA synchronous = FULL");
         database.close();
         return result;
     } catch (...) {
