@@ -646,9 +646,14 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
             if (page.hasMore && asked.count(page.cursor) > 0) {
                 throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
             }
-            auto events = std::make_shared<const std::vector<Json>>(std::move(page.events));
+            auto events = std::make_shared<std::vector<Json>>(std::move(page.events));
             page.events.clear();
-            QCoro::Task<> staged = offThisThread([staging, events] { staging->stage(*events); });
+            // The page is freed where it was written: thousands of events freed here would hold the
+            // interface thread.
+            QCoro::Task<> staged = offThisThread([staging, events] {
+                staging->stage(*events);
+                std::vector<Json>().swap(*events);
+            });
             co_await std::move(staged);
             ++downloaded.pages;
             report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, staging->position);
