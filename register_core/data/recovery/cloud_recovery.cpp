@@ -33,6 +33,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -141,20 +142,95 @@ QString nameOf(qint64 position, const std::optional<std::string> &id)
     return id ? QString::fromStdString(*id) : QStringLiteral("evento %1 de la descarga").arg(position);
 }
 
-// Visits the staged events that convert, in the server's order, `replayChunk` at a time.
+// A staged event as its row holds it, and as it reads.
+struct StagedRow
+{
+    qint64 position = 0;
+    std::optional<std::string> id;
+    std::string text;
+    std::optional<Event> event;
+    // Why it does not read.
+    std::exception_ptr failure;
+};
+
+std::vector<StagedRow> readRows(std::vector<StagedRow> rows)
+{
+    for (StagedRow &row : rows) {
+        try {
+            row.event = Event::fromJson(parseJson(row.text));
+        } catch (...) {
+            row.failure = std::current_exception();
+        }
+        std::string().swap(row.text);
+    }
+    return rows;
+}
+
+// The staged events in the server's order, `replayChunk` at a time. Reading the text of thousands
+// of events is a good share of a rebuild: each chunk is read on a helper thread while the caller
+// works through the one before it.
+class StagedChunks final
+{
+public:
+    explicit StagedChunks(SQLite::Database &connection)
+        : _rows(connection, "SELECT position, id, event FROM recovery_staging ORDER BY position")
+    {
+        readAhead();
+    }
+
+    // Empty once every row was handed out.
+    std::vector<StagedRow> next()
+    {
+        if (!_ahead.valid()) {
+            return {};
+        }
+        std::vector<StagedRow> chunk = _ahead.get();
+        readAhead();
+        return chunk;
+    }
+
+private:
+    void readAhead()
+    {
+        std::vector<StagedRow> rows;
+        while (!_done && rows.size() < static_cast<std::size_t>(replayChunk)) {
+            if (!_rows.executeStep()) {
+                _done = true;
+                break;
+            }
+            StagedRow row;
+            row.position = _rows.getColumn(0).getInt64();
+            if (!_rows.getColumn(1).isNull()) {
+                row.id = _rows.getColumn(1).getString();
+            }
+            row.text = _rows.getColumn(2).getString();
+            rows.push_back(std::move(row));
+        }
+        _ahead = rows.empty() ? std::future<std::vector<StagedRow>>()
+                              : std::async(std::launch::async, readRows, std::move(rows));
+    }
+
+    SQLite::Statement _rows;
+    bool _done = false;
+    // Waited for when the reader goes: the helper never outlives what it reads.
+    std::future<std::vector<StagedRow>> _ahead;
+};
+
+// Visits the staged events, which all read (the conversion checked them), in the server's order,
+// `replayChunk` at a time.
 template <typename Visit> void forEachStagedChunk(SQLite::Database &connection, Visit visit)
 {
-    SQLite::Statement rows(connection, "SELECT event FROM recovery_staging ORDER BY position");
-    std::vector<Event> chunk;
-    while (rows.executeStep()) {
-        chunk.push_back(Event::fromJson(parseJson(rows.getColumn(0).getString())));
-        if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
-            visit(chunk);
-            chunk.clear();
+    StagedChunks chunks(connection);
+    std::vector<Event> events;
+    for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
+        events.clear();
+        for (StagedRow &row : chunk) {
+            if (row.failure) {
+                std::rethrow_exception(row.failure);
+            }
+            events.push_back(std::move(*row.event));
         }
-    }
-    if (!chunk.empty()) {
-        visit(chunk);
+        visit(events);
     }
 }
 
@@ -165,36 +241,37 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
 {
     qint64 converted = 0;
     SQLite::Transaction unit(connection);
-    SQLite::Statement rows(connection, "SELECT position, id, event FROM recovery_staging ORDER BY position");
+    StagedChunks chunks(connection);
     SQLite::Statement insert(
         connection, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id,"
                     " user_id, source, sequence, occurred_at, payload, sent, sent_at)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
-    while (rows.executeStep()) {
-        const qint64 position = rows.getColumn(0).getInt64();
-        const std::optional<std::string> id =
-            rows.getColumn(1).isNull() ? std::nullopt : std::optional(rows.getColumn(1).getString());
-        std::optional<Event> event;
-        try {
-            event = Event::fromJson(parseJson(rows.getColumn(2).getString()));
-        } catch (const std::exception &error) {
-            qCWarning(cloudRecoveryLog)
-                << "Evento del servidor ilegible:" << nameOf(position, id) << error.what();
-            throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
-                QStringLiteral("un evento no se pudo leer: %1").arg(nameOf(position, id))));
-        }
-        if (event->organizationId() != identity.organizationId) {
-            throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
-        }
-        ++converted;
-        if (converted % 4096 == 0) {
-            throwIfStopped(stop);
-        }
-        if (event->registerId() == identity.registerId) {
-            EventStoreSqlite::bindColumns(insert, *event);
-            insert.bind(11, utf8(sentAt));
-            insert.exec();
-            insert.reset();
+    for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
+        for (const StagedRow &row : chunk) {
+            if (row.failure) {
+                try {
+                    std::rethrow_exception(row.failure);
+                } catch (const std::exception &error) {
+                    qCWarning(cloudRecoveryLog)
+                        << "Evento del servidor ilegible:" << nameOf(row.position, row.id) << error.what();
+                }
+                throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
+                    QStringLiteral("un evento no se pudo leer: %1").arg(nameOf(row.position, row.id))));
+            }
+            const Event &event = *row.event;
+            if (event.organizationId() != identity.organizationId) {
+                throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
+            }
+            ++converted;
+            if (converted % 4096 == 0) {
+                throwIfStopped(stop);
+            }
+            if (event.registerId() == identity.registerId) {
+                EventStoreSqlite::bindColumns(insert, event);
+                insert.bind(11, utf8(sentAt));
+                insert.exec();
+                insert.reset();
+            }
         }
     }
     unit.commit();
