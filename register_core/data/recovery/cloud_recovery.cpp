@@ -112,7 +112,7 @@ struct StagingFile
     }
 
     std::optional<AppDatabase> database;
-    // Read by the interface thread only between jobs.
+    // The last position written; only the jobs read it.
     qint64 position = 0;
 };
 
@@ -708,12 +708,16 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
     // thousands of events written and committed would hold the interface thread.
     const auto staging = std::make_shared<StagingFile>();
     std::exception_ptr downloadFailure;
+    // A page is written while the next one is asked for, so the download does not wait for the
+    // server and for the file in turn; the staging file still takes one job at a time.
+    std::optional<QCoro::Task<>> writing;
     try {
         QCoro::Task<> opening = offThisThread([staging, path] { staging->open(path); });
         co_await std::move(opening);
         downloaded.cursor = QStringLiteral("0");
         // A cursor asked twice is a server going round in circles: its log has no end.
         std::unordered_set<QString> asked;
+        qint64 received = 0;
         bool hasMore = true;
         while (hasMore) {
             throwIfStopped(stop);
@@ -723,23 +727,43 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
             if (page.hasMore && asked.count(page.cursor) > 0) {
                 throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
             }
+            if (writing) {
+                QCoro::Task<> previous = std::move(*writing);
+                writing.reset();
+                co_await std::move(previous);
+            }
+            received += static_cast<qint64>(page.events.size());
             auto events = std::make_shared<std::vector<Json>>(std::move(page.events));
             page.events.clear();
             // The page is freed where it was written: thousands of events freed here would hold the
             // interface thread.
-            QCoro::Task<> staged = offThisThread([staging, events] {
+            writing.emplace(offThisThread([staging, events] {
                 staging->stage(*events);
                 std::vector<Json>().swap(*events);
-            });
-            co_await std::move(staged);
+            }));
             ++downloaded.pages;
-            report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, staging->position);
+            report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, received);
             downloaded.cursor = page.cursor;
             hasMore = page.hasMore;
             downloaded.last = std::move(page);
         }
+        if (writing) {
+            QCoro::Task<> last = std::move(*writing);
+            writing.reset();
+            co_await std::move(last);
+        }
     } catch (...) {
         downloadFailure = std::current_exception();
+    }
+    // Nothing closes the file under a page still being written.
+    if (writing) {
+        QCoro::Task<> unfinished = std::move(*writing);
+        writing.reset();
+        try {
+            co_await std::move(unfinished);
+        } catch (...) {
+            // The download already failed; that failure is the one to tell.
+        }
     }
     QCoro::Task<> closing = offThisThread([staging] { staging->close(); });
     co_await std::move(closing);
