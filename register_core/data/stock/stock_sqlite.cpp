@@ -119,35 +119,38 @@ double StockSqlite::quantity(const QString &productId) const
 double StockSqlite::adjust(const QString &productId, double delta)
 {
     const std::string id = productId.toStdString();
-    std::optional<double> quantity;
+    // An update first, an insert only for a product never stocked: every sale line takes this road,
+    // and an upsert costs it the failed insert into the index before the update. The new quantity is
+    // read back by a plain query: an update that returns it costs SQLite twice as much.
+    int updated = 0;
     {
-        // An update first, an insert only for a product never stocked: every sale line takes
-        // this road, and an upsert costs it the failed insert into the index before the update.
-        SQLite::Statement &update = _statements.prepared(
-            "UPDATE stock SET quantity = quantity + ? WHERE product_id = ? RETURNING quantity");
+        SQLite::Statement &update =
+            _statements.prepared("UPDATE stock SET quantity = quantity + ? WHERE product_id = ?");
         ResetOnExit reset(update);
         update.bind(1, delta);
         update.bind(2, id);
-        if (update.executeStep()) {
-            quantity = update.getColumn(0).getDouble();
-            // Run to the end, so that the write is complete before the lots are touched.
-            while (update.executeStep()) {
-            }
-        }
+        updated = update.exec();
     }
-    if (!quantity) {
+    double quantity = delta;
+    if (updated > 0) {
+        SQLite::Statement &read = _statements.prepared("SELECT quantity FROM stock WHERE product_id = ?");
+        ResetOnExit reset(read);
+        read.bind(1, id);
+        if (read.executeStep()) {
+            quantity = read.getColumn(0).getDouble();
+        }
+    } else {
         SQLite::Statement &insert =
             _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
         ResetOnExit reset(insert);
         insert.bind(1, id);
         insert.bind(2, delta);
         insert.exec();
-        quantity = delta;
     }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
-    return *quantity;
+    return quantity;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,
