@@ -30,6 +30,7 @@
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/push_synchronizer.h"
+#include "net/timer_factory.h"
 #include "session/late_store.h"
 #include "session/product_photos.h"
 #include "session/register_context.h"
@@ -49,6 +50,7 @@ struct RegisterStores
 
     EventStoreSqlite events;
     EventLog log;
+    QtTimerFactory toolkitTimers;
     SummariesAfterRecording summaries;
     // Counts what the log records from the start, so a recorded event always expires the list.
     SiPendingMemo siMemo;
