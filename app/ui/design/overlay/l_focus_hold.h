@@ -77,6 +77,7 @@ private:
     void keepInsideTopRoute(QWidget *now);
     void bringBackInto(LRoute *top);
     void watchWindowHandle();
+    void seekFirstFieldOf(QWidget *shown);
 
     LOverlay &_overlay;
     QPointer<QWidget> _window;
@@ -86,6 +87,7 @@ private:
     bool _armed = false;
     bool _moving = false;
     bool _escaped = false;
+    bool _seeking = false;
     Qt::FocusReason _reason = Qt::OtherFocusReason;
     // How many times the focus was taken where it was put: a change while the hold settles is a
     // choice made meanwhile.

@@ -434,6 +434,8 @@ bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
     } else if (_waiting && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange)
                && watched->objectName() == _waiting->key) {
         QTimer::singleShot(0, this, &LFocusHold::returnToWaiting);
+    } else if (event->type() == QEvent::Show && !_seeking) {
+        seekFirstFieldOf(qobject_cast<QWidget *>(watched));
     } else if (event->type() == QEvent::FocusIn) {
         // Sent before the change is announced: why the focus moves.
         _reason = static_cast<QFocusEvent *>(event)->reason();
@@ -443,6 +445,24 @@ bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
         settle();
     }
     return false;
+}
+
+void LFocusHold::seekFirstFieldOf(QWidget *shown)
+{
+    // A layer that opened with nothing to type in or choose (its body still loading) holds the
+    // keyboard on itself; the first field its body shows later takes it.
+    auto *route = qobject_cast<LRoute *>(QApplication::focusWidget());
+    if (shown == nullptr || route == nullptr || route == shown || !route->isAncestorOf(shown)
+        || route != _overlay.topmost()) {
+        return;
+    }
+    _seeking = true;
+    QTimer::singleShot(0, this, [this, alive = QPointer<LRoute>(route)] {
+        _seeking = false;
+        if (alive && QApplication::focusWidget() == alive) {
+            focusFirstField(alive);
+        }
+    });
 }
 
 void LFocusHold::watchWindowHandle()
