@@ -42,6 +42,11 @@ public:
     // the focus yet: its first text field, else its first control that is not an action, else its
     // safe answer, else its main (primary) button, else its first action that does not leave it.
     static void focusFirstField(LRoute *route);
+    // The same inside a page or part of one, when nothing inside it holds the focus yet.
+    static void focusFirstIn(QWidget *scope);
+    // A page that opens over another as a layer does: once first shown the keyboard is in its first
+    // field, and a focus a redraw takes from it is given back inside it.
+    static void openOnFirstField(QWidget *page);
     // A control that only leaves its layer (a close or cancel): a layer never opens on it.
     static void markLeaving(QWidget *control);
     // The cancel of a question whose yes destroys something: the layer opens on it rather than on

@@ -416,15 +416,56 @@ void LFocusHold::markSafeAnswer(QWidget *control)
 
 void LFocusHold::focusFirstField(LRoute *route)
 {
+    if (route != nullptr && !route->isClosed()) {
+        focusFirstIn(route);
+    }
+}
+
+void LFocusHold::focusFirstIn(QWidget *scope)
+{
     QWidget *focus = QApplication::focusWidget();
-    if (route == nullptr || route->isClosed() || !route->isVisible()
-        || (focus != nullptr && focus != route && route->isAncestorOf(focus))) {
+    if (scope == nullptr || !scope->isVisible()
+        || (focus != nullptr && focus != scope && scope->isAncestorOf(focus))) {
         return;
     }
-    lShowPendingIn(route);
-    if (QWidget *first = firstControlOf(lTabStopsInLayoutOrder(route))) {
+    lShowPendingIn(scope);
+    if (QWidget *first = firstControlOf(lTabStopsInLayoutOrder(scope))) {
         first->setFocus(Qt::OtherFocusReason);
     }
+}
+
+namespace {
+
+// Waits for a page's first showing, then for its own widgets to settle (one may take the focus as
+// it is shown), and puts the keyboard in its first field.
+class FirstShowing final : public QObject
+{
+public:
+    explicit FirstShowing(QWidget *page)
+        : QObject(page)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *page = static_cast<QWidget *>(watched);
+            page->removeEventFilter(this);
+            QTimer::singleShot(0, page, [page] { LFocusHold::focusFirstIn(page); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void LFocusHold::openOnFirstField(QWidget *page)
+{
+    markScope(page);
+    new FirstShowing(page);
 }
 
 bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
