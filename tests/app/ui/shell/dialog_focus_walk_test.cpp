@@ -4,6 +4,7 @@
 #include "data/departments/department_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/events/department_events.h"
 #include "services/backup_scheduler.h"
@@ -19,6 +20,7 @@
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/register_shell.h"
@@ -28,7 +30,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sstream>
 #include <tuple>
 
@@ -356,4 +357,52 @@ TEST_F(DialogFocusWalk, theOtherModulesLayersHoldTheKeyboardTheSameWay)
     };
     ASSERT_NE(selling(), nullptr);
     walkThrough(*this, openings);
+}
+
+// Compras › Pedidos with one order and other modules, each by Tab once round the window: every stop
+// shows that it holds the keyboard (the window looks different with the focus taken off it), so no
+// Tab lands where nobody can see it.
+TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
+{
+    LFocusRing ring;
+    reg->purchaseOrders().create(QStringLiteral("s-lala"),
+                                 {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
+                                                       .description = QStringLiteral("Leche entera 1 L"),
+                                                       .quantity = 12,
+                                                       .unitCost = 1800,
+                                                       .expiresAt = std::nullopt,
+                                                       .lot = std::nullopt}});
+    const std::vector<std::pair<const char *, Step>> modules{
+        {"orders", inPurchasing("pestana-orders")},
+        {"cash", in("cash")},
+        {"customers", in("customers")},
+        {"staff", then(inSettings("settings-open-about"), "settings-staff")},
+    };
+    ASSERT_NE(selling(), nullptr);
+    for (const auto &[name, reachModule] : modules) {
+        SCOPED_TRACE(name);
+        sale->backToSale();
+        QTest::qWait(60);
+        reachModule(*this);
+        QStringList walked;
+        QStringList unseen;
+        for (int i = 0; i < 40; ++i) {
+            keyAtTheWindow(window, Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (walked.contains(focus->objectName())) {
+                break;
+            }
+            walked << focus->objectName();
+            const QImage held = window.grab().toImage();
+            focus->clearFocus();
+            if (window.grab().toImage() == held) {
+                unseen << focus->objectName();
+            }
+            focus->setFocus(Qt::TabFocusReason);
+            QTest::qWait(20);
+        }
+        EXPECT_GT(walked.size(), 3) << walked.join(u',').toStdString();
+        EXPECT_EQ(unseen, QStringList()) << walked.join(u',').toStdString();
+    }
 }
