@@ -52,6 +52,10 @@ public:
     // The cancel of a question whose yes destroys something: the layer opens on it rather than on
     // its main button, so an Enter pressed without reading never deletes.
     static void markSafeAnswer(QWidget *control);
+    // Whether the control, or what holds it inside its layer, was marked as leaving.
+    static bool isLeaving(const QWidget *control);
+    // Whether the control takes typing (an editable text or number field).
+    static bool takesText(const QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

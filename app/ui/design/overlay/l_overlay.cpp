@@ -414,6 +414,16 @@ void LFocusHold::markSafeAnswer(QWidget *control)
     control->setProperty(safeAnswerProperty, true);
 }
 
+bool LFocusHold::isLeaving(const QWidget *control)
+{
+    return ::isLeaving(control);
+}
+
+bool LFocusHold::takesText(const QWidget *control)
+{
+    return ::takesText(control);
+}
+
 void LFocusHold::focusFirstField(LRoute *route)
 {
     if (route != nullptr && !route->isClosed()) {
