@@ -105,6 +105,13 @@ TEST_F(TopupScreenTest, theKindSelectorIsPassedByTabBothWaysAndChosenBySpace)
     EXPECT_TRUE(afterChoice.contains(QStringLiteral("phone"))) << afterChoice.join(u',').toStdString();
 }
 
+// Over the sale the keyboard starts in the number to top up, not on the way back.
+TEST_F(TopupScreenTest, overTheSaleItOpensInItsNumberAndEscGivesTheKeyboardBack)
+{
+    openShift();
+    expectOverTheSaleItHoldsTheKeyboard(QStringLiteral("phone"));
+}
+
 TEST_F(TopupScreenTest, aCatalogueInBeforeTheScreenIsShownIsDrawnAtTheWidthItIsShownAt)
 {
     openShift();
