@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
