@@ -3,7 +3,6 @@
 #include "data/database/summary_catch_up.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
-#include "data/events/summaries_after_recording.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/push_synchronizer.h"
@@ -194,9 +193,9 @@ double percentile(std::vector<double> &sorted, double fraction)
 }
 
 // A sale as the register records it: number drawn, sale and stock projection in one synced commit.
-// The latency of each sale, median and 99th percentile, in microseconds; apart, what the sales feed
-// after their commits (summaries, the learning history), as the register runs it: once for a batch
-// of sales, each catch-up timed whole and its time also shared out over the sales of its batch.
+// The latency of each sale, median and 99th percentile, in microseconds; apart, what the sale feeds
+// after its commit (summaries, the learning history), as the register runs it once the event loop
+// turns.
 void recordSaleLatency(benchmark::State &state)
 {
     Counter counter(static_cast<int>(state.range(0)));
@@ -204,7 +203,6 @@ void recordSaleLatency(benchmark::State &state)
     const EventProjection deductStock = stockDeductionOf(counter.stock());
     std::vector<double> micros;
     std::vector<double> afterMicros;
-    double afterTotal = 0;
     // Kept, as the open register keeps it: its statements are prepared once.
     SummaryCatchUp summaries(counter.db());
     int saleNumber = 0;
@@ -213,27 +211,20 @@ void recordSaleLatency(benchmark::State &state)
         benchmark::DoNotOptimize(counter.recordSale(receipts, ++saleNumber, deductStock));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (saleNumber % SummariesAfterRecording::batchSize == 0) {
-            state.PauseTiming();
-            const auto after = std::chrono::steady_clock::now();
-            summaries.catchUp();
-            afterMicros.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - after).count());
-            afterTotal += afterMicros.back();
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        const auto after = std::chrono::steady_clock::now();
+        summaries.catchUp();
+        afterMicros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - after).count());
+        state.ResumeTiming();
     }
     std::sort(micros.begin(), micros.end());
+    std::sort(afterMicros.begin(), afterMicros.end());
     state.SetItemsProcessed(state.iterations());
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
-    if (!afterMicros.empty()) {
-        std::sort(afterMicros.begin(), afterMicros.end());
-        state.counters["after_p50_us"] = percentile(afterMicros, 0.50);
-        state.counters["after_p99_us"] = percentile(afterMicros, 0.99);
-        state.counters["after_per_sale_us"] =
-            afterTotal / static_cast<double>(afterMicros.size() * SummariesAfterRecording::batchSize);
-    }
+    state.counters["after_p50_us"] = percentile(afterMicros, 0.50);
+    state.counters["after_p99_us"] = percentile(afterMicros, 0.99);
 }
 
 } // namespace

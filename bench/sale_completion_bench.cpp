@@ -1,13 +1,12 @@
 // Completing a 100-line sale at the counter, printing excluded: the receipt number and the sale in
 // one durable commit, then customer credit, stock with kits expanded, the shift's cash journal and
 // a foreign-cash deposit, and the cart emptied. The register is a file database holding 100,000
-// products and 200,000 events. What the sales feed after their commits (summaries, the learning
-// history) is timed apart, as the register runs it: once for a batch of sales.
+// products and 200,000 events. What the sale feeds after its commit (summaries, the learning
+// history) is timed apart, as the register runs it once the event loop turns.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/database/summary_catch_up.h"
-#include "data/events/summaries_after_recording.h"
 #include "data/kits/kit_service.h"
 #include "data/sales/sale_recorder.h"
 #include "data/settings/business_settings_repository.h"
@@ -113,8 +112,6 @@ void completeSales(benchmark::State &state)
     std::vector<double> afterMillis;
     // Kept, as the open register keeps it: its statements are prepared once.
     SummaryCatchUp summaries(reg->database().connection());
-    int completed = 0;
-    double afterTotal = 0;
     Cart cart;
     for (auto _ : state) {
         state.PauseTiming();
@@ -144,15 +141,12 @@ void completeSales(benchmark::State &state)
             state.SkipWithError("a projection failed");
             break;
         }
-        if (++completed % SummariesAfterRecording::batchSize == 0) {
-            state.PauseTiming();
-            const auto after = std::chrono::steady_clock::now();
-            summaries.catchUp();
-            afterMillis.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - after).count());
-            afterTotal += afterMillis.back();
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        const auto after = std::chrono::steady_clock::now();
+        summaries.catchUp();
+        afterMillis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - after).count());
+        state.ResumeTiming();
     }
     const auto at = [](std::vector<double> &values, double fraction) {
         std::sort(values.begin(), values.end());
@@ -160,12 +154,8 @@ void completeSales(benchmark::State &state)
     };
     state.counters["p50_ms"] = at(millis, 0.50);
     state.counters["p99_ms"] = at(millis, 0.99);
-    if (!afterMillis.empty()) {
-        state.counters["after_p50_ms"] = at(afterMillis, 0.50);
-        state.counters["after_p99_ms"] = at(afterMillis, 0.99);
-        state.counters["after_per_sale_ms"] =
-            afterTotal / static_cast<double>(afterMillis.size() * SummariesAfterRecording::batchSize);
-    }
+    state.counters["after_p50_ms"] = at(afterMillis, 0.50);
+    state.counters["after_p99_ms"] = at(afterMillis, 0.99);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 class Clock;
 class CurrencyCatalog;
 class RandomSource;
-class TimerFactory;
 class UlidGenerator;
 
 // What a register borrows from the application for its whole life: time, identifiers, the
@@ -19,6 +18,4 @@ struct RegisterContext
     RandomSource &random;
     // None where no photo store can exist (tests, tools); reading `productImages` then throws.
     ProductPhotosFactory productImages{};
-    // The timers of the register's own housekeeping; the toolkit's when none.
-    TimerFactory *timers = nullptr;
 };

@@ -30,7 +30,6 @@
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/push_synchronizer.h"
-#include "net/timer_factory.h"
 #include "session/late_store.h"
 #include "session/product_photos.h"
 #include "session/register_context.h"
@@ -50,7 +49,6 @@ struct RegisterStores
 
     EventStoreSqlite events;
     EventLog log;
-    QtTimerFactory toolkitTimers;
     SummariesAfterRecording summaries;
     // Counts what the log records from the start, so a recorded event always expires the list.
     SiPendingMemo siMemo;

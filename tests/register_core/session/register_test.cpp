@@ -5,11 +5,9 @@
 #include "data/database/app_database.h"
 #include "data/events/event_projections.h"
 #include "data/events/event_store_sqlite.h"
-#include "data/events/summaries_after_recording.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/si_decision_repository.h"
 #include "data/intelligence/si_history_reads.h"
-#include "data/panorama/panorama_sales.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
@@ -20,7 +18,6 @@
 #include "domain/cash/currency_catalog.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
-#include "support/fake_timers.h"
 #include "support/sale_payloads.h"
 #include "support/wait_for_task.h"
 
@@ -44,7 +41,7 @@ struct RegisterFixture : ::testing::Test
     std::unique_ptr<Register> open()
     {
         return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                              identity, RegisterContext{clock, ids, currencies, random, {}, &timers});
+                              identity, RegisterContext{clock, ids, currencies, random});
     }
 
     static bool hasTable(Register &reg, const char *name)
@@ -67,7 +64,6 @@ struct RegisterFixture : ::testing::Test
     FakeRandom random;
     UlidGenerator ids;
     CurrencyCatalog currencies;
-    FakeTimerFactory timers;
     const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
                             QStringLiteral("user"), QStringLiteral("A1")};
 };
@@ -281,14 +277,11 @@ Json twoLineSale()
 } // namespace
 
 // What a sale feeds (the dashboard's rows of the sale, its lines and payments, the products it
-// carried, the learning history and what is kept from it) is written after the sale's commit, never
-// inside it, and for a run of sales at once: once the register has been quiet for a while.
-TEST_F(RegisterFixture, aRunOfSalesIsSummarisedTogetherOnceTheRegisterIsQuiet)
+// carried, the learning history and what is kept from it) is written once the event loop turns after
+// the sale's commit, never inside it.
+TEST_F(RegisterFixture, aRecordedSaleIsSummarisedAfterItsCommit)
 {
     auto reg = open();
-    reg->record(EventType::saleRecorded, twoLineSale());
-    QCoreApplication::sendPostedEvents();
-    timers.advance(SummariesAfterRecording::quietTime / 2);
     reg->record(EventType::saleRecorded, twoLineSale());
     struct Row
     {
@@ -296,21 +289,19 @@ TEST_F(RegisterFixture, aRunOfSalesIsSummarisedTogetherOnceTheRegisterIsQuiet)
         qint64 after;
     };
     const Row rows[] = {
-        {"the sales' rows, their own and their copies'", "SELECT count(*) FROM sale_summaries", 4},
-        {"their lines", "SELECT count(*) FROM sale_line_summaries", 8},
-        {"their payments", "SELECT count(*) FROM sale_payment_summaries", 4},
-        {"the products they carried", "SELECT count(*) FROM sale_products", 4},
-        {"their copies in the history", "SELECT count(*) FROM si_history", 2},
-        {"the line terms of the copies", "SELECT count(*) FROM sale_line_terms", 2},
-        {"the units of their day", "SELECT count(*) FROM sale_product_days", 2},
+        {"the sale's rows, its own and its copy's", "SELECT count(*) FROM sale_summaries", 2},
+        {"its lines", "SELECT count(*) FROM sale_line_summaries", 4},
+        {"its payments", "SELECT count(*) FROM sale_payment_summaries", 2},
+        {"the products it carried", "SELECT count(*) FROM sale_products", 2},
+        {"its copy in the history", "SELECT count(*) FROM si_history", 1},
+        {"the line terms of the copy", "SELECT count(*) FROM sale_line_terms", 1},
+        {"the units of its day", "SELECT count(*) FROM sale_product_days", 2},
     };
-    QCoreApplication::sendPostedEvents();
-    timers.advance(SummariesAfterRecording::quietTime / 2);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(scalar(*reg, row.sql), 0) << "summarised before the register was quiet";
+        EXPECT_EQ(scalar(*reg, row.sql), 0) << "written inside the sale's commit";
     }
-    timers.advance(SummariesAfterRecording::quietTime / 2);
+    QCoreApplication::sendPostedEvents();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(scalar(*reg, row.sql), row.after);
@@ -319,27 +310,6 @@ TEST_F(RegisterFixture, aRunOfSalesIsSummarisedTogetherOnceTheRegisterIsQuiet)
                            " (SELECT max(rowid) FROM events)"),
               1);
     EXPECT_EQ(scalar(*reg, "PRAGMA synchronous"), 2) << "the next sale's commit waits for the disk again";
-}
-
-// A register that never falls quiet still catches up, a batch of recordings at a time, once the
-// event loop turns after the batch's last one.
-TEST_F(RegisterFixture, aRegisterThatNeverFallsQuietCatchesUpABatchAtATime)
-{
-    auto reg = open();
-    const auto recordSpaced = [&] {
-        reg->record(EventType::saleRecorded, twoLineSale());
-        QCoreApplication::sendPostedEvents();
-        timers.advance(SummariesAfterRecording::quietTime / 2);
-    };
-    for (int sale = 1; sale < SummariesAfterRecording::batchSize; ++sale) {
-        recordSpaced();
-    }
-    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history"), 0);
-    recordSpaced();
-    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history"), SummariesAfterRecording::batchSize);
-    recordSpaced();
-    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history"), SummariesAfterRecording::batchSize)
-        << "the next batch waits for its own turn";
 }
 
 // A reader of the history does not wait for the event loop: it finds the sale just recorded.
@@ -353,27 +323,6 @@ TEST_F(RegisterFixture, aReaderOfTheHistoryFindsTheSaleJustRecorded)
     EXPECT_EQ(sold.front().lines.size(), 2U);
 }
 
-// A reader does not wait for the catch-up: it finds the sales just recorded, and what it caught up
-// is not summarised twice when the register's own catch-up comes.
-TEST_F(RegisterFixture, aReaderOfTheSummariesFindsTheSalesJustRecorded)
-{
-    auto reg = open();
-    reg->record(EventType::saleRecorded, twoLineSale());
-    reg->record(EventType::saleRecorded, twoLineSale());
-    SQLite::Database &db = reg->database().connection();
-    const std::vector<SiSoldSale> sold = soldSalesSince(db, clock.now().plusDays(-1));
-    ASSERT_EQ(sold.size(), 2U) << "the learning history";
-    EXPECT_EQ(sold.front().lines.size(), 2U);
-    reg->record(EventType::saleRecorded, twoLineSale());
-    const std::vector<PanoramaSale> local = localPanoramaSales(db, clock.now());
-    ASSERT_EQ(local.size(), 3U) << "the dashboard's sales";
-    EXPECT_EQ(local.back().summary.value_or(PanoramaSaleSummary{}).total, 5800);
-    QCoreApplication::sendPostedEvents();
-    timers.advance(SummariesAfterRecording::quietTime);
-    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM sale_summaries"), 6);
-    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history"), 3);
-}
-
 // Events purged down to none give their row numbers to the next ones: those are summarised all the
 // same.
 TEST_F(RegisterFixture, eventsRecordedAfterAWholePurgeAreStillSummarised)
@@ -383,7 +332,6 @@ TEST_F(RegisterFixture, eventsRecordedAfterAWholePurgeAreStillSummarised)
         reg->record(EventType::saleRecorded, twoLineSale());
         reg->record(EventType::productSaved, Json{{"productId", "p1"}});
         QCoreApplication::sendPostedEvents();
-        timers.advance(SummariesAfterRecording::quietTime);
         reg->database().connection().exec("UPDATE events SET sent = 1, sent_at = '2020-01-01T00:00:00.000Z'");
     }
     auto reg = open();
