@@ -26,6 +26,17 @@ HostWindow::~HostWindow()
     }
 }
 
+// A window manager hands a window that shows the keyboard; without one (a kiosk, a small box
+// running only the register) nobody does, and the toolkit takes the window for inactive: no control
+// shows its focus ring or caret, and the screens' focus keeping, which follows the active window,
+// stands still while the keys still arrive. The window asks for the keyboard itself each time it
+// shows; under a window manager this is what the manager does anyway.
+void HostWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    activateWindow();
+}
+
 bool HostWindow::hasHandle() const
 {
     return !_going && windowHandle() != nullptr;

@@ -19,6 +19,9 @@ public:
     void coverMonitor(const QRect &monitor) override;
     void restoreFrameMaximized() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool _going = false;
 };
