@@ -10,6 +10,7 @@
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -120,6 +121,11 @@ PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString bu
     layout->addWidget(new LScreen({.title = QStringLiteral("Impresora de tickets"), .body = _scroll}));
     connect(&_logic, &PrinterSettingsLogic::changed, this, &PrinterSettingsScreen::rebuild);
     rebuild();
+    new LFormKeys(*this, [this] {
+        if (_logic.canSave()) {
+            start(PrinterSettingsLogic::Action::save);
+        }
+    });
 }
 
 QWidget *PrinterSettingsScreen::field(QLineEdit *&edit, const QString &key, const QString &label,
@@ -307,6 +313,7 @@ QWidget *PrinterSettingsScreen::actionsRow()
     }
     LPrimaryButtonSpec save{.key = QStringLiteral("printer-save"),
                             .label = QStringLiteral("Guardar"),
+                            .keyHint = QStringLiteral("F12"),
                             .height = 56,
                             .fullWidth = true};
     if (_logic.canSave()) {

@@ -245,3 +245,44 @@ TEST_F(PrinterSettingsTest, theConnectionsTextsStandClearOfTheFocusRing)
         EXPECT_GE(title->mapTo(row, QPoint()).x(), 8);
     }
 }
+
+// The page's main action is saving: F12 does it wherever the keyboard is on the page, and so does
+// Enter in the address fields, as on every other form of the register.
+TEST_F(PrinterSettingsTest, f12AndEnterInAFieldSaveThePrinter)
+{
+    struct Row
+    {
+        const char *name;
+        const char *field;
+        Qt::Key key;
+        const char *address;
+    };
+    const Row rows[] = {{"F12 in the address", "printer-ip", Qt::Key_F12, "10.0.0.7"},
+                        {"Enter in the port", "printer-port", Qt::Key_Return, "10.0.0.8"},
+                        {"F12 on a connection", "printer-link-network", Qt::Key_F12, "10.0.0.9"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
+        ASSERT_NE(network, nullptr);
+        network->setFocus();
+        QTest::keyClick(network, Qt::Key_Space);
+        auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
+        ASSERT_NE(ip, nullptr);
+        ip->setFocus();
+        ip->selectAll();
+        QTest::keyClicks(ip, QString::fromLatin1(row.address));
+        auto *target = screen.findChild<QWidget *>(QString::fromLatin1(row.field));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), row.key);
+        ASSERT_TRUE(QTest::qWaitFor([&screen] {
+            return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr;
+        })) << "the key saves";
+        EXPECT_EQ(printer->settings().deviceId, QString::fromLatin1(row.address) + QStringLiteral(":9100"));
+    }
+}
