@@ -12,6 +12,7 @@
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_module.h"
@@ -400,6 +401,9 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
                                                                        routePointer->close(false);
                                                                    }
                                                                }});
+        // Its yes undoes money already counted: the question opens on keeping the movement.
+        LFocusHold::markLeaving(keep);
+        LFocusHold::markSafeAnswer(keep);
         auto *cancel = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("cancelar-confirmar"),
                                                              .label = QStringLiteral("Cancelar movimiento"),
                                                              .onPressed =

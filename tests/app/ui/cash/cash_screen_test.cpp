@@ -181,3 +181,28 @@ TEST_F(CashScreenTest, theMovementFormOpensAtTheHeightOfItsContent)
         }
     }
 }
+
+// Cancelling a movement is a question whose yes undoes money already counted: it opens on "Dejarlo
+// como está", so an Enter pressed without reading leaves the movement as it was.
+TEST_F(CashScreenTest, theCancelQuestionOpensOnKeepingTheMovement)
+{
+    open(CashierRole::owner);
+    withdraw(QStringLiteral("100"));
+    const CashMovement movement = reg->cashMovements().ofShift(shift.id).at(0);
+    auto *row = window.findChild<QWidget *>(QStringLiteral("movimiento-") + movement.id);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    for (int turn = 0; turn < 3; ++turn) {
+        QApplication::processEvents();
+    }
+    ASSERT_NE(window.findChild<QWidget *>(QStringLiteral("cancelar-movimiento-dialogo")), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("cancelar-dejar"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements WHERE cancelled_at IS NOT NULL"), 0);
+    EXPECT_EQ(LOverlay::of(&window)->routes().size(), 0) << "Enter on the safe answer closes the question";
+}
