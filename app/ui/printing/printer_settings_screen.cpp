@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -393,16 +394,41 @@ void PrinterSettingsScreen::rebuild()
     }
     _content->activate();
     _scroll->verticalScrollBar()->setValue(scrolled);
-    if (focused != nullptr && focused->parent() != this) {
-        focused->setFocus(Qt::OtherFocusReason);
-    } else if (!focusedKey.isEmpty()) {
+    const auto namesakeOf = [&fresh](const QString &key) -> QWidget * {
         for (QWidget *widget : fresh) {
-            QWidget *namesake =
-                widget->objectName() == focusedKey ? widget : widget->findChild<QWidget *>(focusedKey);
-            if (namesake != nullptr) {
-                namesake->setFocus(Qt::OtherFocusReason);
-                break;
+            if (QWidget *namesake =
+                    widget->objectName() == key ? widget : widget->findChild<QWidget *>(key)) {
+                return namesake;
             }
         }
+        return nullptr;
+    };
+    if (QWidget *waiting = _waitingKey.isEmpty() ? nullptr : namesakeOf(_waitingKey);
+        waiting != nullptr && waiting->isEnabled()) {
+        focusedKey = _waitingKey;
+        focused = nullptr;
     }
+    _waitingKey.clear();
+    if (focused != nullptr && focused->parent() != this) {
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget *namesake = focusedKey.isEmpty() ? nullptr : namesakeOf(focusedKey)) {
+        if (namesake->isEnabled()) {
+            namesake->setFocus(Qt::OtherFocusReason);
+        } else {
+            _waitingKey = focusedKey;
+        }
+    }
+    // The answer of an action stands under the page's sections: it is brought into sight.
+    const bool busy = !_logic.canSave();
+    if (_wasBusy && !busy) {
+        if (auto *note = _body->findChild<LNote *>(_logic.errorText() ? QStringLiteral("printer-error")
+                                                                      : QStringLiteral("printer-success"))) {
+            QTimer::singleShot(0, note, [scroll = QPointer<QScrollArea>(_scroll), note] {
+                if (scroll) {
+                    scroll->ensureWidgetVisible(note);
+                }
+            });
+        }
+    }
+    _wasBusy = busy;
 }

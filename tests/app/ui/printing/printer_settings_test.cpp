@@ -4,6 +4,7 @@
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/printing/printer_settings_logic.h"
 #include "ui/printing/printer_settings_screen.h"
 
@@ -284,5 +285,51 @@ TEST_F(PrinterSettingsTest, f12AndEnterInAFieldSaveThePrinter)
             return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr;
         })) << "the key saves";
         EXPECT_EQ(printer->settings().deviceId, QString::fromLatin1(row.address) + QStringLiteral(":9100"));
+    }
+}
+
+// In the register's window a button that works a while ("Probar", "Imprimir prueba") is disabled
+// until its answer: the keyboard comes back to it once the answer is in, and the answer's note is
+// scrolled into view, so a person sees what happened and a second Enter tries again.
+TEST_F(PrinterSettingsTest, aPrinterActionKeepsTheKeyboardAndShowsItsAnswerInView)
+{
+    PrinterSettings settings = printer->settings();
+    settings.link = PrinterLinkKind::network;
+    settings.deviceId = QStringLiteral("10.0.0.5:9100");
+    printer->setSettings(settings);
+    struct Row
+    {
+        const char *button;
+        const char *note;
+    };
+    for (const Row row : {Row{"printer-probe", "printer-error"}, Row{"printer-test", "printer-success"}}) {
+        SCOPED_TRACE(row.button);
+        QWidget window;
+        window.resize(1280, 800);
+        LOverlay::install(&window);
+        auto *layout = new QVBoxLayout(&window);
+        auto *screen = new PrinterSettingsScreen(*printer, QStringLiteral("Tienda"), settingsPath());
+        layout->addWidget(screen);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *button = screen->findChild<QWidget *>(QString::fromLatin1(row.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([screen, &row] {
+            return screen->findChild<LNote *>(QString::fromLatin1(row.note)) != nullptr;
+        })) << "the action answers";
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(row.button));
+        auto *note = screen->findChild<LNote *>(QString::fromLatin1(row.note));
+        auto *view = screen->findChild<QScrollArea *>();
+        ASSERT_NE(view, nullptr);
+        const QRect inView(note->mapTo(view->viewport(), QPoint()), note->size());
+        EXPECT_TRUE(view->viewport()->rect().contains(inView)) << "the answer is out of sight";
     }
 }
