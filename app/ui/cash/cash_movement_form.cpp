@@ -12,9 +12,12 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/tokens/l_icons.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -214,6 +217,20 @@ QCoro::Task<> CashMovementForm::submitAsync(CashMovementRequest request)
         _supplier->setText(QString());
         rebuild();
     }
+}
+
+QWidget *cashMovementSheet(CashMovementForm *form, QSize window)
+{
+    auto *card = new CashBox(LPalette::surface, 0, 12);
+    // The whole width less a margin on a phone.
+    card->setFixedWidth(std::min(480, window.width() - 16));
+    card->setMaximumHeight(std::clamp(window.height() - 48, 320, 720));
+    card->column()->setContentsMargins(0, 0, 0, 0);
+    card->column()->addWidget(form);
+    auto *centre = new QWidget;
+    auto *layout = new QGridLayout(centre);
+    layout->addWidget(card, 0, 0, Qt::AlignCenter);
+    return centre;
 }
 
 QWidget *cashMovementRow(const CashMovement &movement, QWidget *parent)

@@ -37,5 +37,9 @@ private:
     QVBoxLayout *_column;
 };
 
+// The form on its card, centred in a layer over a window of the given size: at most 480 wide, and
+// as tall as what it holds (it grows with a supplier's field), never taller than the window allows.
+QWidget *cashMovementSheet(CashMovementForm *form, QSize window);
+
 // One movement on one line: the sign tile, what it was, when, and the amount.
 QWidget *cashMovementRow(const CashMovement &movement, QWidget *parent = nullptr);

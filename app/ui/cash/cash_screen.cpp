@@ -12,6 +12,7 @@
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_module.h"
@@ -329,29 +330,21 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
     form.currencies = _logic->data().currencies;
     form.cashierName = _input.cashierName;
     form.type = type;
-    const int height = std::clamp(windowSizeOf(this).height() - 48, 320, 720);
-    // 480 wide, or the whole width less a margin on a phone.
-    const int width = std::min(480, windowSizeOf(this).width() - 16);
+    const QSize window = windowSizeOf(this);
     // Built apart from the co_await: g++ 12 destroys temporaries of a co_await expression twice.
-    const LDialogBuilder builder = [this, form, height, width](LRoute &route) {
-        auto *card = new CashBox(LPalette::surface, 0, 12);
-        card->setFixedSize(width, height);
+    const LDialogBuilder builder = [this, form, window](LRoute &route) {
         QPointer<LRoute> routePointer{&route};
-        card->column()->setContentsMargins(0, 0, 0, 0);
-        card->column()->addWidget(new CashMovementForm(
-            form,
-            [this, routePointer](CashMovementRequest request) {
-                return submitAndClose(std::move(request), routePointer);
-            },
-            [routePointer] {
-                if (routePointer) {
-                    routePointer->close();
-                }
-            }));
-        auto *centre = new QWidget;
-        auto *layout = new QGridLayout(centre);
-        layout->addWidget(card, 0, 0, Qt::AlignCenter);
-        return centre;
+        return cashMovementSheet(new CashMovementForm(
+                                     form,
+                                     [this, routePointer](CashMovementRequest request) {
+                                         return submitAndClose(std::move(request), routePointer);
+                                     },
+                                     [routePointer] {
+                                         if (routePointer) {
+                                             routePointer->close();
+                                         }
+                                     }),
+                                 window);
     };
     QCoro::Task<QVariant> dialog = showLDialogAsync(this, builder);
     co_await std::move(dialog);
@@ -408,6 +401,9 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
                                                                        routePointer->close(false);
                                                                    }
                                                                }});
+        // Its yes undoes money already counted: the question opens on keeping the movement.
+        LFocusHold::markLeaving(keep);
+        LFocusHold::markSafeAnswer(keep);
         auto *cancel = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("cancelar-confirmar"),
                                                              .label = QStringLiteral("Cancelar movimiento"),
                                                              .onPressed =

@@ -10,6 +10,7 @@
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -120,6 +122,11 @@ PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString bu
     layout->addWidget(new LScreen({.title = QStringLiteral("Impresora de tickets"), .body = _scroll}));
     connect(&_logic, &PrinterSettingsLogic::changed, this, &PrinterSettingsScreen::rebuild);
     rebuild();
+    new LFormKeys(*this, [this] {
+        if (_logic.canSave()) {
+            start(PrinterSettingsLogic::Action::save);
+        }
+    });
 }
 
 QWidget *PrinterSettingsScreen::field(QLineEdit *&edit, const QString &key, const QString &label,
@@ -307,6 +314,7 @@ QWidget *PrinterSettingsScreen::actionsRow()
     }
     LPrimaryButtonSpec save{.key = QStringLiteral("printer-save"),
                             .label = QStringLiteral("Guardar"),
+                            .keyHint = QStringLiteral("F12"),
                             .height = 56,
                             .fullWidth = true};
     if (_logic.canSave()) {
@@ -386,16 +394,41 @@ void PrinterSettingsScreen::rebuild()
     }
     _content->activate();
     _scroll->verticalScrollBar()->setValue(scrolled);
-    if (focused != nullptr && focused->parent() != this) {
-        focused->setFocus(Qt::OtherFocusReason);
-    } else if (!focusedKey.isEmpty()) {
+    const auto namesakeOf = [&fresh](const QString &key) -> QWidget * {
         for (QWidget *widget : fresh) {
-            QWidget *namesake =
-                widget->objectName() == focusedKey ? widget : widget->findChild<QWidget *>(focusedKey);
-            if (namesake != nullptr) {
-                namesake->setFocus(Qt::OtherFocusReason);
-                break;
+            if (QWidget *namesake =
+                    widget->objectName() == key ? widget : widget->findChild<QWidget *>(key)) {
+                return namesake;
             }
         }
+        return nullptr;
+    };
+    if (QWidget *waiting = _waitingKey.isEmpty() ? nullptr : namesakeOf(_waitingKey);
+        waiting != nullptr && waiting->isEnabled()) {
+        focusedKey = _waitingKey;
+        focused = nullptr;
     }
+    _waitingKey.clear();
+    if (focused != nullptr && focused->parent() != this) {
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget *namesake = focusedKey.isEmpty() ? nullptr : namesakeOf(focusedKey)) {
+        if (namesake->isEnabled()) {
+            namesake->setFocus(Qt::OtherFocusReason);
+        } else {
+            _waitingKey = focusedKey;
+        }
+    }
+    // The answer of an action stands under the page's sections: it is brought into sight.
+    const bool busy = !_logic.canSave();
+    if (_wasBusy && !busy) {
+        if (auto *note = _body->findChild<LNote *>(_logic.errorText() ? QStringLiteral("printer-error")
+                                                                      : QStringLiteral("printer-success"))) {
+            QTimer::singleShot(0, note, [scroll = QPointer<QScrollArea>(_scroll), note] {
+                if (scroll) {
+                    scroll->ensureWidgetVisible(note);
+                }
+            });
+        }
+    }
+    _wasBusy = busy;
 }

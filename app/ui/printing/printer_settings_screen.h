@@ -41,4 +41,8 @@ private:
     QLineEdit *_ip = nullptr;
     QLineEdit *_port = nullptr;
     QLineEdit *_windowsPort = nullptr;
+    // The key of a button that had the keyboard when it was disabled to work: it gets it back once
+    // the work is over.
+    QString _waitingKey;
+    bool _wasBusy = false;
 };

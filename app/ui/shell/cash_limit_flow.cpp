@@ -8,7 +8,6 @@
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_movement_form.h"
-#include "ui/cash/cash_widgets.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_icons.h"
@@ -16,10 +15,6 @@
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_dialogs.h"
-
-#include <QGridLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -74,15 +69,10 @@ QCoro::Task<bool> withdraw(QPointer<RegisterShell> shell, Shift shift, Cashier c
         form.currencies << currency.code;
         form.balances[currency.code] = reg.cashMovements().balance(shift.id, currency.code);
     }
-    const int height = std::clamp(shell->height() - 48, 320, 640);
-    const int width = std::min(480, shell->width() - 16);
+    const QSize window = shell->size();
     const QString shiftId = shift.id;
-    const LDialogBuilder builder = [shell, cashier, shiftId, form, height,
-                                    width](LRoute &route) -> QWidget * {
+    const LDialogBuilder builder = [shell, cashier, shiftId, form, window](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
-        auto *card = new CashBox(LPalette::surface, 0, 12);
-        card->setFixedSize(width, height);
-        card->column()->setContentsMargins(0, 0, 0, 0);
         auto *movementForm = new CashMovementForm(
             form,
             [shell, cashier, shiftId, target](CashMovementRequest request) {
@@ -95,11 +85,8 @@ QCoro::Task<bool> withdraw(QPointer<RegisterShell> shell, Shift shift, Cashier c
                     target->close(false);
                 }
             });
-        card->column()->addWidget(movementForm);
-        auto *centre = new QWidget;
+        QWidget *centre = cashMovementSheet(movementForm, window);
         centre->setObjectName(QStringLiteral("retiro-obligatorio-forma"));
-        auto *layout = new QGridLayout(centre);
-        layout->addWidget(card, 0, 0, Qt::AlignCenter);
         return centre;
     };
     QCoro::Task<bool> answer = askYes(shell.data(), builder);

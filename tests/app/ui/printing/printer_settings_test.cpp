@@ -4,6 +4,7 @@
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/printing/printer_settings_logic.h"
 #include "ui/printing/printer_settings_screen.h"
 
@@ -243,5 +244,92 @@ TEST_F(PrinterSettingsTest, theConnectionsTextsStandClearOfTheFocusRing)
         auto *title = row->findChild<QWidget *>(QStringLiteral("row-title"));
         ASSERT_NE(title, nullptr);
         EXPECT_GE(title->mapTo(row, QPoint()).x(), 8);
+    }
+}
+
+// The page's main action is saving: F12 does it wherever the keyboard is on the page, and so does
+// Enter in the address fields, as on every other form of the register.
+TEST_F(PrinterSettingsTest, f12AndEnterInAFieldSaveThePrinter)
+{
+    struct Row
+    {
+        const char *name;
+        const char *field;
+        Qt::Key key;
+        const char *address;
+    };
+    const Row rows[] = {{"F12 in the address", "printer-ip", Qt::Key_F12, "10.0.0.7"},
+                        {"Enter in the port", "printer-port", Qt::Key_Return, "10.0.0.8"},
+                        {"F12 on a connection", "printer-link-network", Qt::Key_F12, "10.0.0.9"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
+        ASSERT_NE(network, nullptr);
+        network->setFocus();
+        QTest::keyClick(network, Qt::Key_Space);
+        auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
+        ASSERT_NE(ip, nullptr);
+        ip->setFocus();
+        ip->selectAll();
+        QTest::keyClicks(ip, QString::fromLatin1(row.address));
+        auto *target = screen.findChild<QWidget *>(QString::fromLatin1(row.field));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), row.key);
+        ASSERT_TRUE(QTest::qWaitFor([&screen] {
+            return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr;
+        })) << "the key saves";
+        EXPECT_EQ(printer->settings().deviceId, QString::fromLatin1(row.address) + QStringLiteral(":9100"));
+    }
+}
+
+// In the register's window a button that works a while ("Probar", "Imprimir prueba") is disabled
+// until its answer: the keyboard comes back to it once the answer is in, and the answer's note is
+// scrolled into view, so a person sees what happened and a second Enter tries again.
+TEST_F(PrinterSettingsTest, aPrinterActionKeepsTheKeyboardAndShowsItsAnswerInView)
+{
+    PrinterSettings settings = printer->settings();
+    settings.link = PrinterLinkKind::network;
+    settings.deviceId = QStringLiteral("10.0.0.5:9100");
+    printer->setSettings(settings);
+    struct Row
+    {
+        const char *button;
+        const char *note;
+    };
+    for (const Row row : {Row{"printer-probe", "printer-error"}, Row{"printer-test", "printer-success"}}) {
+        SCOPED_TRACE(row.button);
+        QWidget window;
+        window.resize(1280, 800);
+        LOverlay::install(&window);
+        auto *layout = new QVBoxLayout(&window);
+        auto *screen = new PrinterSettingsScreen(*printer, QStringLiteral("Tienda"), settingsPath());
+        layout->addWidget(screen);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *button = screen->findChild<QWidget *>(QString::fromLatin1(row.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([screen, &row] {
+            return screen->findChild<LNote *>(QString::fromLatin1(row.note)) != nullptr;
+        })) << "the action answers";
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(row.button));
+        auto *note = screen->findChild<LNote *>(QString::fromLatin1(row.note));
+        auto *view = screen->findChild<QScrollArea *>();
+        ASSERT_NE(view, nullptr);
+        const QRect inView(note->mapTo(view->viewport(), QPoint()), note->size());
+        EXPECT_TRUE(view->viewport()->rect().contains(inView)) << "the answer is out of sight";
     }
 }
