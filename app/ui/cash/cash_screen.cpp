@@ -12,6 +12,7 @@
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_module.h"
@@ -535,6 +536,9 @@ QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &acces
         currencies << currency.code;
     }
     auto *holder = new CashScreenHolder(stores, parent);
+    // The screen itself holds the keys but shows nothing when it has them: it opens with the
+    // keyboard on its first action, where a person sees it.
+    LFocusHold::openOnFirstField(holder);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CashScreen(CashScreenInput{
