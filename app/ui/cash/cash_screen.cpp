@@ -531,6 +531,9 @@ QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &acces
         currencies << currency.code;
     }
     auto *holder = new CashScreenHolder(stores, parent);
+    // The screen itself holds the keys but shows nothing when it has them: it opens with the
+    // keyboard on its first action, where a person sees it.
+    LFocusHold::openOnFirstField(holder);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CashScreen(CashScreenInput{

@@ -15,8 +15,10 @@
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +92,7 @@ const QByteArray notADatabase(4096, 'x');
 struct BrokenStart
 {
     explicit BrokenStart(const std::function<void(StoredCredentials &)> &adjust = {},
-                         QSize size = {1280, 800})
+                         QSize size = {1280, 800}, const std::function<void()> &onceShown = {})
     {
         StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
         if (adjust) {
@@ -102,6 +104,9 @@ struct BrokenStart
         view = std::make_unique<StartupView>(*state, std::nullopt);
         view->resize(size);
         view->show();
+        if (onceShown) {
+            onceShown();
+        }
         QCoro::waitFor(state->bootstrap());
     }
 
@@ -177,6 +182,37 @@ TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickC
     ASSERT_TRUE(database.open(QIODevice::ReadOnly));
     EXPECT_EQ(database.readAll(), notADatabase);
     EXPECT_EQ(start.state->screen(), StartupScreenKind::error);
+}
+
+// Without a window manager the window takes the keyboard only after the screen is built, and the
+// toolkit hands it to the first recovery button as the window's activation. That button shows the
+// ring, so a person knows what Enter does; Tab then walks the buttons, each ringed.
+TEST(StartupView, theRecoveryButtonsShowWhichHasTheKeyboardOnceTheWindowTakesIt)
+{
+    LFocusRing ring;
+    QWidget elsewhere;
+    elsewhere.show();
+    BrokenStart start({}, {1280, 800}, [&elsewhere] {
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(&elsewhere);
+        QCoreApplication::processEvents();
+    });
+    StartupView &view = *start.view;
+    ASSERT_EQ(start.state->screen(), StartupScreenKind::error);
+    ASSERT_FALSE(view.isActiveWindow());
+
+    QApplication::setActiveWindow(&view);
+    QCoreApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("cloud-recover-broken"));
+    EXPECT_TRUE(LFocusRing::isShownOn(focus));
+    QTest::keyClick(view.windowHandle(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("local-restore-broken"));
+    EXPECT_TRUE(LFocusRing::isShownOn(focus));
 }
 
 TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegisterOpens)

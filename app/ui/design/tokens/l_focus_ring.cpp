@@ -110,7 +110,18 @@ bool LFocusRing::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
-            if (takesRing(widget) && fromKeyboard(static_cast<QFocusEvent *>(event)->reason())) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // The window taking the keyboard hands it to the control its screen had focused
+            // meanwhile; without a window manager that comes only after the screen chose it. The
+            // ring stands there unless a click had put the focus on that control.
+            const bool ringed =
+                fromKeyboard(reason) || (reason == Qt::ActiveWindowFocusReason && widget != _clicked);
+            if (reason == Qt::MouseFocusReason) {
+                _clicked = widget;
+            } else if (fromKeyboard(reason)) {
+                _clicked.clear();
+            }
+            if (takesRing(widget) && ringed) {
                 showOn(widget);
             } else if (widget != _owner) {
                 hide();

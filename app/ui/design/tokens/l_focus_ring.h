@@ -7,7 +7,8 @@ class QWidget;
 
 // Shows where the keyboard focus is: while a control that can be pressed (a button, tile, chip,
 // row or link) holds the focus that the keyboard gave it, a ring in the accent colour stands on
-// its edge. A click or a tap leaves no ring, and text fields draw their own focused border.
+// its edge, also once the window takes the keyboard back. A click or a tap leaves no ring, and text
+// fields draw their own focused border.
 // One watcher serves the whole application; start-up makes it once.
 class LFocusRing final : public QObject
 {
@@ -36,4 +37,6 @@ private:
 
     QPointer<QWidget> _owner;
     QPointer<QWidget> _ring;
+    // The control a click or a tap last gave the focus to.
+    QPointer<QWidget> _clicked;
 };

@@ -183,3 +183,47 @@ TEST_F(FocusRings, aGridsOptionCardWearsOneRingWholeOnItsCard)
     ring->show();
     grid->window()->grab().save(QStringLiteral("/tmp/boot-option-focus.png"));
 }
+
+// Without a window manager the window takes the keyboard only after its screen has already put the
+// focus on a control (the start-up error screen's first button); the toolkit then announces that
+// focus as the window's activation. The ring stands there as if the keyboard had put it, unless a
+// click had put the focus on that control.
+TEST_F(FocusRings, aWindowThatTakesTheKeyboardRingsTheControlItsScreenFocused)
+{
+    QWidget *window = makeWindow({480, 320});
+    QWidget other;
+    QWidget *elsewhere = &other;
+    auto *keep = new QLineEdit(elsewhere);
+    elsewhere->show();
+    QApplication::setActiveWindow(elsewhere);
+    keep->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+
+    auto *column = new QVBoxLayout(window);
+    auto *first =
+        new LPrimaryButton({.key = "recuperar", .label = "Recuperar desde la nube", .onPressed = [] {}});
+    auto *second = new LSecondaryButton({.key = "restaurar", .label = "Restaurar", .onPressed = [] {}});
+    column->addWidget(first);
+    column->addWidget(second);
+    QApplication::setActiveWindow(elsewhere);
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isActiveWindow());
+    first->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(LFocusRing::isShownOn(first)) << "the focused button shows no ring once the window is active";
+
+    // A control a click focused stays without a ring when the window comes back.
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() / 2, second->height() / 2));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), second);
+    QApplication::setActiveWindow(elsewhere);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), second);
+    EXPECT_FALSE(LFocusRing::isShownOn(second));
+}

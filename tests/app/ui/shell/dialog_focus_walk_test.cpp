@@ -406,3 +406,28 @@ TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
         EXPECT_EQ(unseen, QStringList()) << walked.join(u',').toStdString();
     }
 }
+
+// F2 opens Turno with the keyboard on a control a person can see, its first action, ringed; the
+// page once held it on itself, where nothing showed it. Enter there opens what the button says.
+TEST_F(DialogFocusWalk, theShiftScreenOpensOnAControlThatShowsItHoldsTheKeyboard)
+{
+    LFocusRing ring;
+    ASSERT_NE(selling(), nullptr);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "first opening" : "after going back to the sale");
+        keyAtTheWindow(window, Qt::Key_F2);
+        QTest::qWait(100);
+        ASSERT_EQ(sale->section(), QStringLiteral("cash"));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QStringLiteral("caja-entrada"));
+        EXPECT_TRUE(LFocusRing::isShownOn(focus));
+        keyAtTheWindow(window, Qt::Key_F1);
+        QTest::qWait(100);
+    }
+    keyAtTheWindow(window, Qt::Key_F2);
+    QTest::qWait(100);
+    keyAtTheWindow(window, Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_TRUE(layersOver(window) > 0) << "Enter on the first action opens the deposit form";
+}
