@@ -100,6 +100,7 @@ public:
     }
 
     SQLite::Database &db() { return _database.connection(); }
+    AppDatabase &database() { return _database; }
     StockSqlite &stock() { return _stock; }
 
     // One sale at the counter: its receipt number drawn and the sale recorded in one commit.
@@ -193,9 +194,9 @@ double percentile(std::vector<double> &sorted, double fraction)
 }
 
 // A sale as the register records it: number drawn, sale and stock projection in one synced commit.
-// The latency of each sale, median and 99th percentile, in microseconds; apart, what the sale feeds
-// after its commit (summaries, the learning history), as the register runs it once the event loop
-// turns.
+// The latency of each sale, median and 99th percentile, in microseconds; apart, what follows its
+// commit (the log's copy into the file when owed, the summaries, the learning history), as the
+// register runs it once the event loop turns.
 void recordSaleLatency(benchmark::State &state)
 {
     Counter counter(static_cast<int>(state.range(0)));
@@ -213,6 +214,7 @@ void recordSaleLatency(benchmark::State &state)
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         const auto after = std::chrono::steady_clock::now();
+        counter.database().checkpointIfDue();
         summaries.catchUp();
         afterMicros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - after).count());

@@ -1,8 +1,9 @@
 // Completing a 100-line sale at the counter, printing excluded: the receipt number and the sale in
 // one durable commit, then customer credit, stock with kits expanded, the shift's cash journal and
 // a foreign-cash deposit, and the cart emptied. The register is a file database holding 100,000
-// products and 200,000 events. What the sale feeds after its commit (summaries, the learning
-// history) is timed apart, as the register runs it once the event loop turns.
+// products and 200,000 events. What follows the sale's commit (the log's copy into the file when
+// owed, the summaries, the learning history) is timed apart, as the register runs it once the event
+// loop turns.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
@@ -143,6 +144,7 @@ void completeSales(benchmark::State &state)
         }
         state.PauseTiming();
         const auto after = std::chrono::steady_clock::now();
+        reg->database().checkpointIfDue();
         summaries.catchUp();
         afterMillis.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - after).count());

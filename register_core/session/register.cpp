@@ -36,7 +36,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
                                const RegisterContext &context)
     : events(database, context.clock)
     , log(events, context.clock, context.ids)
-    , summaries(database.connection(), log)
+    , summaries(database, log)
     , siMemo(log)
     , push(client, log, context.clock)
     , record(log.recorderFor(identity))

@@ -21,6 +21,12 @@ public:
 
     void start(std::chrono::milliseconds interval, TimerMode mode) override
     {
+        // A timer kept past its factory (by a request still on its way when a test ends) can no
+        // longer be fired: it never reads the factory's time again.
+        if (!*_alive) {
+            _active = false;
+            return;
+        }
         _interval = interval;
         _mode = mode;
         _due = _factory._now + interval;

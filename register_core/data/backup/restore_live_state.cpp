@@ -45,6 +45,7 @@ LiveState LiveState::read(SQLite::Database &connection)
             state.sequence = row.getColumn(0).getInt64();
         }
     }
+    state.margin = SequenceMargin::waiting(connection);
     state.receiptCounters = BackupFiles::receiptCounters(connection);
     if (BackupFiles::hasTable(connection, "credentials")) {
         SQLite::Statement row(connection, "SELECT * FROM credentials WHERE id = 1");

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_files.h"
 #include "data/backup/restore_rows.h"
+#include "data/events/sequence_margin.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ struct LiveState
 
     bool isUnreadable = false;
     qint64 sequence = 0;
+    // Numbers drawn past a restore's margin, still waiting for the server's word.
+    std::optional<SequenceMargin::Waiting> margin;
     ReceiptCounters receiptCounters;
     std::optional<SqlRow> credentials;
     qint64 openShifts = 0;

@@ -374,6 +374,9 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
             const qint64 lastKnown = sequence;
             sequence += margin(connection, backupCreatedAt, now, std::nullopt, 1000);
             SequenceMargin::begin(connection, lastKnown, sequence);
+        } else if (live.margin) {
+            // The live events carried over are still numbered past an earlier margin.
+            SequenceMargin::begin(connection, live.margin->lastKnown, live.margin->marginEnd);
         }
         SQLite::Statement storeSequence(connection,
                                         "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");

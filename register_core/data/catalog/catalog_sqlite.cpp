@@ -9,6 +9,7 @@
 #include "data/database/core_schema.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/database/statement_cache.h"
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
 #include "domain/base/ulid.h"
@@ -184,6 +185,17 @@ std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement>
 std::optional<Product> CatalogSqlite::findById(const QString &id) const
 {
     return findOne(_findById, "id = ? AND active = 1", id);
+}
+
+bool CatalogSqlite::isActive(const QString &id) const
+{
+    if (!_isActive) {
+        _isActive = std::make_unique<SQLite::Statement>(_connection,
+                                                        "SELECT 1 FROM products WHERE id = ? AND active = 1");
+    }
+    ResetOnExit reset(*_isActive);
+    _isActive->bind(1, id.toStdString());
+    return _isActive->executeStep();
 }
 
 std::optional<Product> CatalogSqlite::findByCode(const QString &code) const

@@ -50,6 +50,8 @@ public:
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
+    // Whether `findById` would find it, without reading the product.
+    bool isActive(const QString &id) const;
     std::optional<Product> findByCode(const QString &code) const;
     // The deactivated product that keeps a code, when no active one has it.
     std::optional<Product> findInactiveByCode(const QString &code) const;
@@ -119,6 +121,7 @@ private:
     SearchRowWrite _searchRowWrite = SearchRowWrite::now;
     // The look-ups the sale screen runs on every scan, prepared once.
     mutable std::unique_ptr<SQLite::Statement> _findById;
+    mutable std::unique_ptr<SQLite::Statement> _isActive;
     mutable std::unique_ptr<SQLite::Statement> _findByCode;
     mutable std::unique_ptr<SQLite::Statement> _findInactiveByCode;
     // The projection's statements, kept across the products of a pulled page.

@@ -4,6 +4,7 @@
 #include "data/database/database_error.h"
 #include "data/database/statement_cache.h"
 #include "data/database/summary_catch_up.h"
+#include "data/database/wal_checkpoints.h"
 #include "data/history/sale_event_indexes.h"
 #include "data/reports/sale_product_index.h"
 
@@ -75,9 +76,7 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
         // cache instead of 2 MB the catalogue's indexes and the outbox stay in memory rather than
         // being read back from the file by a system call per page.
         connection->exec("PRAGMA cache_size = -32768");
-        // Each checkpoint waits for the disk twice, milliseconds each; copying the log back every
-        // 64 MB (16,000 pages) instead of the default 4 MB spends those waits on sixteen times as
-        // many sales, and a page changed by many sales is copied once.
+        // While the file is brought to its current shape; once open, `WalCheckpoints` takes over.
         connection->exec("PRAGMA wal_autocheckpoint = 16000");
         AppDatabase::migrate(*connection);
         return connection;
@@ -87,10 +86,18 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
     }
 }
 
+// Each checkpoint waits for the disk twice, milliseconds each; copying the log back every 64 MB
+// (16,000 pages) instead of SQLite's default 4 MB spends those waits on sixteen times as many sales,
+// and a page changed by many sales is copied once. Past twice that, the commit copies it itself.
+constexpr int checkpointDueAtPages = 16000;
+constexpr int checkpointForcedAtPages = 2 * checkpointDueAtPages;
+
 } // namespace
 
 AppDatabase::AppDatabase(std::unique_ptr<SQLite::Database> connection)
-    : _connection(std::move(connection))
+    : _checkpoints(
+        std::make_unique<WalCheckpoints>(*connection, checkpointDueAtPages, checkpointForcedAtPages))
+    , _connection(std::move(connection))
     , _prepared(std::make_unique<StatementCache>(*_connection))
 {
 }
@@ -128,6 +135,13 @@ SQLite::Database &AppDatabase::connection()
 {
     Q_ASSERT_X(_connection, "AppDatabase::connection", "the database was closed");
     return *_connection;
+}
+
+void AppDatabase::checkpointIfDue()
+{
+    if (_connection) {
+        _checkpoints->checkpointIfDue();
+    }
 }
 
 SQLite::Statement &AppDatabase::prepared(const std::string &sql)

@@ -12,6 +12,7 @@ class Statement;
 } // namespace SQLite
 
 class StatementCache;
+class WalCheckpoints;
 
 // The register's single SQLite connection, opened with the core schema in place. Repositories
 // borrow `connection()`; only the owner of this object closes it.
@@ -38,6 +39,10 @@ public:
     // Where `prepared` keeps them, for helpers that prepare their own.
     StatementCache &statements();
 
+    // Copies the write-ahead log back into the file when a commit left it long (see WalCheckpoints):
+    // for the work that follows a recording, never inside a sale's own commit.
+    void checkpointIfDue();
+
     // The core schema step. Idempotent: it runs at every open, and the backup and recovery code
     // runs it on connections of its own to bring old files to the current shape.
     static void migrate(SQLite::Database &connection);
@@ -49,6 +54,8 @@ public:
 private:
     explicit AppDatabase(std::unique_ptr<SQLite::Database> connection);
 
+    // Declared before the connection, so it is gone before the hook it installed could be called.
+    std::unique_ptr<WalCheckpoints> _checkpoints;
     std::unique_ptr<SQLite::Database> _connection;
     // Declared after the connection, so they are finalized before it closes: a statement still
     // alive would keep SQLite from closing the file.

@@ -252,9 +252,11 @@ void LedgerReplay::saleReversed(const Event &event)
     if (!sale) {
         return;
     }
+    // The reversal keeps a reference to its hooks: they live as long as it does.
+    const SaleHistoryHooks hooks = _stores->reversalHooks();
     SaleReversal reversal(_stores->history, _stores->noRecorder,
                           _stores->ownSaleStock() ? &_stores->returns : nullptr,
-                          _stores->movements.primaryCurrency(), _stores->reversalHooks());
+                          _stores->movements.primaryCurrency(), hooks);
     if (event.type() == EventType::saleVoided) {
         reversal.applyVoid(*sale, event);
     } else {

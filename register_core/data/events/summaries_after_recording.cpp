@@ -1,5 +1,6 @@
 #include "data/events/summaries_after_recording.h"
 
+#include "data/database/app_database.h"
 #include "data/events/event_log.h"
 
 #include <QLoggingCategory>
@@ -10,8 +11,9 @@ Q_LOGGING_CATEGORY(summaryCatchUpLog, "lumaro.summaries")
 
 } // namespace
 
-SummariesAfterRecording::SummariesAfterRecording(SQLite::Database &connection, EventLog &log)
-    : _catchUp(connection)
+SummariesAfterRecording::SummariesAfterRecording(AppDatabase &database, EventLog &log)
+    : _database(database)
+    , _catchUp(database.connection())
 {
     connect(&log, &EventLog::recorded, this, [this] {
         if (!_scheduled) {
@@ -24,6 +26,7 @@ SummariesAfterRecording::SummariesAfterRecording(SQLite::Database &connection, E
 void SummariesAfterRecording::catchUp()
 {
     _scheduled = false;
+    _database.checkpointIfDue();
     try {
         _catchUp.catchUp();
     } catch (const std::exception &error) {

@@ -9,14 +9,18 @@ UnitsPerSold unitsPerSold(CatalogSqlite &catalog, KitRepository &kits)
 {
     return [&catalog, &kits](const QString &productId) {
         std::vector<ProductQuantity> units;
-        std::optional<Product> product = catalog.findById(productId);
-        if (!product) {
+        // Most lines are no kit: they take their own product, known to be sold, without reading it
+        // or a cart to expand.
+        if (!catalog.isActive(productId)) {
             return units;
         }
-        // Most lines are no kit: they take their own product, without a cart to expand.
         std::optional<Kit> kit = kits.kitOf(productId);
         if (!kit || !kit->active) {
-            units.push_back({product->id, 1});
+            units.push_back({productId, 1});
+            return units;
+        }
+        std::optional<Product> product = catalog.findById(productId);
+        if (!product) {
             return units;
         }
         Cart single;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 // The design's scroll area. It draws no focus ring, so it is never a Tab stop: Tab goes straight
 // to the controls it holds, and the view follows the focus to them. A stop that shows nothing
@@ -12,6 +15,20 @@ public:
         : QScrollArea(parent)
     {
         setFocusPolicy(Qt::NoFocus);
+        // The toolkit scrolls only for a Tab made inside the area: the view also follows the
+        // keyboard coming in from outside (a header's back arrow) or given back after a redraw.
+        // A click leaves the view where the person is looking.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now == nullptr || widget() == nullptr || !widget()->isAncestorOf(now)
+                || QApplication::mouseButtons() != Qt::NoButton) {
+                return;
+            }
+            QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(now)] {
+                if (target && target->hasFocus() && widget() != nullptr && widget()->isAncestorOf(target)) {
+                    ensureWidgetVisible(target);
+                }
+            });
+        });
     }
 
     // Holds `content` over whatever the page paints behind it, frameless. Done with the widgets'

@@ -8,13 +8,16 @@
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -79,6 +82,37 @@ LArrowScroll::LArrowScroll(QWidget *child, qreal step, const QString &keyPrefix,
             [this](const QVariant &value) { _scroll->horizontalScrollBar()->setValue(value.toInt()); });
     connect(_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { refreshEdges(); });
     connect(_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { refreshEdges(); });
+    // A control of the row given the keyboard, by Tab or back after a redraw, is slid into sight
+    // clear of the faded edges; once the row is laid out, as a redrawn row is not yet.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != nullptr && _child->isAncestorOf(now)) {
+            QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(now)] { reveal(target); });
+        }
+    });
+}
+
+void LArrowScroll::reveal(QWidget *target)
+{
+    if (target == nullptr || !target->hasFocus() || !_child->isAncestorOf(target)) {
+        return;
+    }
+    const int left = target->mapTo(_child, QPoint()).x();
+    const int right = left + target->width();
+    const int margin = int(fadeWidth);
+    int wanted = offset();
+    if (left - margin < wanted) {
+        wanted = left - margin;
+    } else if (right + margin > wanted + width()) {
+        wanted = right + margin - width();
+    }
+    wanted = std::clamp(wanted, 0, maxOffset());
+    if (wanted == offset()) {
+        return;
+    }
+    _slide->stop();
+    _slide->setStartValue(offset());
+    _slide->setEndValue(wanted);
+    _slide->start();
 }
 
 int LArrowScroll::offset() const

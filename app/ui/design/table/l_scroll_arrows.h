@@ -33,6 +33,7 @@ protected:
 private:
     void refreshEdges();
     void go(int direction);
+    void reveal(QWidget *target);
     void placeArrows();
     void applyFade();
 

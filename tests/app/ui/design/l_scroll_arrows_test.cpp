@@ -2,6 +2,8 @@
 
 #include "design_fixture.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -77,4 +79,34 @@ TEST_F(LArrowScrolls, wideningUntilTheRowFitsRemovesTheArrows)
     settle();
     EXPECT_FALSE(scroll->canRight());
     EXPECT_FALSE(scroll->canLeft());
+}
+
+// A control of the row that gets the keyboard, by Tab or given it back after a redraw, is slid
+// clear of the faded edge and its arrow, so the focused choice is seen.
+TEST_F(LArrowScrolls, theFocusedControlIsSlidClearOfTheFadedEdges)
+{
+    QWidget *window = makeWindow({1280, 800});
+    auto *child = new QWidget;
+    auto *line = new QHBoxLayout(child);
+    QList<QPushButton *> buttons;
+    for (int index = 0; index < 10; ++index) {
+        buttons.append(new QPushButton(QStringLiteral("Sección %1").arg(index)));
+        buttons.back()->setFixedWidth(100);
+        line->addWidget(buttons.back());
+    }
+    auto *scroll = new LArrowScroll(child, 220, QStringLiteral("secciones"), window);
+    scroll->setGeometry(0, 0, 500, 40);
+    scroll->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    settle();
+    for (const int index : {6, 9, 1}) {
+        SCOPED_TRACE(index);
+        buttons[index]->setFocus(Qt::OtherFocusReason);
+        settle();
+        finish(scroll);
+        const QRect shown(buttons[index]->mapTo(scroll, QPoint()), buttons[index]->size());
+        EXPECT_GE(shown.left(), scroll->canLeft() ? 60 : 0);
+        EXPECT_LE(shown.right(), scroll->width() - (scroll->canRight() ? 60 : 0));
+    }
 }

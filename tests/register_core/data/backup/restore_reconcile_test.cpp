@@ -1,6 +1,7 @@
 #include "data/backup/restore_reconcile.h"
 
 #include "data/backup/restore_live_state.h"
+#include "data/events/sequence_margin.h"
 #include "restore_fixture.h"
 #include "support/sale_payloads.h"
 
@@ -86,6 +87,22 @@ TEST(RestoreReconcile, carriesTheLaterEventsTheirMarksTheCountersAndTheLiveCrede
         EXPECT_TRUE(result.replay.skipped.isEmpty())
             << result.replay.skipped.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST(RestoreReconcile, numbersStillWaitingForTheServersWordKeepWaitingOnceRestored)
+{
+    // The live register was restored over a database that could not be read and numbers its new
+    // events past a margin; the server has not spoken yet when a backup made before is restored.
+    LaterEvents scene("org");
+    SequenceMargin::begin(scene.shop.live.db(), 12, 1012);
+
+    scene.reconcile();
+
+    SQLite::Database target(scene.backupPath.toStdString(), SQLite::OPEN_READONLY);
+    const std::optional<SequenceMargin::Waiting> waiting = SequenceMargin::waiting(target);
+    ASSERT_TRUE(waiting.has_value()) << "the unsent numbers past the margin would go up with a hole";
+    EXPECT_EQ(waiting->lastKnown, 12);
+    EXPECT_EQ(waiting->marginEnd, 1012);
 }
 
 TEST(RestoreReconcile, anotherRegistersUnsentEventsAreKeptOutOfThisRegistersPushes)

@@ -243,4 +243,28 @@ TEST_F(KitServiceTest, aSaleDeductsKitsAsTheirComponents)
     EXPECT_EQ(movements.getColumn(0).getInt(), 3);
 }
 
+TEST_F(KitServiceTest, aSaleTakesOnlyWhatTheCatalogueStillSells)
+{
+    SQLite::Database &db = _database.connection();
+    StockSqlite stock(db, _clock, _ids);
+    stock.migrate();
+    db.exec("UPDATE products SET active = 0 WHERE id = 'C'");
+    const Event sale = _events.make(EventType::saleRecorded,
+                                    Json{{"receiptNumber", "A1-000004"},
+                                         {"lines", Json::array({Json{{"productId", "B"}, {"quantity", 2}},
+                                                                Json{{"productId", "C"}, {"quantity", 1}},
+                                                                Json{{"productId", "X"}, {"quantity", 1}}})}},
+                                    _clock.now());
+
+    stock.applySale(sale, true, unitsPerSold(_catalog, _kits));
+
+    EXPECT_EQ(stock.quantity(QStringLiteral("B")), -2);
+    EXPECT_EQ(stock.quantity(QStringLiteral("C")), 0);
+    EXPECT_EQ(stock.quantity(QStringLiteral("X")), 0);
+    SQLite::Statement movements(db, "SELECT group_concat(product_id) FROM stock_movements"
+                                    " WHERE reference = 'A1-000004'");
+    movements.executeStep();
+    EXPECT_EQ(movements.getColumn(0).getString(), "B");
+}
+
 } // namespace
