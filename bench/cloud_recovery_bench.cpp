@@ -24,6 +24,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,14 @@ long peakKilobytes()
         }
     }
     return 0;
+}
+
+// Processor milliseconds of the calling thread so far.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Processor seconds of every thread of this process so far.
@@ -336,7 +345,8 @@ void keepForComparison(const QString &path, int events)
 
 // A whole business's log rebuilt from a server on loopback into a register's database. The interface
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
-// rebuild runs; processor time counts every thread of this process (the server has its own).
+// rebuild runs, and its longest busy stretch the processor time it spent between two ticks; processor time
+// counts every thread of this process (the server has its own).
 void rebuildABusinessLogFromLoopback(benchmark::State &state)
 {
     application();
@@ -357,6 +367,7 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     const long before = peakKilobytes();
     qint64 reports = 0;
     qint64 longestHold = 0;
+    double longestBusy = 0;
     double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -364,8 +375,13 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
         writeLiveSettings(path, clock, ids);
         QElapsedTimer sinceTick;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout,
-                         [&] { longestHold = std::max(longestHold, sinceTick.restart()); });
+        double busySince = threadCpuMs();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestHold = std::max(longestHold, sinceTick.restart());
+            const double busy = threadCpuMs();
+            longestBusy = std::max(longestBusy, busy - busySince);
+            busySince = busy;
+        });
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         tick.start(10);
@@ -374,6 +390,7 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
             QCoro::waitFor(rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
                                            clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
         longestHold = std::max(longestHold, sinceTick.elapsed());
+        longestBusy = std::max(longestBusy, threadCpuMs() - busySince);
         tick.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         if (!rebuilt.failure.isEmpty()) {
@@ -388,6 +405,9 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longestHold);
+    // The same stretch counted in the interface thread's own processor time: what it did itself,
+    // apart from the time a loaded machine kept it waiting for a processor.
+    state.counters["interfaceBusyMs"] = longestBusy;
     state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
     state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
     state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");

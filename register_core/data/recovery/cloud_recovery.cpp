@@ -798,6 +798,21 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
 
 namespace {
 
+// Copies the rebuilt file over the working database and checks it; `copied` tells whether the
+// working database was changed when it fails.
+void copyIntoWorking(SQLite::Database &working, const QString &rebuilt, std::atomic<bool> &copied)
+{
+    BackupFiles::copyWholeInto(working, rebuilt, QStringLiteral("No se pudo copiar lo recuperado a la base"));
+    copied = true;
+    try {
+        working.exec("PRAGMA journal_mode = WAL;");
+        BackupFiles::requireIntegrity(working);
+    } catch (const std::exception &error) {
+        throw CloudRecoveryException::afterChange(
+            CloudRecoveryMessages::changedAfterCopy(QString::fromUtf8(error.what())));
+    }
+}
+
 qint64 openShifts(SQLite::Database &connection)
 {
     if (!BackupFiles::hasTable(connection, "shifts")) {
@@ -832,17 +847,21 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
         CloudRecoveryReport result = co_await recovery.rebuildInto(temporary, onProgress, &working, stop);
         report(onProgress, CloudRecoveryMessages::savingBackup(), 0, 0);
         co_await backups.create(BackupReason::beforeRestore);
-        BackupFiles::copyWholeInto(working, temporary,
-                                   QStringLiteral("No se pudo copiar lo recuperado a la base"));
-        copied = true;
+        // The copy of a whole business's file, its check and the removal of the rebuilt file take
+        // seconds: they run on a worker while this thread only waits. The register's writers are paused, so
+        // nothing else uses the connection meanwhile.
+        const auto replaced = std::make_shared<std::atomic<bool>>(false);
+        QCoro::Task<> replacing = offThisThread([&working, temporary, replaced] {
+            copyIntoWorking(working, temporary, *replaced);
+            deleteWithCompanions(temporary);
+        });
         try {
-            working.exec("PRAGMA journal_mode = WAL;");
-            BackupFiles::requireIntegrity(working);
-        } catch (const std::exception &error) {
-            throw CloudRecoveryException::afterChange(
-                CloudRecoveryMessages::changedAfterCopy(QString::fromUtf8(error.what())));
+            co_await std::move(replacing);
+        } catch (...) {
+            copied = replaced->load();
+            throw;
         }
-        deleteWithCompanions(temporary);
+        copied = true;
         co_return result;
     } catch (...) {
         if (!temporary.isEmpty()) {
@@ -891,9 +910,12 @@ rebuildFile(QString path, CloudRecovery recovery, const Clock &clock,
         deleteWithCompanions(temporary);
         co_return std::nullopt;
     }
+    // Renaming waits for the disk to hold the new names: not on the interface thread.
+    const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
+    QCoro::Task<> replacing =
+        offThisThread([path, temporary, stamp] { BackupFiles::replaceSettingAside(path, temporary, stamp); });
     try {
-        BackupFiles::replaceSettingAside(path, temporary,
-                                         BackupFiles::stamp(clock.now().toDateTime().toLocalTime()));
+        co_await std::move(replacing);
     } catch (...) {
         deleteWithCompanions(temporary);
         throw;

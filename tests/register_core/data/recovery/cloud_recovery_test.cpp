@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -343,6 +344,47 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAf
     EXPECT_EQ(pause.paused, 1);
     EXPECT_EQ(pause.resumed, 0) << "the register ends next; its writers stay still";
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
+}
+
+namespace {
+
+// The threads the working connection ran its integrity check on.
+struct CheckThreads
+{
+    static int seen(unsigned /*type*/, void *context, void * /*statement*/, void *sql)
+    {
+        if (std::string(static_cast<const char *>(sql)).find("integrity_check") != std::string::npos) {
+            static_cast<CheckThreads *>(context)->threads.push_back(QThread::currentThreadId());
+        }
+        return 0;
+    }
+    std::vector<Qt::HANDLE> threads;
+};
+
+} // namespace
+
+TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
+{
+    BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
+                          QByteArray(32, '\x21'), _live.clock);
+    PauseCounter pause;
+    const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
+    _live.db().exec("UPDATE events SET sent = 1");
+    CheckThreads checks;
+    sqlite3_trace_v2(_live.db().getHandle(), SQLITE_TRACE_STMT, &CheckThreads::seen, &checks);
+
+    waitForTask(recoverFromCloud(
+        backups,
+        CloudRecovery(std::make_unique<ScriptedSource>(std::vector{pageOf({fromServer}, "1", false)}, _asked),
+                      _live.identity, QStringLiteral("token"),
+                      ReplayTools{_after.clock, _after.ids, _hasher}),
+        pause, _live.clock, {}));
+    sqlite3_trace_v2(_live.db().getHandle(), 0, nullptr, nullptr);
+
+    ASSERT_EQ(checks.threads.size(), 1u);
+    EXPECT_NE(checks.threads.front(), QThread::currentThreadId())
+        << "the copy and its check run on a worker, while the interface only waits";
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM events"), 1) << "the working database holds the rebuild";
 }
 
 TEST_F(CloudRebuildTest, aRebuiltFileReadsWithSQLitesOwnShell)
