@@ -30,6 +30,8 @@ SBtn::SBtn(SBtnSpec spec, QWidget *parent)
 void SBtn::setSpec(SBtnSpec spec)
 {
     _spec = std::move(spec);
+    _labelWidth.reset();
+    _placedLabel.reset();
     setObjectName(_spec.key);
     setToolTip(_spec.tooltip.value_or(QString()));
     setAction(_spec.onPressed);
@@ -64,6 +66,14 @@ LTextStyle SBtn::labelStyle() const
             .figures = LFigures::tabular};
 }
 
+qreal SBtn::labelWidth() const
+{
+    if (!_labelWidth) {
+        _labelWidth = _spec.label ? naturalTextWidth(*_spec.label, labelStyle()) : 0;
+    }
+    return *_labelWidth;
+}
+
 qreal SBtn::contentWidth(bool withIcon) const
 {
     const bool icon = withIcon && !_spec.icon.isEmpty();
@@ -72,7 +82,7 @@ qreal SBtn::contentWidth(bool withIcon) const
         width += btnIconSize;
     }
     if (_spec.label) {
-        width += (icon ? btnIconGap : 0) + naturalTextWidth(*_spec.label, labelStyle());
+        width += (icon ? btnIconGap : 0) + labelWidth();
     }
     if (showsKeyHint()) {
         width += btnHintGap + SKey::widthOf(*_spec.keyHint);
@@ -120,12 +130,10 @@ void SBtn::paintEvent(QPaintEvent *)
     const QRectF inner = box.marginsRemoved(pad);
     // Squeezed, a labelled button gives up its icon before its label is cut.
     const bool icon = !_spec.icon.isEmpty() && (!_spec.label || contentWidth(true) <= inner.width());
-    const qreal fixed = contentWidth(icon) - (_spec.label ? naturalTextWidth(*_spec.label, labelStyle()) : 0);
-    const qreal labelWidth = _spec.label
-                                 ? std::max<qreal>(0, std::min(naturalTextWidth(*_spec.label, labelStyle()),
-                                                               inner.width() - fixed))
-                                 : 0;
-    qreal x = inner.left() + std::max<qreal>(0, (inner.width() - fixed - labelWidth) / 2);
+    const qreal fixed = contentWidth(icon) - labelWidth();
+    const qreal shownWidth =
+        _spec.label ? std::max<qreal>(0, std::min(labelWidth(), inner.width() - fixed)) : 0;
+    qreal x = inner.left() + std::max<qreal>(0, (inner.width() - fixed - shownWidth) / 2);
     const qreal middle = inner.center().y();
     if (icon) {
         paintLineIcon(painter, QRectF(x, middle - btnIconSize / 2, btnIconSize, btnIconSize), _spec.icon, ink,
@@ -135,8 +143,13 @@ void SBtn::paintEvent(QPaintEvent *)
     if (_spec.label) {
         const LTextStyle style = labelStyle();
         const qreal line = style.lineBox();
-        paintText(painter, QRectF(x, middle - line / 2, labelWidth, line), *_spec.label, style, 1);
-        x += labelWidth;
+        const QRectF place(x, middle - line / 2, shownWidth, line);
+        if (!_placedLabel || _placedLabelIn != place) {
+            _placedLabel = placeText(place, *_spec.label, style, 1);
+            _placedLabelIn = place;
+        }
+        paintPlacedText(painter, *_placedLabel);
+        x += shownWidth;
     }
     if (showsKeyHint()) {
         SKey::paint(painter, x + btnHintGap, middle, *_spec.keyHint, ink);

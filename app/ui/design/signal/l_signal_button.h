@@ -48,9 +48,15 @@ protected:
 private:
     QMarginsF padding() const;
     LTextStyle labelStyle() const;
+    qreal labelWidth() const;
     qreal contentWidth(bool withIcon = true) const;
 
     SBtnSpec _spec;
+    // Measuring the label shapes its text: it is measured once per spec, and laid out once per
+    // place it is drawn in, as a repaint of a screen full of buttons asked for it again each time.
+    mutable std::optional<qreal> _labelWidth;
+    mutable std::optional<LPlacedText> _placedLabel;
+    mutable QRectF _placedLabelIn;
 };
 
 // The name of a key, quiet beside the action it triggers.

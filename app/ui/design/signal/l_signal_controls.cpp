@@ -354,7 +354,10 @@ qreal SStepper::buttonWidth() const
 
 qreal SStepper::quantityWidth() const
 {
-    return std::max(_spec.textWidth, naturalTextWidth(_spec.text, quantityStyle()));
+    if (!_naturalWidth) {
+        _naturalWidth = naturalTextWidth(_spec.text, quantityStyle());
+    }
+    return std::max(_spec.textWidth, *_naturalWidth);
 }
 
 QSize SStepper::sizeHint() const
@@ -379,6 +382,10 @@ void SStepper::paintEvent(QPaintEvent *)
     const LTextStyle style = quantityStyle();
     const qreal line = style.lineBox();
     const qreal left = buttonWidth();
-    paintText(painter, QRectF(left, (height() - line) / 2, width() - 2 * left, line), _spec.text, style, 1,
-              Qt::AlignHCenter);
+    const QRectF place(left, (height() - line) / 2, width() - 2 * left, line);
+    if (!_placed || _placedIn != place) {
+        _placed = placeText(place, _spec.text, style, 1, Qt::AlignHCenter);
+        _placedIn = place;
+    }
+    paintPlacedText(painter, *_placed);
 }

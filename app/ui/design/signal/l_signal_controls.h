@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/signal/l_signal.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -118,4 +119,8 @@ private:
     SStepperSpec _spec;
     LTapSurface *_minus;
     LTapSurface *_plus;
+    // The quantity is measured once and laid out once per size: a long cart repaints many steppers.
+    mutable std::optional<qreal> _naturalWidth;
+    std::optional<LPlacedText> _placed;
+    QRectF _placedIn;
 };

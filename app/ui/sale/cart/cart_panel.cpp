@@ -134,10 +134,47 @@ void SaleCartPanel::keep(Part<View> &part, std::optional<View> view, Build build
     part.view = std::move(view);
 }
 
+bool SaleCartPanel::retextHeader(const CartHeaderView &view)
+{
+    if (!_header.view || !_header.widget || _piecesText == nullptr) {
+        return false;
+    }
+    CartHeaderView shown = *_header.view;
+    shown.pieces = view.pieces;
+    if (shown != view) {
+        return false;
+    }
+    _piecesText->setText(view.pieces);
+    _header.view = view;
+    return true;
+}
+
+bool SaleCartPanel::retextFigures(const std::vector<CartFigure> &rows)
+{
+    if (!_figures.view || _figureTexts.size() != rows.size()) {
+        return false;
+    }
+    const std::vector<CartFigure> &shown = *_figures.view;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        if (rows[at].colour != shown[at].colour || rows[at].key != shown[at].key) {
+            return false;
+        }
+    }
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        _figureTexts[at].first->setText(rows[at].label);
+        _figureTexts[at].second->setText(rows[at].amount);
+    }
+    _figures.view = rows;
+    return true;
+}
+
 void SaleCartPanel::refresh()
 {
-    keep(_header, std::optional(headerView()),
-         [this](const CartHeaderView &view) { return buildHeader(view); });
+    CartHeaderView header = headerView();
+    if (!retextHeader(header)) {
+        keep(_header, std::optional(std::move(header)),
+             [this](const CartHeaderView &view) { return buildHeader(view); });
+    }
     std::vector<CartFunctionCell> cells = functionCells();
     keep(_functions, cells.empty() ? std::nullopt : std::optional(std::move(cells)),
          [this](const std::vector<CartFunctionCell> &view) { return buildFunctionRow(view); });
@@ -154,8 +191,11 @@ void SaleCartPanel::refresh()
         row->addWidget(saleText(QStringLiteral("Nota: ") + note, 12.5, 500, LPalette::secondaryText));
         return static_cast<QWidget *>(box);
     });
-    keep(_figures, std::optional(figures()),
-         [this](const std::vector<CartFigure> &rows) { return buildFigures(rows); });
+    std::vector<CartFigure> rows = figures();
+    if (!retextFigures(rows)) {
+        keep(_figures, std::optional(std::move(rows)),
+             [this](const std::vector<CartFigure> &view) { return buildFigures(view); });
+    }
     // The cash block is the footer's largest part: it is made again only when what it shows changed.
     QuickCashView cash = cashView();
     if (_cashView != cash) {
@@ -217,7 +257,8 @@ QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(saleText(QStringLiteral("Carrito"), 15, 800, LPalette::ink));
-    texts->addWidget(saleText(view.pieces, 12, 500, LPalette::muted));
+    _piecesText = saleText(view.pieces, 12, 500, LPalette::muted);
+    texts->addWidget(_piecesText);
     auto *tile = new SaleSurface(LPalette::accentFill, SaleSurface::Rule::none, 8);
     tile->setFixedSize(34, 34);
     auto *tileIcon = new QHBoxLayout(tile);
@@ -426,16 +467,19 @@ QWidget *SaleCartPanel::buildFigures(const std::vector<CartFigure> &rows)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    _figureTexts.clear();
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const CartFigure &figure = rows[at];
         const bool total = at + 1 == rows.size();
         auto *row = new QHBoxLayout;
-        row->addWidget(saleText(figure.label, total ? 16 : 13, total ? 800 : 500, figure.colour), 1);
+        auto *label = saleText(figure.label, total ? 16 : 13, total ? 800 : 500, figure.colour);
+        row->addWidget(label, 1);
         auto *amount =
             saleText(figure.amount, total ? (_desk ? 28 : 24) : 13, total ? 800 : 600, figure.colour);
         amount->setObjectName(figure.key);
         row->addWidget(amount);
         column->addLayout(row);
+        _figureTexts.emplace_back(label, amount);
     }
     return box;
 }

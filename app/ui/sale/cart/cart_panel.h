@@ -9,6 +9,7 @@
 #include <vector>
 
 class CartLines;
+class LTextLabel;
 class QVBoxLayout;
 class SaleActions;
 class SDense;
@@ -83,6 +84,10 @@ private:
     template <typename View, typename Build>
     void keep(Part<View> &part, std::optional<View> view, Build build);
     void refreshLines();
+    // Every scan changes the count of pieces and the figures: their texts are shown on the labels
+    // already there when nothing else changed, so the header and the footer are not made again.
+    bool retextHeader(const CartHeaderView &view);
+    bool retextFigures(const std::vector<CartFigure> &rows);
 
     CartHeaderView headerView() const;
     std::vector<CartFunctionCell> functionCells() const;
@@ -114,6 +119,8 @@ private:
     Part<QString> _pair;
     Part<QString> _note;
     Part<std::vector<CartFigure>> _figures;
+    LTextLabel *_piecesText = nullptr;
+    std::vector<std::pair<LTextLabel *, LTextLabel *>> _figureTexts;
     QuickCashPanel *_cash = nullptr;
     std::optional<QuickCashView> _cashView;
 };

@@ -31,10 +31,47 @@ CashChip::CashChip(const QString &key, const QString &text, const QString &code,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void CashChip::showAmount(const QString &key, const QString &text, bool selected,
+                          std::optional<std::function<void()>> onTap)
+{
+    setObjectName(key);
+    setAccessibleName(_code.isEmpty() ? text : text + QLatin1Char(' ') + _code);
+    if (text != _text) {
+        _text = text;
+        _amountWidth.reset();
+        updateGeometry();
+        update();
+    }
+    if (onTap) {
+        const bool enabled = static_cast<bool>(*onTap);
+        setFace(selected, std::move(*onTap));
+        setEnabled(enabled);
+    } else {
+        setSelected(selected);
+    }
+}
+
+qreal CashChip::amountWidth() const
+{
+    if (!_amountWidth) {
+        _amountWidth = QFontMetricsF(lFont(amountSize, 700, LFigures::tabular)).horizontalAdvance(_text);
+    }
+    return *_amountWidth;
+}
+
+qreal CashChip::codeWidth() const
+{
+    if (!_codeWidth) {
+        _codeWidth = _code.isEmpty()
+                         ? 0
+                         : QFontMetricsF(lFont(codeSize, 600)).horizontalAdvance(QLatin1Char(' ') + _code);
+    }
+    return *_codeWidth;
+}
+
 QSize CashChip::sizeHint() const
 {
-    const QFontMetricsF metrics(lFont(amountSize, 700, LFigures::tabular));
-    return {int(metrics.horizontalAdvance(_text) + 40), int(chipHeight)};
+    return {int(amountWidth() + 40), int(chipHeight)};
 }
 
 void CashChip::paintEvent(QPaintEvent *)
@@ -54,17 +91,16 @@ void CashChip::paintEvent(QPaintEvent *)
     const QColor ink = QColor::fromRgba(isSelected() ? LPalette::surface : LPalette::ink);
     const QFont amountFont = lFont(amountSize, 700, LFigures::tabular);
     const QFont codeFont = lFont(codeSize, 600);
-    const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(_text);
-    const qreal codeWidth =
-        _code.isEmpty() ? 0 : QFontMetricsF(codeFont).horizontalAdvance(QLatin1Char(' ') + _code);
-    const qreal left = box.center().x() - (amountWidth + codeWidth) / 2;
+    const qreal amount = amountWidth();
+    const qreal code = codeWidth();
+    const qreal left = box.center().x() - (amount + code) / 2;
     painter.setPen(ink);
     painter.setFont(amountFont);
-    const QRectF amountBox(left, box.top(), amountWidth, box.height());
+    const QRectF amountBox(left, box.top(), amount, box.height());
     painter.drawText(amountBox, Qt::AlignVCenter | Qt::AlignLeft, _text);
     if (!_code.isEmpty()) {
         painter.setFont(codeFont);
-        painter.drawText(QRectF(left + amountWidth, box.top(), codeWidth + 2, box.height() - 1),
+        painter.drawText(QRectF(left + amount, box.top(), code + 2, box.height() - 1),
                          Qt::AlignVCenter | Qt::AlignLeft, QLatin1Char(' ') + _code);
     }
 }

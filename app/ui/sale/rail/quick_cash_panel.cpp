@@ -37,11 +37,60 @@ void QuickCashPanel::showView(const QuickCashView &view)
     QuickCashView sameOtherwise = _view;
     sameOtherwise.tender = view.tender;
     const bool tenderOnly = _body != nullptr && sameOtherwise == view;
+    const bool sameShape = _body != nullptr && sameShapeAs(view);
     _view = view;
     if (tenderOnly) {
         showTender();
+    } else if (sameShape) {
+        showAmounts();
     } else {
         rebuild();
+    }
+}
+
+bool QuickCashPanel::sameShapeAs(const QuickCashView &view) const
+{
+    return view.enabled == _view.enabled && view.amounts.size() == _view.amounts.size()
+           && view.methods == _view.methods && view.desk == _view.desk
+           && (view.total > 0) == (_view.total > 0);
+}
+
+std::function<void()> QuickCashPanel::chooser(qint64 amount) const
+{
+    if (!_view.enabled || !_actions.choose) {
+        return {};
+    }
+    return [this, amount] { _actions.choose(amount); };
+}
+
+void QuickCashPanel::showAmounts()
+{
+    const qint64 total = _view.total;
+    // A tap keeps the action it was made with while its amount stays: the chip tapped may be
+    // the one being shown again.
+    const auto tapFor = [this](qint64 was, qint64 amount) -> std::optional<std::function<void()>> {
+        if (was == amount) {
+            return std::nullopt;
+        }
+        return chooser(amount);
+    };
+    auto &[exact, exactAmount] = _chips.front();
+    exact->showAmount(QStringLiteral("billete-exacto"), QStringLiteral("Exacto"),
+                      total > 0 && _view.tender == total,
+                      total > 0 ? tapFor(exactAmount, total) : std::optional<std::function<void()>>());
+    exactAmount = total;
+    for (std::size_t at = 0; at < _view.amounts.size(); ++at) {
+        const qint64 amount = _view.amounts[at];
+        auto &[chip, was] = _chips[at + 1];
+        chip->showAmount(QStringLiteral("billete-%1").arg(amount),
+                         QuickCashLogic::chipText(amount, _currencies), _view.tender == amount,
+                         tapFor(was, amount));
+        was = amount;
+    }
+    // Its action and look follow the shape; only the label can differ.
+    LPrimaryButtonSpec charge = chargeSpec();
+    if (charge.label != _charge->text()) {
+        _charge->setSpec(std::move(charge));
     }
 }
 
@@ -95,12 +144,7 @@ void QuickCashPanel::rebuild()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(methodGap);
     const bool enabled = _view.enabled;
-    const auto choose = [this, enabled](qint64 amount) -> std::function<void()> {
-        if (!enabled || !_actions.choose) {
-            return {};
-        }
-        return [this, amount] { _actions.choose(amount); };
-    };
+    const auto choose = [this](qint64 amount) { return chooser(amount); };
     const qint64 total = _view.total;
     _chips.clear();
     auto *exact =

@@ -55,6 +55,11 @@ private:
     // Only the chosen amount changed: the chips and the charge button stay the same widgets, so a
     // chip under the finger or holding the keyboard's focus is not taken away.
     void showTender();
+    // The same chips, buttons and ways to pay with other amounts: they are shown on the widgets
+    // already there, so a scan redraws the figures that changed and not the whole block.
+    bool sameShapeAs(const QuickCashView &view) const;
+    void showAmounts();
+    std::function<void()> chooser(qint64 amount) const;
     LPrimaryButtonSpec chargeSpec() const;
 
     const CurrencyCatalog &_currencies;

@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -195,7 +196,10 @@ void SaleScreen::putInCart(const Product &product, double quantity)
         }
         _captureText->setText({});
     }
-    redraw();
+    {
+        const QScopedValueRollback<bool> rankLater(_rankAfterPaint, true);
+        redraw();
+    }
     focusCapture();
 }
 

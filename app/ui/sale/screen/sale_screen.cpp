@@ -38,6 +38,7 @@ bool movesTheGrid(EventType type)
 // Posted below the repaint's own priority, so that a scan's line is on screen before the product
 // pool is read again.
 const QEvent::Type poolReloadEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type rankingEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 constexpr int afterRepaintPriority = Qt::LowEventPriority - 1;
 
 // The one sale screen on view: other parts of the program reach it through the entry points
@@ -485,8 +486,29 @@ void SaleScreen::reloadPoolLater()
     QCoreApplication::postEvent(this, new QEvent(poolReloadEvent), afterRepaintPriority);
 }
 
+void SaleScreen::rankSuggestionsLater()
+{
+    if (_rankingQueued) {
+        return;
+    }
+    _rankingQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(rankingEvent), afterRepaintPriority);
+}
+
 bool SaleScreen::event(QEvent *event)
 {
+    if (event->type() == rankingEvent) {
+        _rankingQueued = false;
+        try {
+            if (_workRow) {
+                rankSuggestions(window()->size());
+            }
+        } catch (...) {
+            (_inputs.errorReport ? _inputs.errorReport : DetachedFailureReport(logDetachedFailure))(
+                QStringLiteral("sugerencias"), std::current_exception());
+        }
+        return true;
+    }
     if (event->type() != poolReloadEvent) {
         return QWidget::event(event);
     }

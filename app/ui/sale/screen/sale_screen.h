@@ -188,6 +188,9 @@ private:
     QStringList cartProductIds() const;
     void mountCatalogue(QSize windowSize);
     void redrawCatalogueRows(QSize windowSize);
+    // Ranks the suggestions for what the cart now holds and shows them if they changed.
+    void rankSuggestions(QSize windowSize);
+    void rankSuggestionsLater();
     void redrawSuggestions(const SaleSuggestionView &view);
     RailSpec railSpec(int width);
 
@@ -216,6 +219,9 @@ private:
     bool _charging = false;
     bool _catalogRefreshQueued = false;
     bool _poolReloadQueued = false;
+    // A scan draws its line first; the suggestions are ranked again once that is on screen.
+    bool _rankAfterPaint = false;
+    bool _rankingQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;
     CatalogueColumn *_catalogue = nullptr;

@@ -226,32 +226,43 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
         _shown.quickRow = std::move(quickView);
     }
 
+    if (_rankAfterPaint) {
+        rankSuggestionsLater();
+    } else {
+        rankSuggestions(windowSize);
+    }
     SaleGridView gridView{
         .pool = _pool, .cartProductIds = cartProductIds(), .hour = QTime::currentTime().hour()};
-    SaleSuggestionSource source{.grid = gridView,
-                                .windowWidth = windowSize.width(),
-                                .tall = windowSize.height() >= 560,
-                                .enabled = !_logic.blocked()};
-    if (_shown.suggestionSource != source) {
-        SaleSuggestionView suggestionView{.windowWidth = source.windowWidth, .enabled = source.enabled};
-        if (source.tall) {
-            suggestionView.products = chooseSuggestions(_pool, gridView.cartProductIds,
-                                                        _inputs.catalogue.ranker, windowSize.width());
-            for (const Product &product : suggestionView.products) {
-                const auto &texts = _inputs.catalogue.cards.promotionTexts;
-                suggestionView.promotions.push_back(texts ? texts(product) : std::nullopt);
-            }
-        }
-        if (_shown.suggestions != suggestionView) {
-            redrawSuggestions(suggestionView);
-            _shown.suggestions = std::move(suggestionView);
-        }
-        _shown.suggestionSource = std::move(source);
-    }
     if (_shown.grid != gridView) {
         _catalogue->refresh();
         _shown.grid = std::move(gridView);
     }
+}
+
+void SaleScreen::rankSuggestions(QSize windowSize)
+{
+    SaleSuggestionSource source{
+        .grid = {.pool = _pool, .cartProductIds = cartProductIds(), .hour = QTime::currentTime().hour()},
+        .windowWidth = windowSize.width(),
+        .tall = windowSize.height() >= 560,
+        .enabled = !_logic.blocked()};
+    if (_shown.suggestionSource == source) {
+        return;
+    }
+    SaleSuggestionView suggestionView{.windowWidth = source.windowWidth, .enabled = source.enabled};
+    if (source.tall) {
+        suggestionView.products = chooseSuggestions(_pool, source.grid.cartProductIds,
+                                                    _inputs.catalogue.ranker, windowSize.width());
+        for (const Product &product : suggestionView.products) {
+            const auto &texts = _inputs.catalogue.cards.promotionTexts;
+            suggestionView.promotions.push_back(texts ? texts(product) : std::nullopt);
+        }
+    }
+    if (_shown.suggestions != suggestionView) {
+        redrawSuggestions(suggestionView);
+        _shown.suggestions = std::move(suggestionView);
+    }
+    _shown.suggestionSource = std::move(source);
 }
 
 void SaleScreen::rankAgain()

@@ -1,12 +1,17 @@
 #include "app/ui/sale/sale_fixture.h"
 #include "domain/sale/discount.h"
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/sale/screen/sale_screen_logic.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -380,4 +385,56 @@ TEST_F(KeptCartPanel, aSelectionKeepsTheCashBlockAndTheHeaderFollowsTheHeldCount
     auto *heldButton = screen->findChild<SBtn *>(QStringLiteral("carrito-espera"));
     ASSERT_TRUE(heldButton);
     EXPECT_EQ(heldButton->spec().label, QStringLiteral("2"));
+}
+
+// A scan shows its pieces, figures and cash amounts on the parts already there, and a change of
+// their shape (the held sales' button, the cart emptied) makes them again: after each step the
+// cart reads the cart's own figures, and the window shows what a fresh drawing of it shows, so no
+// part kept in place still wears an old text.
+TEST_F(CartPanel, eachScanShowsTheCartsFiguresAsAFreshDrawingWould)
+{
+    open({1280, 800});
+    QWidget *panel = screen->findChild<QWidget *>(QStringLiteral("carrito"));
+    ASSERT_TRUE(panel);
+    const auto expectDrawnAsNew = [&] {
+        const QRect part(panel->mapTo(window.get(), QPoint()), panel->size());
+        const QImage kept = QGuiApplication::primaryScreen()
+                                ->grabWindow(window->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32)
+                                .copy(part);
+        const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(part);
+        EXPECT_EQ(kept, fresh) << "the cart on screen differs from a fresh drawing of it";
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {{"a first line", [this] { scan(QStringLiteral("7501")); }},
+                          {"a second product", [this] { scan(QStringLiteral("2*7502")); }},
+                          {"a quantity raised", [this] { scan(QStringLiteral("7501")); }},
+                          {"a held sale adds the header's button",
+                           [this] {
+                               held = 1;
+                               screen->redraw();
+                           }},
+                          {"a scan after it", [this] { scan(QStringLiteral("7502")); }},
+                          {"the cart emptied",
+                           [this] {
+                               cart.clear();
+                               screen->redraw();
+                           }},
+                          {"a line again", [this] { scan(QStringLiteral("7502")); }}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle();
+        EXPECT_EQ(textIn(screen, QStringLiteral("carrito-total-monto")),
+                  formatMoney(cart.total(), currencies));
+        if (!cart.isEmpty()) {
+            EXPECT_TRUE(hasText(panel, piecesText(screen->logic().pieces())));
+        }
+        expectDrawnAsNew();
+    }
 }

@@ -443,6 +443,14 @@ TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
         {"a suggestion put in the cart leaves the row", [this] { tap(QStringLiteral("sugerencia-p-pan")); },
          [this] {
              return quantityOf(QStringLiteral("p-pan")) == 1 && !shown(QStringLiteral("sugerencia-p-pan"));
+         }},
+        {"a suggested product scanned leaves the row once the scan is drawn",
+         [this] {
+             catalogue[QStringLiteral("3")] = pool.back();
+             scan(QStringLiteral("3"));
+         },
+         [this] {
+             return quantityOf(QStringLiteral("p-sal")) == 1 && !shown(QStringLiteral("sugerencia-p-sal"));
          }}};
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -70,6 +70,35 @@ TEST_F(QuickCashOnScreen, chipsChooseTheAmountAndTheChargeButtonSaysTheChange)
     EXPECT_TRUE(tenders.empty() && methods.isEmpty()) << "choosing never charges";
 }
 
+// A new total shows its amounts on the chips already there: each chip then chooses the amount it
+// shows, and Exacto the new total, never the one it was first made for.
+TEST_F(QuickCashOnScreen, chipsShownForANewTotalChooseWhatTheyNowShow)
+{
+    open();
+    scan(QStringLiteral("7501"));
+    const std::vector<qint64> before = QuickCashLogic::amountsFor(2850, std::nullopt);
+    scan(QStringLiteral("7502"));
+    settle();
+    ASSERT_EQ(cart.total(), 6050);
+    const std::vector<qint64> after = QuickCashLogic::amountsFor(6050, std::nullopt);
+    ASSERT_NE(before, after) << "the fixture must move the amounts";
+    for (const qint64 amount : before) {
+        if (std::find(after.begin(), after.end(), amount) == after.end()) {
+            EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("billete-%1").arg(amount)))
+                << amount << " is no longer offered";
+        }
+    }
+    for (const qint64 amount : after) {
+        SCOPED_TRACE(amount);
+        tap(QStringLiteral("billete-%1").arg(amount));
+        EXPECT_EQ(screen->logic().quickTender(), amount);
+        tap(QStringLiteral("billete-%1").arg(amount));
+    }
+    tap(QStringLiteral("billete-exacto"));
+    EXPECT_EQ(screen->logic().quickTender(), 6050);
+    EXPECT_EQ(chargeLabel(), QStringLiteral("Cobrar sin cambio"));
+}
+
 TEST_F(QuickCashOnScreen, f12ChargesTheChosenAmountAtOnceElseOpensThePaymentOnCash)
 {
     // Leche alone: $28.50, and the first amount offered above it.
