@@ -27,6 +27,18 @@ namespace {
 using RestoreRows::integerIn;
 using RestoreRows::textIn;
 
+// How many rows pass between two progress reports: often enough for the bar to move, seldom
+// enough to cost nothing.
+constexpr qint64 restoreReportEvery = 2000;
+
+void tellRestoreStep(const RestoreProgressCallback &onProgress, RestorePhase phase, qint64 done = 0,
+                     qint64 total = 0)
+{
+    if (onProgress) {
+        onProgress(RestoreProgress{phase, done, total});
+    }
+}
+
 struct EventMarks
 {
     bool sent = false;
@@ -41,18 +53,28 @@ qint64 singleInteger(SQLite::Database &connection, const char *sql)
 
 // The live events the target lacks go in, in the live log's order; those it has take the live
 // sent and failed marks. Returns the rowids the added events got in the target, ascending.
-std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live)
+std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live,
+                                        const RestoreProgressCallback &onProgress)
 {
     std::vector<std::int64_t> added;
+    qint64 total = 0;
+    if (std::optional<SQLite::Statement> count = live.rowsOf("events", "COUNT(*)")) {
+        total = count->executeStep() ? count->getColumn(0).getInt64() : 0;
+    }
     std::optional<SQLite::Statement> rows = live.rowsOf("events");
     if (!rows) {
         return added;
     }
+    qint64 walked = 0;
+    tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, total);
     HashedIds present(target, "events", "sent, failed");
     std::optional<RestoreRows::RowInserter> inserter;
     SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
     SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
     while (rows->executeStep()) {
+        if (++walked % restoreReportEvery == 0) {
+            tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, std::max(total, walked));
+        }
         const SqlRow row = RestoreRows::readRow(*rows);
         const std::string id = textIn(row, "id").value_or(QString()).toStdString();
         std::optional<EventMarks> found;
@@ -79,6 +101,7 @@ std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveStat
             markFailed.reset();
         }
     }
+    tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, walked);
     std::sort(added.begin(), added.end());
     return added;
 }
@@ -86,8 +109,11 @@ std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveStat
 // Replays the added events in the order of the log, one read at a time: only their sequence and
 // rowid are sorted.
 ReplayOutcome replayAdded(AppDatabase &target, const std::vector<std::int64_t> &added,
-                          const ReplayTools &tools)
+                          const ReplayTools &tools, const RestoreProgressCallback &onProgress)
 {
+    const auto total = static_cast<qint64>(added.size());
+    qint64 replayed = 0;
+    tellRestoreStep(onProgress, RestorePhase::replaying, replayed, total);
     SQLite::Database &connection = target.connection();
     SQLite::Statement order(connection, "SELECT rowid FROM events WHERE rowid >= ? ORDER BY sequence, rowid");
     order.bind(1, static_cast<int64_t>(added.front()));
@@ -99,6 +125,9 @@ ReplayOutcome replayAdded(AppDatabase &target, const std::vector<std::int64_t> &
         const std::int64_t rowid = order.getColumn(0).getInt64();
         if (!std::binary_search(added.begin(), added.end(), rowid)) {
             continue;
+        }
+        if (++replayed % restoreReportEvery == 0) {
+            tellRestoreStep(onProgress, RestorePhase::replaying, replayed, total);
         }
         one.bind(1, static_cast<int64_t>(rowid));
         const bool found = one.executeStep();
@@ -352,13 +381,13 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
 namespace RestoreReconcile {
 
 Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backupCreatedAt, Timestamp now,
-                     const ReplayTools &tools)
+                     const ReplayTools &tools, const RestoreProgressCallback &onProgress)
 {
     SQLite::Database &connection = target.connection();
     std::vector<std::int64_t> added;
     {
         SQLite::Transaction unit(connection);
-        added = addLiveEvents(connection, live);
+        added = addLiveEvents(connection, live, onProgress);
         if (const std::optional<QString> registerId = live.registerId()) {
             SQLite::Statement others(connection, "UPDATE events SET failed = 1 WHERE sent = 0 AND source = "
                                                  "'register' AND register_id <> ?");
@@ -407,8 +436,9 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
 
     Reconciled result;
     if (!added.empty()) {
-        result.replay = replayAdded(target, added, tools);
+        result.replay = replayAdded(target, added, tools, onProgress);
     }
+    tellRestoreStep(onProgress, RestorePhase::carryingLedgers);
     carryLedgers(connection, live);
     closeShiftsClosedByEvents(connection);
     result.receiptCounters = BackupFiles::receiptCounters(connection);
