@@ -44,14 +44,22 @@ std::exception_ptr decryptInto(const QString &file, const QString &target, const
             throw UserError(
                 QStringLiteral("No se pudo escribir la copia del respaldo: %1").arg(out.errorString()));
         }
+        out.close();
+        // Checked here too: reading a whole copy page by page would hold the interface thread.
+        try {
+            SQLite::Database copy(QFile::encodeName(target).toStdString(), SQLite::OPEN_READONLY);
+            BackupFiles::requireIntegrity(copy);
+        } catch (const std::exception &) {
+            throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
+        }
         return nullptr;
     } catch (...) {
         return std::current_exception();
     }
 }
 
-// Decrypts the backup into a new temporary file of `folder` and checks the copy; a copy that does
-// not open or fails its check is deleted at once.
+// Decrypts the backup into a new temporary file of `folder` and checks the copy, both on a worker;
+// a copy that does not open or fails its check is deleted at once.
 QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Temporaries temporaries,
                                    QByteArray deviceKey, QString password, qint64 nowMicros)
 {
@@ -64,13 +72,6 @@ QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Te
     if (failure) {
         temporaries.release(temporary);
         std::rethrow_exception(failure);
-    }
-    try {
-        SQLite::Database copy(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
-        BackupFiles::requireIntegrity(copy);
-    } catch (const std::exception &) {
-        temporaries.release(temporary);
-        throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
     }
     co_return temporary;
 }
