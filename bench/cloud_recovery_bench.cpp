@@ -25,8 +25,11 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +211,62 @@ void fillServer(FakeSyncServer &server, int events)
     }
 }
 
+// The business's server, in a child process of its own: its memory and processor time are not the
+// register's, and the figures count only the register. It stops when this object goes.
+class ServerProcess final
+{
+public:
+    explicit ServerProcess(int events)
+    {
+        int address[2] = {-1, -1};
+        int stop[2] = {-1, -1};
+        if (pipe(address) != 0 || pipe(stop) != 0) {
+            throw std::runtime_error("no pipe for the server's process");
+        }
+        _pid = fork();
+        if (_pid == 0) {
+            close(address[0]);
+            close(stop[1]);
+            FakeSyncServer server;
+            server.addToken("token", "register");
+            server.setPageSize(pageSize);
+            fillServer(server, events);
+            server.start();
+            const std::string base = server.base().toStdString();
+            [[maybe_unused]] const ssize_t written = write(address[1], base.data(), base.size());
+            close(address[1]);
+            char end = 0;
+            [[maybe_unused]] const ssize_t read = ::read(stop[0], &end, 1);
+            _exit(0);
+        }
+        close(address[1]);
+        close(stop[0]);
+        _stop = stop[1];
+        std::string base;
+        char buffer[256];
+        for (ssize_t got = read(address[0], buffer, sizeof buffer); got > 0;
+             got = read(address[0], buffer, sizeof buffer)) {
+            base.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(address[0]);
+        _base = QString::fromStdString(base);
+    }
+    ~ServerProcess()
+    {
+        close(_stop);
+        waitpid(_pid, nullptr, 0);
+    }
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    const QString &base() const { return _base; }
+
+private:
+    pid_t _pid = -1;
+    int _stop = -1;
+    QString _base;
+};
+
 // The database being replaced: a shop that sells from stock, so its own sales move stock too.
 void writeLiveSettings(const QString &path, const Clock &clock, UlidGenerator &ids)
 {
@@ -255,18 +314,34 @@ double countIn(const QString &path, const char *sql)
     }
 }
 
+// With LUMARO_BENCH_KEEP set to a folder, the rebuilt file is copied there as rebuilt-<events>.db, so
+// that the ledgers of two builds can be compared table by table.
+void keepForComparison(const QString &path, int events)
+{
+    const QByteArray folder = qgetenv("LUMARO_BENCH_KEEP");
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QString copy = QStringLiteral("%1/rebuilt-%2.db").arg(QString::fromLocal8Bit(folder)).arg(events);
+    QFile::remove(copy);
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement vacuum(db, "VACUUM INTO ?");
+        vacuum.bind(1, QFile::encodeName(copy).toStdString());
+        vacuum.exec();
+    } catch (const SQLite::Exception &error) {
+        qWarning() << "the rebuilt file could not be kept:" << error.what();
+    }
+}
+
 // A whole business's log rebuilt from a server on loopback into a register's database. The interface
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
-// rebuild runs; processor time counts every thread (the server's too).
+// rebuild runs; processor time counts every thread of this process (the server has its own).
 void rebuildABusinessLogFromLoopback(benchmark::State &state)
 {
     application();
     const int events = static_cast<int>(state.range(0));
-    FakeSyncServer server;
-    server.addToken("token", "register");
-    server.setPageSize(pageSize);
-    fillServer(server, events);
-    server.start();
+    const ServerProcess server(events);
     SystemClock clock;
     SecureRandomSource random;
     UlidGenerator ids(clock, random);
@@ -316,6 +391,7 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
     state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
     state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
+    keepForComparison(path, events);
 }
 // The whole business's figure, and a tenth of it to profile.
 BENCHMARK(rebuildABusinessLogFromLoopback)

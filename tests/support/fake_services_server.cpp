@@ -5,16 +5,32 @@
 
 namespace {
 
-Json operationFrom(const Json &body, const std::string &kind)
+// The catalogue's entry of that code, or an empty object.
+Json productOf(const Json &catalog, const std::string &code)
 {
+    if (catalog.contains("products") && catalog["products"].is_array()) {
+        for (const Json &product : catalog["products"]) {
+            if (product.value("code", "") == code) {
+                return product;
+            }
+        }
+    }
+    return Json::object();
+}
+
+// Answers as a provider does: with the product's name and carrier as its catalogue gives them.
+Json operationFrom(const Json &body, const std::string &kind, const Json &catalog)
+{
+    const std::string code = body.value("productCode", "");
+    const Json product = productOf(catalog, code);
     Json operation = Json::object();
     operation["id"] = body.value("id", "");
     operation["kind"] = kind;
     operation["status"] = "unconfirmed";
     operation["provider"] = "Proveedora Sur";
-    operation["productCode"] = body.value("productCode", "");
-    operation["productName"] = body.value("productCode", "");
-    operation["carrier"] = "";
+    operation["productCode"] = code;
+    operation["productName"] = product.value("name", code);
+    operation["carrier"] = product.value("carrier", "");
     operation["reference"] = body.contains("phone") ? body["phone"] : body.value("reference", Json(""));
     operation["amount"] = body.value("amount", Json(0));
     operation["customerFee"] = body.value("customerFee", Json(0));
@@ -151,7 +167,7 @@ void FakeServicesServer::routeOn(httplib::Server &server)
             const std::lock_guard lock(_mutex);
             const std::string id = body.value("id", "");
             if (!_operations.contains(id)) {
-                _operations[id] = operationFrom(body, kind);
+                _operations[id] = operationFrom(body, kind, _catalog);
                 _statuses[id] = std::exchange(_nextStatuses, {});
             }
             response.set_content(dumpJson(answerFor(id)), "application/json");

@@ -3,11 +3,14 @@
 #include "ui/design/overlay/l_overlay.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 // Keys as the window system hands them: to the window, which gives each to the control that has
 // the focus at that moment. Typed quickly, several arrive before the event loop turns.
@@ -66,4 +69,41 @@ inline std::optional<QString> outsideTheTopLayer(QWidget &window)
         return std::nullopt;
     }
     return focus != nullptr ? focus->objectName() : QStringLiteral("(nada)");
+}
+
+// Tab and Shift+Tab twenty times each at the window: the controls the keyboard reached outside the
+// topmost layer.
+inline QStringList tabAroundTheTopLayer(QWidget &window)
+{
+    QStringList left;
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        for (int i = 0; i < 20; ++i) {
+            keyAtTheWindow(window, key, modifiers);
+            if (const std::optional<QString> outside = outsideTheTopLayer(window)) {
+                left << *outside;
+            }
+        }
+    }
+    return left;
+}
+
+inline qsizetype layersOver(QWidget &window)
+{
+    LOverlay *overlay = LOverlay::of(&window);
+    return overlay != nullptr ? overlay->routes().size() : 0;
+}
+
+// A layer that has just opened over the window: the keyboard is on its first control, Tab and
+// Shift+Tab keep it inside, and Esc closes it and gives the keyboard back to what opened it.
+inline void expectTheLayerHoldsTheKeyboard(QWidget &window, const QString &firstFocus, const QString &opener)
+{
+    const qsizetype open = layersOver(window);
+    ASSERT_GT(open, 0) << "a layer stands";
+    EXPECT_EQ(focusedControl(), firstFocus) << "where the layer opens";
+    EXPECT_EQ(tabAroundTheTopLayer(window), QStringList()) << "Tab stays inside";
+    keyAtTheWindow(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layersOver(window) < open; }, 3000)) << "Esc closes it";
+    QTest::qWait(60);
+    EXPECT_EQ(focusedControl(), opener) << "the keyboard goes back";
 }

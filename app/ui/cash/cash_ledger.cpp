@@ -131,16 +131,39 @@ void addRefundRows(const CashStores &stores, const QString &shiftId, const QStri
     }
 }
 
-void addMovementRows(CashMovementRepository &movements, const QString &shiftId,
+// When the shift began, as its row says; none for a shift not on file.
+std::optional<Timestamp> openedAtOf(AppDatabase &database, const QString &shiftId)
+{
+    SQLite::Statement query(database.connection(), "SELECT opened_at FROM shifts WHERE id = ?");
+    query.bind(1, shiftId.toStdString());
+    if (query.executeStep() && query.getColumn(0).isText()) {
+        return Timestamp::tryParseIso(QString::fromStdString(query.getColumn(0).getString()));
+    }
+    return std::nullopt;
+}
+
+// The opening records each foreign float as change for the drawer in the same step as the shift
+// itself; change a cashier brings later, or in the main currency, is a deposit like any other.
+bool isOpeningFloat(const CashMovement &movement, const std::optional<Timestamp> &openedAt,
+                    const QString &primary)
+{
+    constexpr qint64 openingStepMicros = 1'000'000;
+    return movement.type == CashMovementType::deposit && movement.reason == CashMovementReason::changeFund
+           && movement.currency != primary && openedAt
+           && movement.occurredAt.micros() - openedAt->micros() <= openingStepMicros;
+}
+
+void addMovementRows(const CashStores &stores, const QString &shiftId, const QString &primary,
                      std::vector<CashLedgerRow> &rows)
 {
-    for (const CashMovement &movement : movements.ofShift(shiftId)) {
+    const std::optional<Timestamp> openedAt = openedAtOf(stores.database, shiftId);
+    for (const CashMovement &movement : stores.movements.ofShift(shiftId)) {
         // The foreign cash of a sale is already that sale's payment row.
         if (movement.reference && movement.reference->startsWith(QStringLiteral("Venta "))) {
             continue;
         }
         QString conceptText;
-        if (movement.type == CashMovementType::deposit && movement.reason == CashMovementReason::changeFund) {
+        if (isOpeningFloat(movement, openedAt, primary)) {
             conceptText = QStringLiteral("Apertura · Fondo");
         } else {
             conceptText = (movement.type == CashMovementType::withdrawal ? QStringLiteral("Salida")
@@ -171,7 +194,7 @@ std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString 
     addSaleRows(stores.database, shiftId, primary, now, rows);
     addCreditRows(stores, shiftId, primary, now, rows);
     addRefundRows(stores, shiftId, primary, rows);
-    addMovementRows(stores.movements, shiftId, rows);
+    addMovementRows(stores, shiftId, primary, rows);
     std::stable_sort(rows.begin(), rows.end(), [](const CashLedgerRow &left, const CashLedgerRow &right) {
         return left.at > right.at;
     });

@@ -16,6 +16,7 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 
 #include <QGridLayout>
@@ -42,7 +43,7 @@ CashScreen::CashScreen(CashScreenInput input, QWidget *parent)
     , _input(std::move(input))
 {
     setObjectName(QStringLiteral("cash-screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     const QList<QWidget *> actions{
         new LSecondaryButton(
             LSecondaryButtonSpec{.key = QStringLiteral("caja-entrada"),

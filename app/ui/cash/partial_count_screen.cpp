@@ -12,6 +12,7 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_scroll_area.h"
+#include "ui/design/tokens/l_focus_keep.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +43,7 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
     , _note(new LTextController(QString(), this))
 {
     setObjectName(QStringLiteral("partial-count-screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);

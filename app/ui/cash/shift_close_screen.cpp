@@ -11,6 +11,9 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
+#include "ui/design/overlay/l_form_keys.h"
+#include "ui/design/tokens/l_focus_keep.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,7 +77,7 @@ ShiftCloseScreen::ShiftCloseScreen(ShiftCloseScreenInput input, QWidget *parent)
     , _float(new LTextController(_logic.floatText(), this))
 {
     setObjectName(QStringLiteral("shift-close-screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
@@ -121,6 +124,7 @@ ShiftCloseScreen::ShiftCloseScreen(ShiftCloseScreenInput input, QWidget *parent)
     outer->addWidget(scroll);
     arrange();
     refresh();
+    new LFormKeys(*this, [this] { pressPrimary(); });
 }
 
 QWidget *ShiftCloseScreen::buildHeader()
@@ -133,11 +137,12 @@ QWidget *ShiftCloseScreen::buildHeader()
                                      cashText(800, LPalette::ink, 24)));
     titles->addWidget(new LTextLabel(_input.subtitle, cashText(500, LPalette::muted, 13)));
     row->addLayout(titles, 1);
-    row->addWidget(new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("corte-volver"),
-                                                             .label = QStringLiteral("Volver"),
-                                                             .onPressed = _input.onCancel,
-                                                             .keyHint = QStringLiteral("Esc")}),
-                   0, Qt::AlignTop);
+    auto *back = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("corte-volver"),
+                                                           .label = QStringLiteral("Volver"),
+                                                           .onPressed = _input.onCancel,
+                                                           .keyHint = QStringLiteral("Esc")});
+    LFocusHold::markLeaving(back);
+    row->addWidget(back, 0, Qt::AlignTop);
     return header;
 }
 
@@ -253,11 +258,12 @@ QWidget *ShiftCloseScreen::buildPanel()
     }
     column->addStretch(1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("corte-cancelar"),
-                                                                 .label = QStringLiteral("Cancelar"),
-                                                                 .onPressed = _input.onCancel,
-                                                                 .onDark = true}),
-                       1);
+    auto *cancel = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("corte-cancelar"),
+                                                             .label = QStringLiteral("Cancelar"),
+                                                             .onPressed = _input.onCancel,
+                                                             .onDark = true});
+    LFocusHold::markLeaving(cancel);
+    buttons->addWidget(cancel, 1);
     _main = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("close-shift"),
                                                   .label = QString(),
                                                   .onPressed = [this] { pressMain(); },
@@ -277,6 +283,19 @@ void ShiftCloseScreen::pressMain()
         return;
     }
     _logic.countNextPending();
+    refresh();
+    focusCurrentCard();
+}
+
+void ShiftCloseScreen::pressPrimary()
+{
+    // Each step's own action, one step at a time: a count goes on to the next currency or to the
+    // review, and the review closes with the PIN.
+    if (!_logic.isDrawerStep()) {
+        pressMain();
+        return;
+    }
+    _logic.confirmCurrent();
     refresh();
     focusCurrentCard();
 }

@@ -47,6 +47,7 @@ public:
     ShiftCloseLogic &logic() { return _logic; }
     // The main button: count the next pending drawer, or close.
     void pressMain();
+    void pressPrimary();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QKeyEvent>
@@ -21,7 +22,7 @@ CatalogToolScaffold::CatalogToolScaffold(CatalogToolSpec spec, QWidget *parent)
     , _column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("catalog-tool"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     _column->setSpacing(14);
     LHeaderSpec header{.title = spec.title,
                        .subtitle = spec.subtitle,

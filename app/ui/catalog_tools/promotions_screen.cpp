@@ -331,7 +331,7 @@ void PromotionsScreen::chooseKind(PromotionKind kind)
     QWidget *old = _kindChooser;
     _kindChooser = buildKindChooser();
     if (auto *box = old->parentWidget(); box != nullptr && box->layout() != nullptr) {
-        box->layout()->replaceWidget(old, _kindChooser);
+        delete box->layout()->replaceWidget(old, _kindChooser);
     }
     old->hide();
     old->deleteLater();

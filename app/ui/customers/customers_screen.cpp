@@ -22,6 +22,7 @@
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -138,7 +139,7 @@ CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog
     , _inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("clientes"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     if (canExport()) {

@@ -434,6 +434,11 @@ std::vector<OnboardingSummaryRow> OnboardingFlow::summary() const
 
 QString OnboardingFlow::productCountText() const
 {
+    const bool fromNothing = _chosenStart.value_or(CatalogStart::empty) == CatalogStart::empty;
+    if (fromNothing && _productCount.value_or(0) <= 0) {
+        // Nothing is coming down: saying the catalogue is on its way would have the owner wait.
+        return QStringLiteral("Empiezas sin productos: das de alta cada uno al venderlo o desde Productos.");
+    }
     if (!_productCount) {
         return QStringLiteral("Bajando tu catálogo…");
     }

@@ -156,7 +156,7 @@ void OnboardingWizard::rebuild()
 
     auto *frame = new LBootFrame(spec);
     if (_frame != nullptr) {
-        layout()->replaceWidget(_frame, frame);
+        delete layout()->replaceWidget(_frame, frame);
         _frame->hide();
         _frame->deleteLater();
     } else {

@@ -160,7 +160,7 @@ void PanoramaScreen::rebuildHeader()
     auto *header =
         new SHeader({.title = QStringLiteral("Panorama"), .controls = controls, .actions = actions});
     if (_header != nullptr) {
-        _column->replaceWidget(_header, header);
+        delete _column->replaceWidget(_header, header);
         // Later: the period control that asked for this drawing is inside the old header.
         _header->hide();
         _header->deleteLater();
@@ -217,7 +217,7 @@ void PanoramaScreen::rebuildBody()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(buildBody(rowWidth(scroll)));
     if (_body != nullptr) {
-        _column->replaceWidget(_body, scroll);
+        delete _column->replaceWidget(_body, scroll);
         _body->hide();
         _body->deleteLater();
     } else {

@@ -5,6 +5,7 @@
 #include "ui/design/frames/l_module.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_module.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ SuppliersModuleScreen::SuppliersModuleScreen(const PurchasingStores &stores, Sup
 {
     setObjectName(QStringLiteral("suppliers-module"));
     // Holds the focus when no control inside does, so the tab keys work as soon as the module opens.
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const auto shortcut = [this](QKeyCombination keys, int step) {

@@ -16,6 +16,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/reception/receive_expiry_dialog.h"
@@ -72,7 +73,7 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
     , _reference(new LTextController(QString(), this))
 {
     setObjectName(QStringLiteral("recibir-mercancia"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
 
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);

@@ -101,14 +101,17 @@ QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place)
     }
     // A cashier's change is kept once an owner or administrator allows it, asked every time.
     CashierRepository &cashiers = acting->repository();
-    AuthorizationRequest request{.message =
-                                     QStringLiteral("Sólo un administrador puede cambiar la configuración."),
-                                 .cashierName = acting->cashier().name,
-                                 .permission = CashierPermission::changePrice,
-                                 .askNumber = cashiers.usesPersonNumbers(),
-                                 .authorize = [&cashiers](std::optional<qint64> number, QString pin) {
-                                     return cashiers.authorizeAdministrator(std::move(pin), number);
-                                 }};
+    const LocaleController *locale = LocaleScope::maybeOf(place);
+    const bool english = locale != nullptr && locale->locale() == QStringLiteral("en");
+    AuthorizationRequest request{
+        .message = english ? QStringLiteral("Only an administrator can change the settings.")
+                           : QStringLiteral("Sólo un administrador puede cambiar la configuración."),
+        .cashierName = acting->cashier().name,
+        .permission = CashierPermission::changePrice,
+        .askNumber = cashiers.usesPersonNumbers(),
+        .authorize = [&cashiers](std::optional<qint64> number, QString pin) {
+            return cashiers.authorizeAdministrator(std::move(pin), number);
+        }};
     const std::optional<Cashier> allowed =
         co_await AuthorizationDialog::show(place.data(), std::move(request));
     co_return allowed.has_value() && place;

@@ -13,7 +13,7 @@ ModuleFrame::ModuleFrame(QWidget *page, std::function<void()> close, QWidget *pa
     , _close(std::move(close))
 {
     setObjectName(QStringLiteral("module-frame"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     LFocusHold::markScope(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +50,11 @@ void ModuleFrame::keyPressEvent(QKeyEvent *event)
 void ModuleFrame::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The frame holds the keys as it opens, so the section's stack does not hand them to the first
+    // control it finds (often the way back); Tab then starts at the page's first stop.
+    if (focusWidget() == nullptr || !isAncestorOf(focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
+    }
     // After the page's own widgets settle: one of them may ask for the focus as it is shown.
     QTimer::singleShot(0, this, [this] {
         if (focusWidget() == nullptr || !isAncestorOf(focusWidget())) {

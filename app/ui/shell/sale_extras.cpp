@@ -60,8 +60,8 @@ void fillSyncIndicator(SaleScreenInputs &inputs, RegisterShell &shell)
 void fillSaleExtras(SaleScreenInputs &inputs, RegisterShell &shell, const Cashier &cashier)
 {
     Register &reg = shell.reg();
-    inputs.taxTotal = [&reg](const Cart &cart) {
-        return saleTaxBreakdown(cart.pricing(), reg.currencies().readTax().defaultRate).taxTotal();
+    inputs.taxTotal = [&reg](const CartPricing &pricing) {
+        return saleTaxBreakdown(pricing, reg.currencies().readTax().defaultRate).taxTotal();
     };
     inputs.customerLookup = [&reg](const QString &customerId) -> std::optional<CustomerBrief> {
         const std::optional<Customer> customer = reg.customers().findById(customerId);

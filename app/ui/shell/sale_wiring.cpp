@@ -161,7 +161,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     if (shift) {
         inputs.shiftStart = shift->openedAt;
     }
-    inputs.heldCount = [&reg] { return static_cast<int>(reg.heldSales().list().size()); };
+    inputs.heldCount = [&reg] { return reg.heldSales().count(); };
     inputs.preChargeCheck = [&shell, settings, cashier, shift](QWidget *where) {
         return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier,
                                 shift);

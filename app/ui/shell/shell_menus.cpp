@@ -25,6 +25,7 @@
 #include "ui/catalog_tools/kits_module.h"
 #include "ui/customers/customers_module.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/history/invoice_requests_list.h"
@@ -64,11 +65,18 @@
 
 namespace {
 
-// A page stacked over the section on view: Esc and F1 close it back, as every stacked page; the
-// task completes when it has closed.
+// A page stacked over the section on view: it opens in its first field, Esc and F1 close it back,
+// as every stacked page; the task completes when it has closed.
 QCoro::Task<> stackOverSection(QPointer<QWidget> place, SaleScreen::PageBuilder builder)
 {
-    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+    SaleScreen::PageBuilder onItsFirstField = [builder = std::move(builder)]() -> QWidget * {
+        QWidget *page = builder();
+        if (page != nullptr) {
+            LFocusHold::openOnFirstField(page);
+        }
+        return page;
+    };
+    QCoro::Task<QVariant> opening = openInShell(place, std::move(onItsFirstField), std::nullopt);
     co_await std::move(opening);
 }
 

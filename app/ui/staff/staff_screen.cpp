@@ -17,6 +17,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/staff/cashier_editor.h"
@@ -35,7 +36,7 @@ StaffScreen::StaffScreen(StaffScreenInputs inputs, QWidget *parent)
 {
     Q_ASSERT_X(_inputs.repository != nullptr, "StaffScreen", "the staff screen needs the cashier store");
     setObjectName(QStringLiteral("staff-screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     if (_inputs.signedIn && staff::isAdministrator(*_inputs.signedIn)) {
         _editor = _inputs.signedIn;

@@ -243,7 +243,7 @@ void BaseCatalogDialog::render()
     }
     auto *dialog = new LDialog(std::move(spec));
     if (_dialog != nullptr) {
-        _column->replaceWidget(_dialog, dialog);
+        delete _column->replaceWidget(_dialog, dialog);
         _dialog->deleteLater();
         _dialog->hide();
     } else {

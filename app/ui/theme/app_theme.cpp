@@ -1,6 +1,7 @@
 #include "ui/theme/app_theme.h"
 
 #include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_scroll_bar_style.h"
 #include "ui/design/tokens/l_tokens.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ QString AppTheme::fieldStyleSheet()
 
 void AppTheme::apply()
 {
+    // Before the palette: a new style hands the application its own standard palette.
+    QApplication::setStyle(new LScrollBarStyle);
     QApplication::setPalette(palette());
     QApplication::setFont(lFont(14));
 }

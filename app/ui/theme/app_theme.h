@@ -11,6 +11,6 @@ public:
     static QPalette palette();
     // Plain text fields outside the design system's own: filled, radius 8, a line only when focused.
     static QString fieldStyleSheet();
-    // Sets palette and face on the whole application; the entry calls it once.
+    // Sets the design's scroll bars, palette and face on the whole application; the entry calls it once.
     static void apply();
 };

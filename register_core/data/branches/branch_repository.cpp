@@ -12,6 +12,7 @@ BranchRepository::BranchRepository(SQLite::Database &connection, FetchBranches f
     : _connection(connection)
     , _fetch(std::move(fetch))
     , _fetchActiveRegisters(std::move(fetchActiveRegisters))
+    , _statements(connection)
 {
     _connection.exec("CREATE TABLE IF NOT EXISTS branch_peers (id INTEGER PRIMARY KEY CHECK (id = 1), "
                      "active_registers INTEGER NOT NULL)");
@@ -36,12 +37,17 @@ std::vector<Branch> BranchRepository::all() const
 
 std::optional<Branch> BranchRepository::mine() const
 {
-    for (Branch &branch : all()) {
-        if (branch.isMine) {
-            return std::move(branch);
-        }
+    SQLite::Statement &query =
+        _statements.prepared("SELECT id, name, receipt_prefix, is_default, is_mine FROM branches"
+                             " WHERE is_mine = 1 ORDER BY position LIMIT 1");
+    ResetOnExit reset(query);
+    if (!query.executeStep()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return Branch{QString::fromStdString(query.getColumn(0).getString()),
+                  QString::fromStdString(query.getColumn(1).getString()),
+                  QString::fromStdString(query.getColumn(2).getString()), query.getColumn(3).getInt() == 1,
+                  true};
 }
 
 QCoro::Task<std::vector<Branch>> BranchRepository::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/branches/branch.h"
+#include "data/database/statement_cache.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -40,4 +41,6 @@ private:
     SQLite::Database &_connection;
     FetchBranches _fetch;
     FetchActiveRegisters _fetchActiveRegisters;
+    // Every pulled event of stock asks which branch is this register's.
+    mutable StatementCache _statements;
 };

@@ -105,12 +105,14 @@ void CurrencyRepository::applyPrimarySymbol()
 
 TaxSettings CurrencyRepository::readTax() const
 {
-    ensureRow();
+    // Read at every scan: a missing row reads as the table's defaults, with no write.
     SQLite::Statement query(_connection,
                             "SELECT prices_include_tax, tax_breakdown_on_receipt, default_tax_rate"
                             " FROM money_settings WHERE id = 1");
-    query.executeStep();
     TaxSettings tax;
+    if (!query.executeStep()) {
+        return tax;
+    }
     tax.pricesIncludeTax = query.getColumn("prices_include_tax").getInt() == 1;
     tax.showBreakdownOnReceipt = query.getColumn("tax_breakdown_on_receipt").getInt() == 1;
     tax.defaultRate =
@@ -149,12 +151,22 @@ std::vector<ExchangeRate> CurrencyRepository::captureRates(const QString &shiftI
 
 std::vector<ExchangeRate> CurrencyRepository::ratesOf(const QString &shiftId) const
 {
+    std::vector<ExchangeRate> rates;
+    for (const CapturedRate &captured : capturedRatesOf(shiftId)) {
+        rates.push_back(captured.rate);
+    }
+    return rates;
+}
+
+std::vector<CapturedRate> CurrencyRepository::capturedRatesOf(const QString &shiftId) const
+{
     SQLite::Statement query(_connection,
                             "SELECT * FROM shift_exchange_rates WHERE shift_id = ? ORDER BY currency");
     query.bind(1, utf8(shiftId));
-    std::vector<ExchangeRate> rates;
+    std::vector<CapturedRate> rates;
     while (query.executeStep()) {
-        rates.push_back(rateFrom(query));
+        rates.push_back(
+            CapturedRate{rateFrom(query), Timestamp::tryParseIso(textOf(query.getColumn("captured_at")))});
     }
     return rates;
 }

@@ -39,6 +39,8 @@ public:
     std::vector<ExchangeRate> captureRates(const QString &shiftId, const std::vector<ExchangeRate> &rates);
     // By currency code.
     std::vector<ExchangeRate> ratesOf(const QString &shiftId) const;
+    // The same, each with the instant it was captured.
+    std::vector<CapturedRate> capturedRatesOf(const QString &shiftId) const;
     std::optional<ExchangeRate> rateOf(const QString &shiftId, const QString &currency) const;
     // The additional currencies still without a rate for the shift, in setup order.
     std::vector<Currency> missingRates(const QString &shiftId) const;

@@ -74,7 +74,6 @@ qint64 EventStoreSqlite::nextSequence()
         throw SQLite::Exception("sequence_counter has no row", SQLITE_CORRUPT);
     }
     const qint64 sequence = advance.getColumn(0).getInt64();
-    _lastDrawn = sequence;
     // Run to the end, so that outside a transaction the new value is committed before it is used.
     while (advance.executeStep()) {
     }
@@ -127,39 +126,25 @@ void EventStoreSqlite::enqueue(const Event &event)
 Event EventStoreSqlite::append(const std::function<Event(qint64 sequence)> &build,
                                const EventProjection &project)
 {
-    qint64 sequence = 0;
-    try {
-        ScopedSavepoint savepoint(_database, "record_event");
-        sequence = nextSequence();
-        Event event = build(sequence);
-        insert(event);
-        if (project) {
-            project(event);
-        }
-        savepoint.release();
-        noteInserted();
-        return event;
-    } catch (...) {
-        if (sequence > 0) {
-            burnSequence(sequence);
-        }
-        throw;
+    // The number is drawn inside the savepoint: a recording that fails gives it back with
+    // everything else, before anyone (the outbox, the server, a backup) could see it, so the log
+    // keeps no hole that a rebuild from the server would take for a lost event.
+    ScopedSavepoint savepoint(_database, "record_event");
+    Event event = build(nextSequence());
+    insert(event);
+    if (project) {
+        project(event);
     }
+    savepoint.release();
+    noteInserted();
+    return event;
 }
 
 void EventStoreSqlite::inOneUnit(const std::function<void()> &work)
 {
-    const qint64 drawnBefore = _lastDrawn;
-    try {
-        ScopedSavepoint savepoint(_database, "record_unit");
-        work();
-        savepoint.release();
-    } catch (...) {
-        if (_lastDrawn > drawnBefore) {
-            burnSequence(_lastDrawn);
-        }
-        throw;
-    }
+    ScopedSavepoint savepoint(_database, "record_unit");
+    work();
+    savepoint.release();
 }
 
 void EventStoreSqlite::raiseSequenceTo(qint64 sequence)
@@ -167,20 +152,6 @@ void EventStoreSqlite::raiseSequenceTo(qint64 sequence)
     SQLite::Statement raise(connection(), "UPDATE sequence_counter SET value = max(value, ?) WHERE id = 1");
     raise.bind(1, static_cast<int64_t>(sequence));
     raise.exec();
-}
-
-// The rollback gave the number back to the counter; take it again so that a number once handed
-// out is never used for another event.
-void EventStoreSqlite::burnSequence(qint64 sequence)
-{
-    try {
-        SQLite::Statement burn(connection(),
-                               "UPDATE sequence_counter SET value = max(value, ?) WHERE id = 1");
-        burn.bind(1, static_cast<int64_t>(sequence));
-        burn.exec();
-    } catch (const std::exception &error) {
-        qCWarning(eventStoreLog) << "no se pudo reservar la secuencia" << sequence << error.what();
-    }
 }
 
 std::optional<Event> EventStoreSqlite::find(const QString &id)

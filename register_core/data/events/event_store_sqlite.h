@@ -53,12 +53,11 @@ public:
     // Stores the event unsent. A duplicate id fails with SQLite's constraint error.
     void enqueue(const Event &event);
     // Numbers, builds and stores a new event and runs `project` on it, all in one savepoint: when
-    // anything fails nothing of it stays, the number is not handed out again, and the error
-    // reaches the caller.
+    // anything fails nothing of it stays, not even its number, and the error reaches the caller.
     Event append(const std::function<Event(qint64 sequence)> &build, const EventProjection &project);
     // Runs `work`, whose appended events and other writes then commit together or not at all. When
-    // anything fails nothing of it stays, the numbers it drew are not handed out again, and the
-    // error reaches the caller.
+    // anything fails nothing of it stays, not even the numbers it drew, and the error reaches the
+    // caller.
     void inOneUnit(const std::function<void()> &work);
 
     // The oldest pending events, at most a push batch. A stored row that cannot be read as an
@@ -91,7 +90,6 @@ private:
     bool isAutocommit();
     void insert(const Event &event);
     void noteInserted();
-    void burnSequence(qint64 sequence);
     OutboxCounts counts();
     std::vector<Event> readPage(const char *sql, int limit, std::vector<RefusedEvent> &unreadable);
     void markUnreadable(const std::vector<RefusedEvent> &unreadable);
@@ -104,6 +102,4 @@ private:
     std::optional<OutboxCounts> _counts;
     bool _countsProvisional = false;
     qint64 _uncommittedInserts = 0;
-    // The last sequence number drawn, so a unit that fails can keep its numbers from coming back.
-    qint64 _lastDrawn = 0;
 };

@@ -15,6 +15,7 @@
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_recorder.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
@@ -193,12 +194,15 @@ void LedgerReplay::shiftClosed(const Event &event)
     if (!shift || shift->id != closed.shiftId) {
         return;
     }
-    _stores->shifts.close(shift->id, closed.countedCash);
-    if (closed.floatLeft) {
-        _stores->drawer.setBalance({{_stores->movements.primaryCurrency(), *closed.floatLeft}},
-                                   closed.cashierName.value_or(shift->cashierName));
+    // Rates typed after the opening reach the log only with the close; each is captured as the
+    // register captured it, at the instant it was typed. The opening's own are kept.
+    for (const CapturedRate &captured : closed.exchangeRates) {
+        _clock.set(captured.capturedAt.value_or(event.occurredAt()));
+        _stores->currencies.captureRates(shift->id, {captured.rate});
     }
-    _stores->drawer.resume();
+    _clock.set(event.occurredAt());
+    _stores->shifts.close(shift->id, closed.countedCash);
+    leaveDrawerAfterClose(_stores->drawer, closed, _stores->movements.primaryCurrency(), shift->cashierName);
 }
 
 void LedgerReplay::cashMovement(const Event &event)

@@ -18,6 +18,18 @@ void begin(SQLite::Database &connection, qint64 lastKnown, qint64 marginEnd)
     hold.exec();
 }
 
+std::optional<Waiting> waiting(SQLite::Database &connection)
+{
+    if (!connection.tableExists("sequence_margin")) {
+        return std::nullopt;
+    }
+    SQLite::Statement margin(connection, "SELECT last_known, margin_end FROM sequence_margin WHERE id = 1");
+    if (!margin.executeStep()) {
+        return std::nullopt;
+    }
+    return Waiting{margin.getColumn(0).getInt64(), margin.getColumn(1).getInt64()};
+}
+
 bool awaitsServer(SQLite::Database &connection)
 {
     SQLite::Statement waiting(connection, "SELECT 1 FROM sequence_margin WHERE id = 1");
@@ -26,13 +38,12 @@ bool awaitsServer(SQLite::Database &connection)
 
 void settle(SQLite::Database &connection, const QString &registerId, std::optional<qint64> serverLast)
 {
-    SQLite::Statement margin(connection, "SELECT last_known, margin_end FROM sequence_margin WHERE id = 1");
-    if (!margin.executeStep()) {
+    const std::optional<Waiting> margin = waiting(connection);
+    if (!margin) {
         return;
     }
-    const qint64 lastKnown = margin.getColumn(0).getInt64();
-    const qint64 marginEnd = margin.getColumn(1).getInt64();
-    margin.reset();
+    const qint64 lastKnown = margin->lastKnown;
+    const qint64 marginEnd = margin->marginEnd;
     ScopedSavepoint savepoint(connection, "settle_numbering");
     const qint64 base = serverLast ? std::max(*serverLast, lastKnown) : marginEnd;
     SQLite::Statement gone(connection, "SELECT 1 FROM events WHERE register_id = ? AND sequence > ?"

@@ -15,8 +15,16 @@ class Database;
 // no hole that would later stop a rebuild from it.
 namespace SequenceMargin {
 
+struct Waiting
+{
+    qint64 lastKnown = 0;
+    qint64 marginEnd = 0;
+};
+
 // Numbers up to `lastKnown` were seen; the counter now stands at `marginEnd`.
 void begin(SQLite::Database &connection, qint64 lastKnown, qint64 marginEnd);
+// The margin still waiting for the server, if any; a database without the table has none.
+std::optional<Waiting> waiting(SQLite::Database &connection);
 // True while numbers drawn past the margin wait for the server; nothing goes up meanwhile.
 bool awaitsServer(SQLite::Database &connection);
 // Ends the wait with the server's last sequence of this register (none when the server did not

@@ -163,6 +163,13 @@ std::vector<HeldSale> HeldSalesRepository::list() const
     return held;
 }
 
+int HeldSalesRepository::count() const
+{
+    SQLite::Statement query(_connection, "SELECT COUNT(*) FROM held_sales");
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
 std::optional<HeldSale> HeldSalesRepository::byId(const QString &id) const
 {
     SQLite::Statement query(_connection, "SELECT * FROM held_sales WHERE id = ?");

@@ -31,6 +31,8 @@ public:
     HeldSale hold(Cart &cart, const std::optional<QString> &label, const std::optional<QString> &shiftId);
     // Oldest first.
     std::vector<HeldSale> list() const;
+    // As many as `list` gives, without reading their carts: the sale screen asks at every scan.
+    int count() const;
     std::optional<HeldSale> byId(const QString &id) const;
     std::optional<HeldSale> take(const QString &id);
     void discard(const QString &id);

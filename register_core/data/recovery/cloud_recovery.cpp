@@ -7,9 +7,11 @@
 #include "data/cashiers/cashier_schema.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/departments/department_catalog.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/events/ledger_replay.h"
+#include "data/events/sequence_margin.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/sql_values.h"
@@ -32,6 +34,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -51,6 +54,13 @@ const char *const pinKeyTable = "cashier_pin_key";
 
 // Events are converted and replayed this many at a time: a business's log never sits whole in memory.
 constexpr int replayChunk = 2000;
+
+// The rebuild's file is thrown away unless the whole rebuild succeeds, so its commits need not
+// wait for the disk; the last one does, before the file can take the database's place.
+void commitWithoutWaiting(SQLite::Database &connection)
+{
+    connection.exec("PRAGMA synchronous = OFF");
+}
 
 void deleteWithCompanions(const QString &path)
 {
@@ -91,6 +101,7 @@ struct StagingFile
     void open(const QString &path)
     {
         database.emplace(AppDatabase::open(path));
+        commitWithoutWaiting(database->connection());
         createStaging(database->connection());
     }
     void stage(const std::vector<Json> &events) { stagePage(database->connection(), events, position); }
@@ -102,7 +113,7 @@ struct StagingFile
     }
 
     std::optional<AppDatabase> database;
-    // Read by the interface thread only between jobs.
+    // The last position written; only the jobs read it.
     qint64 position = 0;
 };
 
@@ -132,20 +143,95 @@ QString nameOf(qint64 position, const std::optional<std::string> &id)
     return id ? QString::fromStdString(*id) : QStringLiteral("evento %1 de la descarga").arg(position);
 }
 
-// Visits the staged events that convert, in the server's order, `replayChunk` at a time.
+// A staged event as its row holds it, and as it reads.
+struct StagedRow
+{
+    qint64 position = 0;
+    std::optional<std::string> id;
+    std::string text;
+    std::optional<Event> event;
+    // Why it does not read.
+    std::exception_ptr failure;
+};
+
+std::vector<StagedRow> readRows(std::vector<StagedRow> rows)
+{
+    for (StagedRow &row : rows) {
+        try {
+            row.event = Event::fromJson(parseJson(row.text));
+        } catch (...) {
+            row.failure = std::current_exception();
+        }
+        std::string().swap(row.text);
+    }
+    return rows;
+}
+
+// The staged events in the server's order, `replayChunk` at a time. Reading the text of thousands
+// of events is a good share of a rebuild: each chunk is read on a helper thread while the caller
+// works through the one before it.
+class StagedChunks final
+{
+public:
+    explicit StagedChunks(SQLite::Database &connection)
+        : _rows(connection, "SELECT position, id, event FROM recovery_staging ORDER BY position")
+    {
+        readAhead();
+    }
+
+    // Empty once every row was handed out.
+    std::vector<StagedRow> next()
+    {
+        if (!_ahead.valid()) {
+            return {};
+        }
+        std::vector<StagedRow> chunk = _ahead.get();
+        readAhead();
+        return chunk;
+    }
+
+private:
+    void readAhead()
+    {
+        std::vector<StagedRow> rows;
+        while (!_done && rows.size() < static_cast<std::size_t>(replayChunk)) {
+            if (!_rows.executeStep()) {
+                _done = true;
+                break;
+            }
+            StagedRow row;
+            row.position = _rows.getColumn(0).getInt64();
+            if (!_rows.getColumn(1).isNull()) {
+                row.id = _rows.getColumn(1).getString();
+            }
+            row.text = _rows.getColumn(2).getString();
+            rows.push_back(std::move(row));
+        }
+        _ahead = rows.empty() ? std::future<std::vector<StagedRow>>()
+                              : std::async(std::launch::async, readRows, std::move(rows));
+    }
+
+    SQLite::Statement _rows;
+    bool _done = false;
+    // Waited for when the reader goes: the helper never outlives what it reads.
+    std::future<std::vector<StagedRow>> _ahead;
+};
+
+// Visits the staged events, which all read (the conversion checked them), in the server's order,
+// `replayChunk` at a time.
 template <typename Visit> void forEachStagedChunk(SQLite::Database &connection, Visit visit)
 {
-    SQLite::Statement rows(connection, "SELECT event FROM recovery_staging ORDER BY position");
-    std::vector<Event> chunk;
-    while (rows.executeStep()) {
-        chunk.push_back(Event::fromJson(parseJson(rows.getColumn(0).getString())));
-        if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
-            visit(chunk);
-            chunk.clear();
+    StagedChunks chunks(connection);
+    std::vector<Event> events;
+    for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
+        events.clear();
+        for (StagedRow &row : chunk) {
+            if (row.failure) {
+                std::rethrow_exception(row.failure);
+            }
+            events.push_back(std::move(*row.event));
         }
-    }
-    if (!chunk.empty()) {
-        visit(chunk);
+        visit(events);
     }
 }
 
@@ -156,36 +242,37 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
 {
     qint64 converted = 0;
     SQLite::Transaction unit(connection);
-    SQLite::Statement rows(connection, "SELECT position, id, event FROM recovery_staging ORDER BY position");
+    StagedChunks chunks(connection);
     SQLite::Statement insert(
         connection, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id,"
                     " user_id, source, sequence, occurred_at, payload, sent, sent_at)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
-    while (rows.executeStep()) {
-        const qint64 position = rows.getColumn(0).getInt64();
-        const std::optional<std::string> id =
-            rows.getColumn(1).isNull() ? std::nullopt : std::optional(rows.getColumn(1).getString());
-        std::optional<Event> event;
-        try {
-            event = Event::fromJson(parseJson(rows.getColumn(2).getString()));
-        } catch (const std::exception &error) {
-            qCWarning(cloudRecoveryLog)
-                << "Evento del servidor ilegible:" << nameOf(position, id) << error.what();
-            throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
-                QStringLiteral("un evento no se pudo leer: %1").arg(nameOf(position, id))));
-        }
-        if (event->organizationId() != identity.organizationId) {
-            throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
-        }
-        ++converted;
-        if (converted % 4096 == 0) {
-            throwIfStopped(stop);
-        }
-        if (event->registerId() == identity.registerId) {
-            EventStoreSqlite::bindColumns(insert, *event);
-            insert.bind(11, utf8(sentAt));
-            insert.exec();
-            insert.reset();
+    for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
+        for (const StagedRow &row : chunk) {
+            if (row.failure) {
+                try {
+                    std::rethrow_exception(row.failure);
+                } catch (const std::exception &error) {
+                    qCWarning(cloudRecoveryLog)
+                        << "Evento del servidor ilegible:" << nameOf(row.position, row.id) << error.what();
+                }
+                throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
+                    QStringLiteral("un evento no se pudo leer: %1").arg(nameOf(row.position, row.id))));
+            }
+            const Event &event = *row.event;
+            if (event.organizationId() != identity.organizationId) {
+                throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
+            }
+            ++converted;
+            if (converted % 4096 == 0) {
+                throwIfStopped(stop);
+            }
+            if (event.registerId() == identity.registerId) {
+                EventStoreSqlite::bindColumns(insert, event);
+                insert.bind(11, utf8(sentAt));
+                insert.exec();
+                insert.reset();
+            }
         }
     }
     unit.commit();
@@ -219,6 +306,9 @@ struct LiveCounters
 {
     qint64 sequence = 0;
     ReceiptCounters receipts;
+    // Numbers a restore drew past a margin, still waiting for the server's word: the unsent events
+    // kept carry them, and they must not go up before the next pull has settled them.
+    std::optional<SequenceMargin::Waiting> margin;
 };
 
 // What the rebuild takes from the database it replaces, read on the thread that owns that
@@ -342,6 +432,7 @@ std::optional<LiveCounters> liveCounters(SQLite::Database *live, QStringList &sk
             }
         }
         counters.receipts = BackupFiles::receiptCounters(*live);
+        counters.margin = SequenceMargin::waiting(*live);
         return counters;
     } catch (const std::exception &error) {
         skipped << QStringLiteral("Contadores de la base actual: %1").arg(QString::fromUtf8(error.what()));
@@ -393,6 +484,9 @@ void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &ke
     SQLite::Statement counter(target, "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");
     counter.bind(1, static_cast<int64_t>(sequence));
     counter.exec();
+    if (live && live->margin) {
+        SequenceMargin::begin(target, live->margin->lastKnown, live->margin->marginEnd);
+    }
     SQLite::Statement receipt(target,
                               "INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES (?, ?)");
     for (const auto &[prefix, number] : receipts) {
@@ -468,6 +562,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
     AppDatabase database = AppDatabase::open(path);
     try {
         SQLite::Database &connection = database.connection();
+        commitWithoutWaiting(connection);
         const qint64 total = convertStaged(connection, identity, tools.clock.now().toIso(), stop);
         requireWholeOwnLog(connection, downloaded.last, identity);
         CloudRecoveryReport result;
@@ -484,19 +579,30 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
 
-        qint64 done = 0;
-        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
-            throwIfStopped(stop);
-            result.skipped << RestoreReconcile::replayEvents(database, chunk, tools).skipped;
-            done += static_cast<qint64>(chunk.size());
-            report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
-        });
+        {
+            // One replay for the whole log: its stores are built once and it commits once.
+            EventReplay business(database, tools);
+            qint64 done = 0;
+            forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
+                throwIfStopped(stop);
+                for (const Event &event : chunk) {
+                    business.apply(event);
+                }
+                done += static_cast<qint64>(chunk.size());
+                report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
+            });
+            result.skipped << business.finish().skipped;
+        }
         result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
         throwIfStopped(stop);
         projectLedgers(database, tools, identity);
         connection.exec("DROP TABLE recovery_staging");
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
+        // The summaries a close would write go in without waiting; the close then copies the
+        // whole log into the file and waits for the disk to hold it.
+        catchUpSummaries(connection);
+        connection.exec("PRAGMA synchronous = FULL");
         database.close();
         return result;
     } catch (...) {
@@ -610,12 +716,16 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
     // thousands of events written and committed would hold the interface thread.
     const auto staging = std::make_shared<StagingFile>();
     std::exception_ptr downloadFailure;
+    // A page is written while the next one is asked for, so the download does not wait for the
+    // server and for the file in turn; the staging file still takes one job at a time.
+    std::optional<QCoro::Task<>> writing;
     try {
         QCoro::Task<> opening = offThisThread([staging, path] { staging->open(path); });
         co_await std::move(opening);
         downloaded.cursor = QStringLiteral("0");
         // A cursor asked twice is a server going round in circles: its log has no end.
         std::unordered_set<QString> asked;
+        qint64 received = 0;
         bool hasMore = true;
         while (hasMore) {
             throwIfStopped(stop);
@@ -625,18 +735,43 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
             if (page.hasMore && asked.count(page.cursor) > 0) {
                 throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
             }
-            auto events = std::make_shared<const std::vector<Json>>(std::move(page.events));
+            if (writing) {
+                QCoro::Task<> previous = std::move(*writing);
+                writing.reset();
+                co_await std::move(previous);
+            }
+            received += static_cast<qint64>(page.events.size());
+            auto events = std::make_shared<std::vector<Json>>(std::move(page.events));
             page.events.clear();
-            QCoro::Task<> staged = offThisThread([staging, events] { staging->stage(*events); });
-            co_await std::move(staged);
+            // The page is freed where it was written: thousands of events freed here would hold the
+            // interface thread.
+            writing.emplace(offThisThread([staging, events] {
+                staging->stage(*events);
+                std::vector<Json>().swap(*events);
+            }));
             ++downloaded.pages;
-            report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, staging->position);
+            report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, received);
             downloaded.cursor = page.cursor;
             hasMore = page.hasMore;
             downloaded.last = std::move(page);
         }
+        if (writing) {
+            QCoro::Task<> last = std::move(*writing);
+            writing.reset();
+            co_await std::move(last);
+        }
     } catch (...) {
         downloadFailure = std::current_exception();
+    }
+    // Nothing closes the file under a page still being written.
+    if (writing) {
+        QCoro::Task<> unfinished = std::move(*writing);
+        writing.reset();
+        try {
+            co_await std::move(unfinished);
+        } catch (...) {
+            // The download already failed; that failure is the one to tell.
+        }
     }
     QCoro::Task<> closing = offThisThread([staging] { staging->close(); });
     co_await std::move(closing);

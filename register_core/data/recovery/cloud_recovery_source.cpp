@@ -11,18 +11,24 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <memory>
 #include <variant>
 
 namespace {
 
 // Malformed UTF-8 is an error, never replaced: a page read wrong would rebuild wrong.
+[[noreturn]] void refuseMalformedUtf8()
+{
+    throw TypeError(QStringLiteral("respuesta"),
+                    QStringLiteral("La respuesta del servidor no es UTF-8 válido."));
+}
+
 QString strictUtf8(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(body);
     if (decoder.hasError()) {
-        throw TypeError(QStringLiteral("respuesta"),
-                        QStringLiteral("La respuesta del servidor no es UTF-8 válido."));
+        refuseMalformedUtf8();
     }
     return text;
 }
@@ -41,13 +47,15 @@ QString recoveryMessage(const QString &body)
     return body;
 }
 
-// What the reading throws comes back as it was thrown: a future would make it anonymous.
-using PageReading = std::variant<RecoveryPage, std::exception_ptr>;
+// What the reading throws comes back as it was thrown: a future would make it anonymous. The page
+// is shared, not held by value: awaiting a future copies its result, and a copy of thousands of
+// events made and freed on the interface thread would hold it.
+using PageReading = std::variant<std::shared_ptr<RecoveryPage>, std::exception_ptr>;
 
 PageReading readAnswerCaught(int status, const QByteArray &body)
 {
     try {
-        return HttpRecoverySource::readAnswer(status, body);
+        return std::make_shared<RecoveryPage>(HttpRecoverySource::readAnswer(status, body));
     } catch (...) {
         return std::current_exception();
     }
@@ -55,11 +63,38 @@ PageReading readAnswerCaught(int status, const QByteArray &body)
 
 } // namespace
 
+namespace {
+
+// Everything but the events.
+RecoveryPage pageAround(const Json &map);
+
+} // namespace
+
 RecoveryPage RecoveryPage::fromJson(const Json &map)
 {
-    RecoveryPage page;
     const Json &events = jsonArray(map, "events");
+    RecoveryPage page = pageAround(map);
     page.events.assign(events.begin(), events.end());
+    return page;
+}
+
+RecoveryPage RecoveryPage::fromJson(Json &&map)
+{
+    jsonArray(map, "events");
+    RecoveryPage page = pageAround(map);
+    Json &events = map["events"];
+    page.events.reserve(events.size());
+    for (Json &event : events) {
+        page.events.push_back(std::move(event));
+    }
+    return page;
+}
+
+namespace {
+
+RecoveryPage pageAround(const Json &map)
+{
+    RecoveryPage page;
     page.cursor = jsonString(map, "cursor");
     page.hasMore = jsonBool(map, "hasMore");
     const auto found = map.find("register");
@@ -72,6 +107,8 @@ RecoveryPage RecoveryPage::fromJson(const Json &map)
     }
     return page;
 }
+
+} // namespace
 
 HttpRecoverySource::HttpRecoverySource(const QString &apiBase, QString token, TimerFactory &timers)
     : _requests(
@@ -100,24 +137,28 @@ QCoro::Task<RecoveryPage> HttpRecoverySource::page(QString cursor)
     if (const auto *failure = std::get_if<std::exception_ptr>(&read)) {
         std::rethrow_exception(*failure);
     }
-    co_return std::get<RecoveryPage>(std::move(read));
+    co_return std::move(*std::get<std::shared_ptr<RecoveryPage>>(read));
 }
 
 RecoveryPage HttpRecoverySource::readAnswer(int status, const QByteArray &body)
 {
-    const QString text = strictUtf8(body);
     if (status == 401) {
-        throw AuthenticationError(recoveryMessage(text));
+        throw AuthenticationError(recoveryMessage(strictUtf8(body)));
     }
     if (status < 200 || status > 299) {
-        throw SyncServerError(status, recoveryMessage(text));
+        throw SyncServerError(status, recoveryMessage(strictUtf8(body)));
     }
-    const Json json = parseJson(text.toStdString());
+    // A page of thousands of events is parsed from its bytes once they are known to be UTF-8,
+    // without a copy in another encoding, and its events are moved out of it, not copied.
+    if (!body.isValidUtf8()) {
+        refuseMalformedUtf8();
+    }
+    Json json = parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     if (!json.is_object()) {
         throw TypeError(QStringLiteral("respuesta"),
                         QStringLiteral("La respuesta del servidor no es un objeto JSON."));
     }
-    return RecoveryPage::fromJson(json);
+    return RecoveryPage::fromJson(std::move(json));
 }
 
 CloudRecovery CloudRecoveryTarget::recovery(TimerFactory &timers, const ReplayTools &tools) const

@@ -119,6 +119,8 @@ struct RecoveryPage
 
     // A required key missing or of another type throws TypeError.
     static RecoveryPage fromJson(const Json &map);
+    // The same, taking the events out of `map` instead of copying them.
+    static RecoveryPage fromJson(Json &&map);
 };
 
 // Where the recovery log comes from; tests and the HTTP client implement it.

@@ -1,7 +1,6 @@
 #include "data/sales/sale_recorder.h"
 
 #include "data/cash/cash_movement_repository.h"
-#include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
@@ -53,10 +52,11 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     for (std::size_t index = 0; index < marked; ++index) {
         const SaleLine &line = sale.cart->lines()[index];
         SaleRecordedLineDraft &written = draft.lines[index];
-        if (costing && _stores.catalog.findById(line.product().id)) {
-            const qint64 stockCost = _stores.stock.costFor(line.product().id, *costing);
-            if (stockCost > 0) {
-                written.unitCost = stockCost;
+        if (costing) {
+            // A line of a product the catalogue no longer sells (or never knew) carries no cost.
+            const std::optional<qint64> stockCost = _stores.stock.costOfActive(line.product().id, *costing);
+            if (stockCost.value_or(0) > 0) {
+                written.unitCost = *stockCost;
             }
         }
         if (sale.priceMarks) {

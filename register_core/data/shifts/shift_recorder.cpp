@@ -88,16 +88,27 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
         for (const DrawerCheck &check : _stores.drawer.checks(shift.id)) {
             payload.drawerChecks << drawerCheckSentence(check, _stores.catalog);
         }
-        const Event event = _stores.record(EventType::shiftClosed, payload.toJson(), {});
-        std::map<QString, qint64> left(close.leftInDrawer.begin(), close.leftInDrawer.end());
-        if (left.empty()) {
-            left[_stores.currencies.readCurrencies().primary.code] = floatLeft;
+        const QString primary = _stores.currencies.readCurrencies().primary.code;
+        payload.leftInDrawer = close.leftInDrawer;
+        if (payload.leftInDrawer.empty()) {
+            payload.leftInDrawer.emplace_back(primary, floatLeft);
         }
-        _stores.drawer.setBalance(left, closedBy ? closedBy->name : shift.cashierName);
-        _stores.drawer.resume();
+        payload.exchangeRates = _stores.currencies.capturedRatesOf(shift.id);
+        const Event event = _stores.record(EventType::shiftClosed, payload.toJson(), {});
+        leaveDrawerAfterClose(_stores.drawer, ShiftClosedReading::fromJson(event.payload()), primary,
+                              shift.cashierName);
         done = ClosedShift{closed, std::move(shortage), event};
     });
     return std::move(*done);
+}
+
+void leaveDrawerAfterClose(DrawerRepository &drawer, const ShiftClosedReading &closed,
+                           const QString &primaryCurrency, const QString &shiftCashierName)
+{
+    if (const std::optional<std::map<QString, qint64>> left = closed.drawerLeft(primaryCurrency)) {
+        drawer.setBalance(*left, closed.cashierName.value_or(shiftCashierName));
+    }
+    drawer.resume();
 }
 
 QString shiftClockText(const QDateTime &local)

@@ -21,6 +21,7 @@ class CurrencyRepository;
 class DrawerRepository;
 class EventLog;
 class ShiftRepository;
+struct ShiftClosedReading;
 
 // An additional currency's opening float, with the day's rate in primary cents per unit.
 struct ForeignFloat
@@ -81,6 +82,11 @@ public:
 private:
     ShiftStores _stores;
 };
+
+// The drawer a recorded close leaves for the next shift, read from its `shift.closed`, and the end
+// of any pause: the register closing and a replay of its log leave the same drawer.
+void leaveDrawerAfterClose(DrawerRepository &drawer, const ShiftClosedReading &closed,
+                           const QString &primaryCurrency, const QString &shiftCashierName);
 
 // "9:05": the hour without a leading zero.
 QString shiftClockText(const QDateTime &local);

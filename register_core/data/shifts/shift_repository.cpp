@@ -32,6 +32,7 @@ ShiftRepository::ShiftRepository(AppDatabase &database, const Clock &clock, Ulid
     : _db(database.connection())
     , _clock(clock)
     , _ids(ids)
+    , _statements(_db)
 {
     for (const char *statement : journalDdl) {
         _db.exec(statement);
@@ -107,19 +108,25 @@ bool ShiftRepository::post(const QString &shiftId, qint64 amount, const QString 
     if (amount == 0) {
         return false;
     }
-    ScopedSavepoint savepoint(_db, "shift_post");
+    ScopedSavepoint savepoint(_statements, "shift_post");
     ensureOpeningEntry(shiftId);
-    SQLite::Statement insert(_db, "INSERT OR IGNORE INTO cash_journal (shift_id, kind, ref, amount, at) "
-                                  "VALUES (?, ?, ?, ?, ?)");
-    insert.bind(1, utf8(shiftId));
-    insert.bind(2, utf8(kind));
-    bindOptional(insert, 3, ref);
-    insert.bind(4, static_cast<int64_t>(amount));
-    insert.bind(5, utf8(at.value_or(_clock.now()).toIso()));
-    const bool added = insert.exec() > 0;
+    bool added = false;
+    {
+        SQLite::Statement &insert = _statements.prepared(
+            "INSERT OR IGNORE INTO cash_journal (shift_id, kind, ref, amount, at) VALUES (?, ?, ?, ?, ?)");
+        ResetOnExit reset(insert);
+        insert.bind(1, utf8(shiftId));
+        insert.bind(2, utf8(kind));
+        bindOptional(insert, 3, ref);
+        insert.bind(4, static_cast<int64_t>(amount));
+        insert.bind(5, utf8(at.value_or(_clock.now()).toIso()));
+        added = insert.exec() > 0;
+    }
     if (added) {
-        SQLite::Statement cache(_db, "UPDATE shifts SET cash_total = (SELECT coalesce(sum(amount), 0) "
-                                     "FROM cash_journal WHERE shift_id = ?) WHERE id = ?");
+        SQLite::Statement &cache = _statements.prepared(
+            "UPDATE shifts SET cash_total = (SELECT coalesce(sum(amount), 0) FROM cash_journal"
+            " WHERE shift_id = ?) WHERE id = ?");
+        ResetOnExit reset(cache);
         cache.bind(1, utf8(shiftId));
         cache.bind(2, utf8(shiftId));
         cache.exec();
@@ -228,8 +235,9 @@ ShiftLookup ShiftRepository::lookup()
 
 std::optional<Shift> ShiftRepository::currentOpen()
 {
-    SQLite::Statement query(
-        _db, "SELECT * FROM shifts WHERE closed_at IS NULL ORDER BY rtrim(opened_at, 'Z') DESC LIMIT 1");
+    SQLite::Statement &query = _statements.prepared(
+        "SELECT * FROM shifts WHERE closed_at IS NULL ORDER BY rtrim(opened_at, 'Z') DESC LIMIT 1");
+    ResetOnExit reset(query);
     return query.executeStep() ? std::optional(shiftFrom(query)) : std::nullopt;
 }
 
@@ -240,7 +248,8 @@ qint64 ShiftRepository::saleCashEffect(const Json &salePayload, const QString &p
 
 std::optional<Shift> ShiftRepository::find(const QString &shiftId)
 {
-    SQLite::Statement query(_db, "SELECT * FROM shifts WHERE id = ?");
+    SQLite::Statement &query = _statements.prepared("SELECT * FROM shifts WHERE id = ?");
+    ResetOnExit reset(query);
     query.bind(1, utf8(shiftId));
     return query.executeStep() ? std::optional(shiftFrom(query)) : std::nullopt;
 }
@@ -351,10 +360,14 @@ std::optional<Json> ShiftRepository::eventPayload(const QString &eventId)
 // A shift that existed before its journal starts the journal from its cached total.
 void ShiftRepository::ensureOpeningEntry(const QString &shiftId)
 {
-    SQLite::Statement any(_db, "SELECT 1 FROM cash_journal WHERE shift_id = ? LIMIT 1");
-    any.bind(1, utf8(shiftId));
-    if (any.executeStep()) {
-        return;
+    {
+        SQLite::Statement &any =
+            _statements.prepared("SELECT 1 FROM cash_journal WHERE shift_id = ? LIMIT 1");
+        ResetOnExit reset(any);
+        any.bind(1, utf8(shiftId));
+        if (any.executeStep()) {
+            return;
+        }
     }
     SQLite::Statement total(_db, "SELECT cash_total FROM shifts WHERE id = ?");
     total.bind(1, utf8(shiftId));
@@ -374,7 +387,8 @@ void ShiftRepository::ensureOpeningEntry(const QString &shiftId)
 qint64 ShiftRepository::sumOf(const char *sql, const QString &shiftId)
 {
     ensureOpeningEntry(shiftId);
-    SQLite::Statement query(_db, sql);
+    SQLite::Statement &query = _statements.prepared(sql);
+    ResetOnExit reset(query);
     query.bind(1, utf8(shiftId));
     query.executeStep();
     return query.getColumn(0).getInt64();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/events/legacy_shift_close_repair.h"
 #include "data/shifts/shift_types.h"
 #include "domain/base/json.h"
@@ -82,4 +83,6 @@ private:
     SQLite::Database &_db;
     const Clock &_clock;
     UlidGenerator &_ids;
+    // Every cash sale posts to the journal: its statements are prepared once.
+    StatementCache _statements;
 };

@@ -27,13 +27,27 @@ qint64 StockCosts::costFor(const QString &productId) const
 
 qint64 StockCosts::costFor(const QString &productId, CostingMethod method) const
 {
-    SQLite::Statement &query =
-        _statements.prepared("SELECT p.cost, c.average_cost, c.last_cost FROM products p"
-                             " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
+    return costWhere("SELECT p.cost, c.average_cost, c.last_cost FROM products p"
+                     " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?",
+                     productId, method)
+        .value_or(0);
+}
+
+std::optional<qint64> StockCosts::costOfActive(const QString &productId, CostingMethod method) const
+{
+    return costWhere("SELECT p.cost, c.average_cost, c.last_cost FROM products p"
+                     " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ? AND p.active = 1",
+                     productId, method);
+}
+
+std::optional<qint64> StockCosts::costWhere(const char *sql, const QString &productId,
+                                            CostingMethod method) const
+{
+    SQLite::Statement &query = _statements.prepared(sql);
     ResetOnExit reset(query);
     query.bind(1, productId.toStdString());
     if (!query.executeStep()) {
-        return 0;
+        return std::nullopt;
     }
     const qint64 cost = query.getColumn("cost").getInt64();
     const char *const column = method == CostingMethod::last ? "last_cost" : "average_cost";

@@ -3,6 +3,8 @@
 #include "data/database/statement_cache.h"
 #include "data/stock/stock_types.h"
 
+#include <optional>
+
 namespace SQLite {
 class Database;
 }
@@ -20,10 +22,14 @@ public:
     qint64 costFor(const QString &productId) const;
     // The same under a method read once for many products (the lines of one sale).
     qint64 costFor(const QString &productId, CostingMethod method) const;
+    // The same for a product the catalogue sells: none when it is unknown or no longer active.
+    std::optional<qint64> costOfActive(const QString &productId, CostingMethod method) const;
     // Folds `delta` units at `unitCost` into the average; stock below zero carries no weight.
     void applyCost(const QString &productId, qint64 unitCost, double before, double delta);
 
 private:
+    std::optional<qint64> costWhere(const char *sql, const QString &productId, CostingMethod method) const;
+
     // Every sale line asks for a cost.
     mutable StatementCache _statements;
 };

@@ -1,5 +1,6 @@
 #include "stock_sqlite.h"
 
+#include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
@@ -49,8 +50,35 @@ const char *const schema[] = {
     R"sql(CREATE TABLE IF NOT EXISTS stock_applied_events (
     event_id TEXT PRIMARY KEY,
     type TEXT NOT NULL,
-    moves TEXT))sql",
+    moves TEXT) WITHOUT ROWID)sql",
 };
+
+// Each sale writes its mark inside its durable commit. Keyed by the event id alone, the marks are one
+// tree to write rather than a table and the index of its key: a page less for the disk to take at
+// every sale. A file of an older build is given that form once, its marks kept.
+void keyAppliedMarksByEventId(SQLite::Database &connection)
+{
+    std::string form;
+    {
+        SQLite::Statement query(connection, "SELECT sql FROM sqlite_schema WHERE type = 'table'"
+                                            " AND name = 'stock_applied_events'");
+        if (query.executeStep()) {
+            form = query.getColumn(0).getString();
+        }
+    }
+    if (form.find("WITHOUT ROWID") != std::string::npos) {
+        return;
+    }
+    ScopedSavepoint savepoint(connection, "stock_applied_events_by_id");
+    connection.exec("CREATE TABLE stock_applied_events_by_id (event_id TEXT PRIMARY KEY, type TEXT NOT NULL,"
+                    " moves TEXT) WITHOUT ROWID");
+    // A mark without an id marks nothing that could be asked about.
+    connection.exec("INSERT INTO stock_applied_events_by_id (event_id, type, moves)"
+                    " SELECT event_id, type, moves FROM stock_applied_events WHERE event_id IS NOT NULL");
+    connection.exec("DROP TABLE stock_applied_events");
+    connection.exec("ALTER TABLE stock_applied_events_by_id RENAME TO stock_applied_events");
+    savepoint.release();
+}
 
 // The window the sales rates look back over, and the cover below which a product is running out.
 constexpr int rateDays = 14;
@@ -106,6 +134,7 @@ void StockSqlite::migrate()
     for (const char *statement : schema) {
         _connection.exec(statement);
     }
+    keyAppliedMarksByEventId(_connection);
 }
 
 double StockSqlite::quantity(const QString &productId) const
@@ -119,35 +148,38 @@ double StockSqlite::quantity(const QString &productId) const
 double StockSqlite::adjust(const QString &productId, double delta)
 {
     const std::string id = productId.toStdString();
-    std::optional<double> quantity;
+    // An update first, an insert only for a product never stocked: every sale line takes this road,
+    // and an upsert costs it the failed insert into the index before the update. The new quantity is
+    // read back by a plain query: an update that returns it costs SQLite twice as much.
+    int updated = 0;
     {
-        // An update first, an insert only for a product never stocked: every sale line takes
-        // this road, and an upsert costs it the failed insert into the index before the update.
-        SQLite::Statement &update = _statements.prepared(
-            "UPDATE stock SET quantity = quantity + ? WHERE product_id = ? RETURNING quantity");
+        SQLite::Statement &update =
+            _statements.prepared("UPDATE stock SET quantity = quantity + ? WHERE product_id = ?");
         ResetOnExit reset(update);
         update.bind(1, delta);
         update.bind(2, id);
-        if (update.executeStep()) {
-            quantity = update.getColumn(0).getDouble();
-            // Run to the end, so that the write is complete before the lots are touched.
-            while (update.executeStep()) {
-            }
-        }
+        updated = update.exec();
     }
-    if (!quantity) {
+    double quantity = delta;
+    if (updated > 0) {
+        SQLite::Statement &read = _statements.prepared("SELECT quantity FROM stock WHERE product_id = ?");
+        ResetOnExit reset(read);
+        read.bind(1, id);
+        if (read.executeStep()) {
+            quantity = read.getColumn(0).getDouble();
+        }
+    } else {
         SQLite::Statement &insert =
             _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
         ResetOnExit reset(insert);
         insert.bind(1, id);
         insert.bind(2, delta);
         insert.exec();
-        quantity = delta;
     }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
-    return *quantity;
+    return quantity;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,

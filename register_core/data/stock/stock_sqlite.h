@@ -84,6 +84,10 @@ public:
     {
         return _costs.costFor(productId, method);
     }
+    std::optional<qint64> costOfActive(const QString &productId, CostingMethod method) const
+    {
+        return _costs.costOfActive(productId, method);
+    }
     std::vector<StockLot> lotsOf(const QString &productId) const { return _lots.lotsOf(productId); }
     std::vector<StockLot> expiringWithin(int days) const { return _lots.expiringWithin(days); }
 

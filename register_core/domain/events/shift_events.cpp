@@ -57,6 +57,25 @@ std::optional<qint64> shiftPayloadInt(const Json &payload, const char *key)
                                                         : std::nullopt;
 }
 
+// The "exchangeRates" list of a shift's event; an entry that is not an object or names no currency
+// is left out, and a capture time that does not read is none.
+std::vector<CapturedRate> capturedRatesIn(const Json &payload)
+{
+    std::vector<CapturedRate> rates;
+    const auto list = payload.find("exchangeRates");
+    if (list == payload.end() || !list->is_array()) {
+        return rates;
+    }
+    for (const Json &entry : *list) {
+        if (const std::optional<QString> currency = payloadText(entry, "currency")) {
+            const std::optional<QString> at = payloadString(entry, "capturedAt");
+            rates.push_back(CapturedRate{ExchangeRate{*currency, payloadInt(entry, "rate")},
+                                         at ? Timestamp::tryParseIso(*at) : std::nullopt});
+        }
+    }
+    return rates;
+}
+
 } // namespace
 
 ShiftOpened ShiftOpened::of(const Shift &shift, const QString &primaryCurrency,
@@ -98,13 +117,8 @@ ShiftOpened ShiftOpened::fromJson(const Json &payload)
     opened.currency = payloadText(payload, "currency").value_or(QString());
     opened.cashierId = payloadText(payload, "cashierId").value_or(QString());
     opened.cashierName = payloadText(payload, "cashierName").value_or(QString());
-    const auto rates = payload.find("exchangeRates");
-    if (rates != payload.end() && rates->is_array()) {
-        for (const Json &rate : *rates) {
-            if (const std::optional<QString> currency = payloadText(rate, "currency")) {
-                opened.exchangeRates.push_back(ExchangeRate{*currency, payloadInt(rate, "rate")});
-            }
-        }
+    for (const CapturedRate &captured : capturedRatesIn(payload)) {
+        opened.exchangeRates.push_back(captured.rate);
     }
     opened.expectedFloat = shiftPayloadInt(payload, "expectedFloat");
     return opened;
@@ -143,6 +157,24 @@ Json ShiftClosed::toJson() const
     if (cashierName) {
         payload["cashierName"] = cashierName->toStdString();
     }
+    if (!leftInDrawer.empty()) {
+        Json drawers = Json::array();
+        for (const auto &[currency, amount] : leftInDrawer) {
+            drawers.push_back(Json{{"currency", currency.toStdString()}, {"amount", amount}});
+        }
+        payload["leftInDrawer"] = std::move(drawers);
+    }
+    if (!exchangeRates.empty()) {
+        Json rates = Json::array();
+        for (const CapturedRate &captured : exchangeRates) {
+            Json entry = captured.rate.toJson();
+            if (captured.capturedAt) {
+                entry["capturedAt"] = captured.capturedAt->toIso().toStdString();
+            }
+            rates.push_back(std::move(entry));
+        }
+        payload["exchangeRates"] = std::move(rates);
+    }
     noteParts << drawerChecks;
     if (!noteParts.isEmpty()) {
         payload["note"] = noteParts.join(QLatin1Char(' ')).toStdString();
@@ -160,7 +192,28 @@ ShiftClosedReading ShiftClosedReading::fromJson(const Json &payload)
     closed.note = payloadText(payload, "note");
     closed.cashierId = payloadText(payload, "cashierId");
     closed.cashierName = payloadText(payload, "cashierName");
+    if (const auto drawers = payload.find("leftInDrawer"); drawers != payload.end() && drawers->is_array()) {
+        std::map<QString, qint64> left;
+        for (const Json &drawer : *drawers) {
+            if (const std::optional<QString> currency = payloadText(drawer, "currency")) {
+                left.emplace(*currency, payloadInt(drawer, "amount"));
+            }
+        }
+        closed.leftInDrawer = std::move(left);
+    }
+    closed.exchangeRates = capturedRatesIn(payload);
     return closed;
+}
+
+std::optional<std::map<QString, qint64>> ShiftClosedReading::drawerLeft(const QString &primaryCurrency) const
+{
+    if (leftInDrawer) {
+        return leftInDrawer;
+    }
+    if (floatLeft) {
+        return std::map<QString, qint64>{{primaryCurrency, *floatLeft}};
+    }
+    return std::nullopt;
 }
 
 bool repairLegacyShiftClosed(Json &payload, Timestamp occurredAt, const ShiftLookup &shiftAt)

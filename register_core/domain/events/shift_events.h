@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct Shift;
@@ -50,6 +52,11 @@ struct ShiftClosed
     // Sentences about the drawer's checks, appended to the note. A note made only of them was
     // added after the other keys, and stays at the end where readers of that form find it.
     QStringList drawerChecks{};
+    // Cents staying in each drawer for the next shift, primary first. Written only when given.
+    std::vector<std::pair<QString, qint64>> leftInDrawer{};
+    // Every rate the shift holds at its close, rates typed after the opening included, so the
+    // close tells a rebuild what `shift.opened` could not. Written only when there is one.
+    std::vector<CapturedRate> exchangeRates{};
 
     // Throws ArgumentError without any count.
     static void checkCounts(const std::vector<DrawerCount> &counts);
@@ -66,8 +73,15 @@ struct ShiftClosedReading
     std::optional<QString> note;
     std::optional<QString> cashierId;
     std::optional<QString> cashierName;
+    // Absent for a close recorded before closes carried it.
+    std::optional<std::map<QString, qint64>> leftInDrawer;
+    // Empty for a close recorded before closes carried them.
+    std::vector<CapturedRate> exchangeRates;
 
     static ShiftClosedReading fromJson(const Json &payload);
+    // What the close left in each drawer for the next shift: the drawers it carries, else the float
+    // alone in the primary one; none when the close says neither.
+    std::optional<std::map<QString, qint64>> drawerLeft(const QString &primaryCurrency) const;
 };
 
 // The id of the shift that was open at an instant, if any.

@@ -71,11 +71,18 @@ CartPricing priceCart(const std::vector<SaleLine> &lines, const std::optional<Di
 {
     std::vector<LineBeforeTicket> working;
     working.reserve(lines.size());
+    // A source's answer holds only until its next question: each line's promotion is kept here,
+    // never reallocated, so the lines can point at it.
+    std::vector<Promotion> chosen;
+    chosen.reserve(lines.size());
     for (const SaleLine &line : lines) {
         const qint64 gross = roundToInt64(static_cast<double>(line.unitPrice) * line.quantity);
         const PromotionChoice best =
             choosePromotion(promotions.promotionsFor(line.product().id), line.unitPrice, line.quantity);
-        const Promotion *promotion = best.discount >= 1 ? best.promotion : nullptr;
+        const Promotion *promotion = nullptr;
+        if (best.discount >= 1 && best.promotion != nullptr) {
+            promotion = &chosen.emplace_back(*best.promotion);
+        }
         const qint64 promotionDiscount = promotion != nullptr ? best.discount : 0;
         const qint64 lineDiscount = line.discount ? line.discount->amountOn(gross - promotionDiscount) : 0;
         working.push_back({&line, gross, lineDiscount, promotion, nullptr, promotionDiscount});

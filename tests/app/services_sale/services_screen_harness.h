@@ -3,7 +3,9 @@
 #include "../../register_core/data/services_sale/services_sale_fixture.h"
 #include "support/escpos_text.h"
 #include "support/network_printer.h"
+#include "support/window_keys.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
 
 #include <QTest>
 
@@ -50,6 +52,35 @@ template <typename Screen> struct ServicesScreenHarness : ServicesSaleFixture
         screen->show();
         [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->logic().isLoading(); })); }();
         return screen.get();
+    }
+
+    // The screen opened as the shell opens it over the sale, as a layer of the window whose keyboard
+    // was on the sale's entry: once its catalogue has loaded, the keyboard is on `firstFocus`, Tab
+    // and Shift+Tab stay inside, and Esc gives it back to the entry.
+    void expectOverTheSaleItHoldsTheKeyboard(const QString &firstFocus)
+    {
+        QWidget window;
+        window.resize(1280, 800);
+        auto *entry = new LSecondaryButton(
+            {.key = QStringLiteral("entrada"), .label = QStringLiteral("Servicios"), .onPressed = [] {}},
+            &window);
+        window.show();
+        activate(window);
+        entry->setFocus(Qt::TabFocusReason);
+        Screen *layered = nullptr;
+        showLDialog(&window, [&](LRoute &route) -> QWidget * {
+            layered = new Screen({.service = service,
+                                  .timers = timers,
+                                  .currencies = shop.currencies,
+                                  .businessName = QStringLiteral("Abarrotes Lupita"),
+                                  .printer = printer.get(),
+                                  .onClose = [&route] { route.close(); }});
+            layered->setMinimumSize(640, 520);
+            return layered;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layered != nullptr && !layered->logic().isLoading(); }));
+        QTest::qWait(60);
+        expectTheLayerHoldsTheKeyboard(window, firstFocus, QStringLiteral("entrada"));
     }
 
     template <typename T = QWidget> T *find(const QString &key)

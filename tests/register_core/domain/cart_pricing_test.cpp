@@ -248,3 +248,50 @@ TEST(CartPricing, totalsAddUp)
     EXPECT_EQ(empty.rounding(), 0);
     EXPECT_EQ(empty.total(), 0);
 }
+
+namespace {
+
+// Answers from one slot it fills again at every call, as the promotion store does: what it
+// answered before is valid only until the next question.
+class OneAnswerPromotions final : public PromotionSource
+{
+public:
+    explicit OneAnswerPromotions(std::vector<Promotion> promotions)
+        : _promotions(std::move(promotions))
+    {
+    }
+
+    std::span<const Promotion> promotionsFor(const QString &productId) const override
+    {
+        for (const Promotion &promotion : _promotions) {
+            if (promotion.productId == productId) {
+                _answer = promotion;
+                return {&_answer, 1};
+            }
+        }
+        return {};
+    }
+
+private:
+    std::vector<Promotion> _promotions;
+    mutable Promotion _answer;
+};
+
+} // namespace
+
+TEST(CartPricing, eachLineKeepsItsOwnPromotionWhenTheSourceAnswersFromOneSlot)
+{
+    const OneAnswerPromotions promotions({bundleOf("a", 2, 1500), bundleOf("b", 3, 2000)});
+    Cart cart;
+    cart.setPromotions(promotions);
+    cart.add(productOf("a", 1000), 2);
+    cart.add(productOf("b", 1000), 3);
+    const CartPricing pricing = cart.pricing();
+    ASSERT_EQ(pricing.lines().size(), 2U);
+    ASSERT_TRUE(pricing.lines()[0].promo);
+    ASSERT_TRUE(pricing.lines()[1].promo);
+    EXPECT_EQ(pricing.lines()[0].promo->promotion().productId, QStringLiteral("a"));
+    EXPECT_EQ(pricing.lines()[0].promo->label(), bundleOf("a", 2, 1500).label());
+    EXPECT_EQ(pricing.lines()[1].promo->promotion().productId, QStringLiteral("b"));
+    EXPECT_EQ(describe(pricing), "2000/500/0/0 3000/1000/0/0 ");
+}

@@ -199,8 +199,11 @@ QSize LDecoratedInput::sizeHint() const
 
 QSize LDecoratedInput::minimumSizeHint() const
 {
+    // As tall as at its natural width: the help text wrapped at the narrowest width would be
+    // counted as the least height, and a dialog or page would give the field a gap and a scroll
+    // bar it never needs. The height at the width given comes from heightForWidth.
     const int width = int(std::ceil(leadingWidth() + 40 + trailingWidth()));
-    return {width, heightForWidth(width)};
+    return {width, heightForWidth(sizeHint().width())};
 }
 
 int LDecoratedInput::heightForWidth(int width) const

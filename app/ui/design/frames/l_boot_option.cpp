@@ -1,4 +1,5 @@
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -20,6 +21,10 @@ LBootOption::LBootOption(LBootOptionSpec spec, QWidget *parent)
 {
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
+    // The design's focus ring stands on the card itself, inside the halo's margin, which the grid
+    // lets hang outside it; the card draws no ring of its own.
+    LFocusRing::setInset(this, haloMargin);
+    LFocusRing::setRadius(this, 10);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_spec.onTap) {
             const std::function<void()> tap = _spec.onTap;
@@ -83,12 +88,6 @@ void LBootOption::paintEvent(QPaintEvent *)
     painter.setPen(QPen(selected ? accent : QColor::fromRgba(optionBorder), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    if (hasFocus()) {
-        // Where the keyboard is: Space chooses this option, Enter goes on.
-        painter.setPen(QPen(accent, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 9, 9);
-    }
     if (isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(LPalette::ink, 0.06));

@@ -298,18 +298,32 @@ QWidget *LDialog::buildHeading()
     return heading;
 }
 
-QWidget *LDialog::buildContent()
+QWidget *LDialog::buildPinnedHeading()
+{
+    auto *top = new QWidget;
+    top->setObjectName(QStringLiteral("dialog-top"));
+    auto *layout = new QVBoxLayout(top);
+    layout->setContentsMargins(16, 14, 16, int(_mode.gap));
+    layout->setSpacing(0);
+    layout->addWidget(buildHeading());
+    return top;
+}
+
+QWidget *LDialog::buildContent(QWidget *heading)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dialog-content"));
-    QWidget *heading = buildHeading();
     for (QWidget *item : _spec.body + _spec.side) {
         item->show();
     }
+    // Under a pinned heading the content starts at once: the heading keeps the gap below itself.
+    const int top = heading != nullptr ? 14 : 0;
     if (_mode.split) {
         auto *layout = new QVBoxLayout(content);
         layout->setSpacing(int(_mode.gap));
-        layout->addWidget(heading);
+        if (heading != nullptr) {
+            layout->addWidget(heading);
+        }
         auto *columns = new QHBoxLayout;
         columns->setSpacing(20);
         auto *body = new QWidget;
@@ -321,10 +335,14 @@ QWidget *LDialog::buildContent()
         columns->addWidget(body, 1);
         columns->addWidget(side, 1);
         layout->addLayout(columns);
-        layout->setContentsMargins(16, 14, 16, 14);
+        layout->setContentsMargins(16, top, 16, 14);
     } else {
-        QVBoxLayout *layout = stack(content, _mode.gap, QList<QWidget *>{heading} + _spec.body + _spec.side);
-        layout->setContentsMargins(16, 14, 16, 14);
+        QList<QWidget *> items = _spec.body + _spec.side;
+        if (heading != nullptr) {
+            items.prepend(heading);
+        }
+        QVBoxLayout *layout = stack(content, _mode.gap, items);
+        layout->setContentsMargins(16, top, 16, 14);
     }
     return content;
 }
@@ -375,6 +393,7 @@ void LDialog::rebuild()
     for (QWidget *child : _card->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;
     }
+    _top = nullptr;
     _content = nullptr;
     _band = nullptr;
     _scroll = nullptr;
@@ -382,7 +401,12 @@ void LDialog::rebuild()
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _content = buildContent();
+    if (_spec.scrollable) {
+        // The title and the close control stay in sight while the content scrolls under them.
+        _top = buildPinnedHeading();
+        column->addWidget(_top);
+    }
+    _content = buildContent(_top != nullptr ? nullptr : buildHeading());
     if (_spec.scrollable) {
         _scroll = new LScrollArea;
         _scroll->setObjectName(QStringLiteral("dialog-scroll"));
@@ -411,7 +435,8 @@ void LDialog::placeCard()
 {
     const LDialogFrameInput input = frameInput();
     const qreal width = dialogCardWidth(input);
-    const int contentHeight = layoutHeight(*_content->layout(), int(width));
+    const int contentHeight = layoutHeight(*_content->layout(), int(width))
+                              + (_top != nullptr ? layoutHeight(*_top->layout(), int(width)) : 0);
     const int bandHeight = _band != nullptr ? layoutHeight(*_band->layout(), int(width)) : 0;
     const QRectF local = dialogCardRect(input, contentHeight + bandHeight);
     // The card stands where the window puts it, wherever this frame itself sits.

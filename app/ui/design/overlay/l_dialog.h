@@ -95,13 +95,16 @@ private:
     void rebuild();
     void placeCard();
     QWidget *buildHeading();
-    QWidget *buildContent();
+    // The heading above the scrolled content, which then holds only the body and the side.
+    QWidget *buildPinnedHeading();
+    QWidget *buildContent(QWidget *heading);
     QWidget *buildActionBand();
 
     LDialogSpec _spec;
     LDialogFrameMode _mode;
     bool _built = false;
     QWidget *_card;
+    QWidget *_top = nullptr;
     QWidget *_content = nullptr;
     QWidget *_band = nullptr;
     QScrollArea *_scroll = nullptr;

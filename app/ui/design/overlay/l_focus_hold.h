@@ -42,11 +42,20 @@ public:
     // the focus yet: its first text field, else its first control that is not an action, else its
     // safe answer, else its main (primary) button, else its first action that does not leave it.
     static void focusFirstField(LRoute *route);
+    // The same inside a page or part of one, when nothing inside it holds the focus yet.
+    static void focusFirstIn(QWidget *scope);
+    // A page that opens over another as a layer does: once first shown the keyboard is in its first
+    // field, and a focus a redraw takes from it is given back inside it.
+    static void openOnFirstField(QWidget *page);
     // A control that only leaves its layer (a close or cancel): a layer never opens on it.
     static void markLeaving(QWidget *control);
     // The cancel of a question whose yes destroys something: the layer opens on it rather than on
     // its main button, so an Enter pressed without reading never deletes.
     static void markSafeAnswer(QWidget *control);
+    // Whether the control, or what holds it inside its layer, was marked as leaving.
+    static bool isLeaving(const QWidget *control);
+    // Whether the control takes typing (an editable text or number field).
+    static bool takesText(const QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +86,7 @@ private:
     void keepInsideTopRoute(QWidget *now);
     void bringBackInto(LRoute *top);
     void watchWindowHandle();
+    void seekFirstFieldOf(QWidget *shown);
 
     LOverlay &_overlay;
     QPointer<QWidget> _window;
@@ -86,6 +96,7 @@ private:
     bool _armed = false;
     bool _moving = false;
     bool _escaped = false;
+    bool _seeking = false;
     Qt::FocusReason _reason = Qt::OtherFocusReason;
     // How many times the focus was taken where it was put: a change while the hold settles is a
     // choice made meanwhile.

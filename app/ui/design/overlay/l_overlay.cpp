@@ -414,17 +414,68 @@ void LFocusHold::markSafeAnswer(QWidget *control)
     control->setProperty(safeAnswerProperty, true);
 }
 
+bool LFocusHold::isLeaving(const QWidget *control)
+{
+    return ::isLeaving(control);
+}
+
+bool LFocusHold::takesText(const QWidget *control)
+{
+    return ::takesText(control);
+}
+
 void LFocusHold::focusFirstField(LRoute *route)
 {
+    if (route != nullptr && !route->isClosed()) {
+        focusFirstIn(route);
+    }
+}
+
+void LFocusHold::focusFirstIn(QWidget *scope)
+{
     QWidget *focus = QApplication::focusWidget();
-    if (route == nullptr || route->isClosed() || !route->isVisible()
-        || (focus != nullptr && focus != route && route->isAncestorOf(focus))) {
+    if (scope == nullptr || !scope->isVisible()
+        || (focus != nullptr && focus != scope && scope->isAncestorOf(focus))) {
         return;
     }
-    lShowPendingIn(route);
-    if (QWidget *first = firstControlOf(lTabStopsInLayoutOrder(route))) {
+    lShowPendingIn(scope);
+    if (QWidget *first = firstControlOf(lTabStopsInLayoutOrder(scope))) {
         first->setFocus(Qt::OtherFocusReason);
     }
+}
+
+namespace {
+
+// Waits for a page's first showing, then for its own widgets to settle (one may take the focus as
+// it is shown), and puts the keyboard in its first field.
+class FirstShowing final : public QObject
+{
+public:
+    explicit FirstShowing(QWidget *page)
+        : QObject(page)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *page = static_cast<QWidget *>(watched);
+            page->removeEventFilter(this);
+            QTimer::singleShot(0, page, [page] { LFocusHold::focusFirstIn(page); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void LFocusHold::openOnFirstField(QWidget *page)
+{
+    markScope(page);
+    new FirstShowing(page);
 }
 
 bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
@@ -434,6 +485,8 @@ bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
     } else if (_waiting && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange)
                && watched->objectName() == _waiting->key) {
         QTimer::singleShot(0, this, &LFocusHold::returnToWaiting);
+    } else if (event->type() == QEvent::Show && !_seeking) {
+        seekFirstFieldOf(qobject_cast<QWidget *>(watched));
     } else if (event->type() == QEvent::FocusIn) {
         // Sent before the change is announced: why the focus moves.
         _reason = static_cast<QFocusEvent *>(event)->reason();
@@ -443,6 +496,24 @@ bool LFocusHold::eventFilter(QObject *watched, QEvent *event)
         settle();
     }
     return false;
+}
+
+void LFocusHold::seekFirstFieldOf(QWidget *shown)
+{
+    // A layer that opened with nothing to type in or choose (its body still loading) holds the
+    // keyboard on itself; the first field its body shows later takes it.
+    auto *route = qobject_cast<LRoute *>(QApplication::focusWidget());
+    if (shown == nullptr || route == nullptr || route == shown || !route->isAncestorOf(shown)
+        || route != _overlay.topmost()) {
+        return;
+    }
+    _seeking = true;
+    QTimer::singleShot(0, this, [this, alive = QPointer<LRoute>(route)] {
+        _seeking = false;
+        if (alive && QApplication::focusWidget() == alive) {
+            focusFirstField(alive);
+        }
+    });
 }
 
 void LFocusHold::watchWindowHandle()

@@ -2,6 +2,7 @@
 
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_icons.h"
@@ -172,13 +173,15 @@ QWidget *SHeader::titleRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (_spec.onBack) {
-        layout->addWidget(new SBtn({.key = QStringLiteral("modulo-volver"),
-                                    .icon = LIcons::chevronLeft(),
-                                    .onPressed = _spec.onBack,
-                                    .tone = SBtnTone::quiet,
-                                    .fontSize = 13.5,
-                                    .tooltip = QStringLiteral("Volver")}),
-                          0, Qt::AlignVCenter);
+        auto *back = new SBtn({.key = QStringLiteral("modulo-volver"),
+                               .icon = LIcons::chevronLeft(),
+                               .onPressed = _spec.onBack,
+                               .tone = SBtnTone::quiet,
+                               .fontSize = 13.5,
+                               .tooltip = QStringLiteral("Volver")});
+        // A module opened as a layer starts on its own work, not on the way out of it.
+        LFocusHold::markLeaving(back);
+        layout->addWidget(back, 0, Qt::AlignVCenter);
         layout->addSpacing(gap);
     }
     if (_spec.bolt != nullptr) {

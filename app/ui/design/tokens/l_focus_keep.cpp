@@ -113,6 +113,11 @@ bool laysOut(const QLayout *layout, const QWidget *widget)
 
 } // namespace
 
+void lHoldKeysOffTheTabChain(QWidget *holder)
+{
+    holder->setFocusPolicy(Qt::ClickFocus);
+}
+
 void lShowPendingIn(QWidget *root)
 {
     // Qt shows a widget added to a shown layout a turn later; keys typed quickly are read first.
@@ -203,7 +208,8 @@ bool lFocusNextInLayoutOrder(QWidget *root, bool next)
     const qsizetype at = stops.indexOf(focused);
     qsizetype to = 0;
     if (at < 0) {
-        if (focused != root) {
+        // The page itself, or a screen in it that only holds its keys, starts at its first stop.
+        if (focused != root && (focused->focusPolicy() & Qt::TabFocus) != 0) {
             return false;
         }
         to = next ? 0 : stops.size() - 1;

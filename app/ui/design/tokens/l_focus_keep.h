@@ -37,6 +37,11 @@ void lShowPendingUpTo(QWidget *widget, QWidget *root);
 // Shows now every control a redraw added to a shown layout under `root`.
 void lShowPendingIn(QWidget *root);
 
+// A screen or frame that takes the keys meant for it (Esc, F-keys, its own shortcuts) while no
+// control inside it has the keyboard: it may hold the focus, but is never a Tab stop, for nothing
+// on it shows that it has the keyboard.
+void lHoldKeysOffTheTabChain(QWidget *holder);
+
 // The Tab stops of `root` in the order its layouts place them (see below).
 QList<QWidget *> lTabStopsInLayoutOrder(QWidget *root);
 

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr char radiusProperty[] = "focusRingRadius";
+constexpr char insetProperty[] = "focusRingInset";
 constexpr char ringKey[] = "focus-ring";
 constexpr qreal ringWidth = 2;
 
@@ -30,7 +31,8 @@ public:
 
     void follow()
     {
-        setGeometry(parentWidget()->rect());
+        const int inset = parentWidget()->property(insetProperty).toInt();
+        setGeometry(parentWidget()->rect().adjusted(inset, inset, -inset, -inset));
         raise();
         update();
     }
@@ -88,6 +90,11 @@ LFocusRing::~LFocusRing()
 void LFocusRing::setRadius(QWidget *control, qreal radius)
 {
     control->setProperty(radiusProperty, radius);
+}
+
+void LFocusRing::setInset(QWidget *control, int inset)
+{
+    control->setProperty(insetProperty, inset);
 }
 
 bool LFocusRing::isShownOn(const QWidget *control)

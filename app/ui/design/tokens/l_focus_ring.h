@@ -20,6 +20,10 @@ public:
     // The ring follows the control's own corners: controls rounder or squarer than the design
     // system's common radius say theirs.
     static void setRadius(QWidget *control, qreal radius);
+    // The ring stands that far inside the control's edge, for a control that draws a margin of its
+    // own around what it shows: a ring on the outer edge is cut wherever that margin hangs outside
+    // the control's parent.
+    static void setInset(QWidget *control, int inset);
     // Whether the ring stands on the control now.
     static bool isShownOn(const QWidget *control);
 

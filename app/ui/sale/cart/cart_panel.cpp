@@ -407,7 +407,7 @@ std::vector<CartFigure> SaleCartPanel::figures() const
         rows.push_back(
             {.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
     }
-    const qint64 tax = _sale.inputs().taxTotal ? _sale.inputs().taxTotal(logic.cart()) : 0;
+    const qint64 tax = _sale.inputs().taxTotal ? _sale.inputs().taxTotal(pricing) : 0;
     if (tax > 0) {
         rows.push_back({.label = QStringLiteral("IVA incluido"),
                         .amount = formatMoney(tax, currencies),

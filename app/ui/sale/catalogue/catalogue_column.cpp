@@ -193,7 +193,7 @@ void CatalogueColumn::refresh()
     if (wantChips && (!_chips || !_chipsFor || *_chipsFor != _query.department())) {
         QWidget *chips = buildChips();
         if (_chips) {
-            _layout->replaceWidget(_chips, chips);
+            delete _layout->replaceWidget(_chips, chips);
             _chips->hide();
             _chips->deleteLater();
         } else {

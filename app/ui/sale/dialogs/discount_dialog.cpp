@@ -219,7 +219,7 @@ void DiscountDialog::chooseKind(DiscountKind kind)
     // The prefix and suffix belong to the field's frame: the field is made again, keeping its text.
     QWidget *old = _field;
     _field = buildField();
-    _fieldHolder->replaceWidget(old, _field);
+    delete _fieldHolder->replaceWidget(old, _field);
     old->deleteLater();
     if (auto *input = _field->findChild<QLineEdit *>()) {
         input->setFocus(Qt::OtherFocusReason);

@@ -84,16 +84,14 @@ SideRail::SideRail(RailSpec spec, bool collapsed, bool overlay, QWidget *parent)
     column->addWidget(band);
 
     auto *scroll = new LScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     if (collapsed) {
         // Too narrow for a scroll bar: the entries are fitted to the height instead.
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    scroll->setWidget(buildEntries());
+    // Over the rail's own chrome; a style sheet here would have its scroll bar drawn by the platform.
+    scroll->holdSeeThrough(buildEntries());
     column->addWidget(scroll, 1);
     _bottom = collapsed ? buildBottomCollapsed() : buildBottomExpanded();
     column->addWidget(_bottom);

@@ -184,7 +184,7 @@ void SaleScreen::putInCart(const Product &product, double quantity)
     const bool pooled =
         std::any_of(_pool.begin(), _pool.end(), [&](const Product &p) { return p.id == product.id; });
     if (!pooled) {
-        reloadPool();
+        reloadPoolLater();
     }
     if (_logic.putInCart(product, quantity)) {
         // The column drops the text before the field is emptied, so emptying it starts no search, and

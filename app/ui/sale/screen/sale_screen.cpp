@@ -8,6 +8,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/catalogue/catalogue_column.h"
@@ -33,6 +34,11 @@ bool movesTheGrid(EventType type)
     return type == EventType::saleRefunded || type == EventType::saleVoided
            || type == EventType::inventoryMovement || type == EventType::supplierDelivery;
 }
+
+// Posted below the repaint's own priority, so that a scan's line is on screen before the product
+// pool is read again.
+const QEvent::Type poolReloadEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int afterRepaintPriority = Qt::LowEventPriority - 1;
 
 // The one sale screen on view: other parts of the program reach it through the entry points
 // below, and there is only ever one.
@@ -100,7 +106,7 @@ SaleScreen::SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
     setPalette(palette);
-    setFocusPolicy(Qt::StrongFocus);
+    lHoldKeysOffTheTabChain(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -468,6 +474,37 @@ void SaleScreen::reloadPool()
     if (_inputs.poolLoader) {
         _pool = _inputs.poolLoader();
     }
+}
+
+void SaleScreen::reloadPoolLater()
+{
+    if (_poolReloadQueued) {
+        return;
+    }
+    _poolReloadQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(poolReloadEvent), afterRepaintPriority);
+}
+
+bool SaleScreen::event(QEvent *event)
+{
+    if (event->type() != poolReloadEvent) {
+        return QWidget::event(event);
+    }
+    _poolReloadQueued = false;
+    try {
+        if (_inputs.poolLoader) {
+            std::vector<Product> pool = _inputs.poolLoader();
+            // The same pool ranks and suggests the same: only a changed one is drawn again.
+            if (pool != _pool) {
+                _pool = std::move(pool);
+                redraw();
+            }
+        }
+    } catch (...) {
+        (_inputs.errorReport ? _inputs.errorReport : DetachedFailureReport(logDetachedFailure))(
+            QStringLiteral("catalogo"), std::current_exception());
+    }
+    return true;
 }
 
 void SaleScreen::scheduleCatalogRefresh()

@@ -132,6 +132,7 @@ signals:
     void sectionClosed(QObject *page);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -174,6 +175,8 @@ private:
     void scheduleCatalogRefresh();
     void refreshFromCatalog();
     void reloadPool();
+    // The pool is read again once what the cashier waits for has been painted.
+    void reloadPoolLater();
     void rebuildWorkingArea();
     QWidget *buildPhoneCartBar();
     QWidget *buildBanner(const SaleBannerView &view);
@@ -212,6 +215,7 @@ private:
     bool _refocusAfterRelease = false;
     bool _charging = false;
     bool _catalogRefreshQueued = false;
+    bool _poolReloadQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;
     CatalogueColumn *_catalogue = nullptr;

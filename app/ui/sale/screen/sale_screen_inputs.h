@@ -21,6 +21,7 @@
 #include <vector>
 
 class Cart;
+class CartPricing;
 class PriceOverrides;
 class CatalogChanges;
 class EventLog;
@@ -147,7 +148,8 @@ struct SaleScreenInputs
     bool askToPrint = false;
 
     std::function<int()> heldCount{};
-    std::function<qint64(const Cart &cart)> taxTotal{};
+    // The tax within the cart as the screen priced it.
+    std::function<qint64(const CartPricing &pricing)> taxTotal{};
     std::function<std::optional<Product>(const QStringList &productIds)> pairFor{};
     std::function<std::optional<CustomerBrief>(const QString &customerId)> customerLookup{};
 

@@ -220,7 +220,7 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
     }
     if (_shown.quickRow != quickView) {
         QWidget *quick = buildQuickActionRow(_inputs.tools, windowSize.width(), actionRunner());
-        _column->replaceWidget(_quickRow, quick);
+        delete _column->replaceWidget(_quickRow, quick);
         retireWidget(_quickRow);
         _quickRow = quick;
         _shown.quickRow = std::move(quickView);
@@ -277,7 +277,7 @@ void SaleScreen::redrawSuggestions(const SaleSuggestionView &view)
         suggestions = new QWidget;
         suggestions->hide();
     }
-    _column->replaceWidget(_suggestions, suggestions);
+    delete _column->replaceWidget(_suggestions, suggestions);
     retireWidget(_suggestions);
     _suggestions = suggestions;
 }
@@ -379,7 +379,7 @@ void SaleScreen::redrawPhoneBar(bool phone)
         return;
     }
     QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
-    _column->replaceWidget(_phoneBar, bar);
+    delete _column->replaceWidget(_phoneBar, bar);
     retireWidget(_phoneBar);
     _phoneBar = bar;
     _shown.phoneBar = std::move(view);

@@ -62,6 +62,13 @@ protected:
     }
 };
 
+// Over the sale the keyboard starts on the first biller, not on the way back.
+TEST_F(BillPaymentScreenTest, overTheSaleItOpensOnItsFirstBillerAndEscGivesTheKeyboardBack)
+{
+    openShift();
+    expectOverTheSaleItHoldsTheKeyboard(QStringLiteral("biller-CFE"));
+}
+
 TEST_F(BillPaymentScreenTest, aQuotedBillFillsTheAmountAndIsPaidOnceWithTheQuotesFee)
 {
     openShift();

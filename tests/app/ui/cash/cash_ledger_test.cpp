@@ -68,7 +68,7 @@ TEST_F(CashLedgerTest, aDayOfSalesAddsUpToTheShiftJournal)
     EXPECT_EQ(concepts, (QStringList{
                             QStringLiteral("Salida · Gasto de la tienda | Efectivo | MXN"),
                             QStringLiteral("Salida · Caja fuerte (fajilla) | Efectivo | MXN"),
-                            QStringLiteral("Apertura · Fondo | Efectivo | USD"),
+                            QStringLiteral("Entrada · Cambio para la caja | Efectivo | USD"),
                             QStringLiteral("Venta · Ticket A1-000004 | Efectivo | USD"),
                             QStringLiteral("Venta · Ticket A1-000003 | Efectivo | MXN"),
                             QStringLiteral("Venta · Ticket A1-000002 | Tarjeta | MXN"),
@@ -79,6 +79,34 @@ TEST_F(CashLedgerTest, aDayOfSalesAddsUpToTheShiftJournal)
     EXPECT_TRUE(ledger.at(1).voided) << "the cancelled drop stays listed, struck out";
     EXPECT_TRUE(ledger.at(4).voided) << "the voided sale stays listed, struck out";
     EXPECT_EQ(ledger.at(3).amount, 1000);
+}
+
+// Change brought to the drawer during the shift is listed as such; only the foreign floats the
+// opening records are the shift's opening fund.
+TEST_F(CashLedgerTest, changeBroughtDuringTheShiftIsNotTheOpeningFund)
+{
+    const CashMovementRequest usdFloat{CashMovementType::deposit, 2000, CashMovementReason::changeFund,
+                                       QStringLiteral("USD"), std::nullopt};
+    book.record(usdFloat, shift.id);
+    clock.advanceSeconds(900);
+    book.record({CashMovementType::deposit, 20000, CashMovementReason::changeFund, QStringLiteral("MXN"),
+                 std::nullopt},
+                shift.id);
+    clock.advanceSeconds(60);
+    book.record({CashMovementType::deposit, 1000, CashMovementReason::changeFund, QStringLiteral("USD"),
+                 std::nullopt},
+                shift.id);
+
+    QStringList concepts;
+    for (const CashLedgerRow &row : cashLedgerOf(stores(), shift.id)) {
+        concepts << row.conceptText + QStringLiteral(" | ") + row.currency;
+    }
+    EXPECT_EQ(concepts, (QStringList{
+                            QStringLiteral("Entrada · Cambio para la caja | USD"),
+                            QStringLiteral("Entrada · Cambio para la caja | MXN"),
+                            QStringLiteral("Apertura · Fondo | MXN"),
+                            QStringLiteral("Apertura · Fondo | USD"),
+                        }));
 }
 
 TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)

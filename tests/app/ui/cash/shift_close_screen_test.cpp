@@ -183,6 +183,38 @@ TEST_F(CloseScreenTest, theCountStartsFromTheKeyboardInEveryCurrency)
     }
 }
 
+// Enter in a count field, or F12 anywhere, does the step's main action: the next currency, then the
+// review, then the close with its PIN. Enter on the way out does nothing, so no count is lost.
+TEST_F(CloseScreenTest, enterAndF12MoveTheCountOnToTheCloseAndEnterNeverLeaves)
+{
+    ShiftCloseScreen *screen = show(false);
+    const auto key = [this](Qt::Key pressed) {
+        QTest::keyClick(window.windowHandle(), pressed);
+        QApplication::processEvents();
+    };
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(screen->logic().step(), 1) << "Enter in the pesos goes on to the dollars";
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+
+    auto *cancel = find<QWidget>(*screen, QStringLiteral("corte-cancelar"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_EQ(cancels, 0) << "Enter on Cancelar throws no count away";
+    EXPECT_EQ(screen->logic().step(), 1);
+
+    key(Qt::Key_F12);
+    EXPECT_EQ(screen->logic().step(), 2) << "F12 goes on to the review";
+    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("pin-corte")), nullptr);
+    key(Qt::Key_Return);
+    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("pin-corte")), nullptr) << "then to the PIN";
+    EXPECT_EQ(screen->logic().count(0).counted(), 200000);
+    EXPECT_EQ(screen->logic().count(1).counted(), 30000);
+}
+
 namespace {
 
 struct ClosePinTest : CashRegisterFixture

@@ -8,9 +8,11 @@
 #include "ui/catalog_tools/departments_logic.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <deque>
@@ -380,5 +382,46 @@ TEST_F(DepartmentsScreenTest, drawsAtEveryWidth)
                 << key.toStdString() << " at " << width;
         }
         window.sheet(QStringLiteral("departments-%1").arg(width));
+    }
+}
+
+// The name and margin dialogs are short forms: whole on a small screen and a large one, with no
+// scroll bar of their own and the margin's hint read to its end.
+TEST_F(DepartmentsScreenTest, theNameAndMarginDialogsStandWholeWithoutAScrollBar)
+{
+    DepartmentService service = departmentServiceFor(reg());
+    service.create(QStringLiteral("Dulces"), std::nullopt);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        for (const char *opener : {"department-new", "department-margin-0"}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2x%3")
+                             .arg(QLatin1String(opener))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toStdString());
+            TestWindow window(size);
+            show(window);
+            click(child<QWidget>(window.window, QString::fromLatin1(opener)));
+            QWidget *dialog = child<QWidget>(window.window, QStringLiteral("department-dialog"));
+            ASSERT_NE(dialog, nullptr);
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::processEvents();
+            }
+            for (const QScrollBar *bar : dialog->findChildren<QScrollBar *>()) {
+                EXPECT_FALSE(bar->isVisible()) << "the short form scrolls";
+            }
+            auto *margin = child<QLineEdit>(window.window, QStringLiteral("department-margin"));
+            ASSERT_NE(margin, nullptr);
+            QWidget *field = margin->parentWidget();
+            const QString hint = QStringLiteral("Vacío: usa la general, 30 %");
+            const QFontMetricsF metrics(lFont(12));
+            EXPECT_LE(metrics.horizontalAdvance(hint), field->width()) << "the hint is cut";
+            const QRect inWindow(field->mapTo(&window.window, QPoint()), field->size());
+            const QWidget *card = dialog->findChild<QWidget *>(QStringLiteral("dialog-scroll"));
+            ASSERT_NE(card, nullptr);
+            const QRect shown(card->mapTo(&window.window, QPoint()), card->size());
+            EXPECT_TRUE(shown.contains(inWindow)) << "the margin field stands inside the dialog";
+            window.window.grab().save(
+                QStringLiteral("/tmp/department-%1-%2.png").arg(QLatin1String(opener)).arg(size.width()));
+        }
     }
 }

@@ -27,8 +27,12 @@ bool ringPainted(QWidget *control)
 {
     const QImage image = renderAlone(control);
     const int middle = image.width() / 2;
-    return near(image.pixelColor(middle, 1), LPalette::accent)
-           && near(image.pixelColor(middle, 3), LPalette::surface);
+    // A control with a margin of its own carries the ring that far inside its edge.
+    const auto *ring =
+        control->findChild<QWidget *>(QStringLiteral("focus-ring"), Qt::FindDirectChildrenOnly);
+    const int edge = ring != nullptr ? ring->y() : 0;
+    return near(image.pixelColor(middle, edge + 1), LPalette::accent)
+           && near(image.pixelColor(middle, edge + 3), LPalette::surface);
 }
 
 class FocusRings : public DesignFixture
@@ -143,4 +147,39 @@ TEST_F(FocusRings, aTextFieldDrawsItsOwnFocusAndGetsNoRing)
     tab();
     ASSERT_EQ(QApplication::focusWidget(), second);
     EXPECT_FALSE(LFocusRing::isShownOn(second));
+}
+
+// Option cards let their halo's margin hang outside the grid that holds them; the ring stands on
+// the card, whole inside the grid, and is the only one: the card draws none of its own.
+TEST_F(FocusRings, aGridsOptionCardWearsOneRingWholeOnItsCard)
+{
+    const auto option = [](const char *key) {
+        LBootOptionSpec spec;
+        spec.key = QString::fromLatin1(key);
+        spec.title = QStringLiteral("Abarrotes");
+        spec.subtitle = QStringLiteral("Peso, fiado y mayoreo");
+        spec.onTap = [] {};
+        return new LBootOption(spec);
+    };
+    auto *first = option("giro-grocery");
+    auto *grid = new LBootGrid({first, option("giro-stationery"), option("giro-pharmacy")}, 2);
+    place(grid);
+    QApplication::processEvents();
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    ASSERT_TRUE(LFocusRing::isShownOn(first));
+    auto *ring = first->findChild<QWidget *>(QStringLiteral("focus-ring"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(ring, nullptr);
+    const QRect inGrid(ring->mapTo(grid, QPoint()), ring->size());
+    EXPECT_TRUE(grid->rect().contains(inGrid))
+        << "ring at " << inGrid.x() << "," << inGrid.y() << " in a grid from 0,0: cut at its edge";
+    EXPECT_EQ(QRectF(ring->geometry()), first->cardRect());
+
+    ring->hide();
+    const QImage card = renderAlone(first);
+    const int middle = card.width() / 2;
+    const int top = int(first->cardRect().top());
+    EXPECT_FALSE(near(card.pixelColor(middle, top + 1), LPalette::accent)) << "a second ring inside the card";
+    ring->show();
+    grid->window()->grab().save(QStringLiteral("/tmp/boot-option-focus.png"));
 }

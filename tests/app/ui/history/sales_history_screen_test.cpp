@@ -13,6 +13,7 @@
 #include "support/local_zone.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
+#include "support/window_keys.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_data_table.h"
@@ -376,6 +377,22 @@ TEST_F(SalesHistoryScreenTest, aVoidTheHistoryRefusesIsToldAndRecordsNothing)
     EXPECT_EQ(noticeText(), QStringLiteral("La venta ") + receipt + QStringLiteral(" ya está cancelada"));
     EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
     EXPECT_TRUE(screen->logic().selected()->voidedAt.has_value());
+}
+
+// Below the desk a ticket chosen by keys opens its sheet on its first action, Tab stays in the sheet
+// and Esc hands the keyboard back to the list.
+TEST_F(SalesHistoryScreenTest, theTicketsSheetHoldsTheKeyboardAndGivesItBackToTheList)
+{
+    sell(milk, 3);
+    sell(bread, 1);
+    open(1000);
+    QWidget *list = shown(QStringLiteral("tabla-lista"));
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    keyAtTheWindow(*_window, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("ficha-ticket-hoja")) != nullptr; }, 3000));
+    QTest::qWait(60);
+    expectTheLayerHoldsTheKeyboard(*_window, QStringLiteral("ticket-button"), QStringLiteral("tabla-lista"));
 }
 
 TEST_F(SalesHistoryScreenTest, refundingPartOfASaleThroughThePage)

@@ -3,6 +3,7 @@
 #include "data/stock/stock_types.h"
 #include "support/chosen_file_selector.h"
 #include "support/screen_sheet.h"
+#include "support/window_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -318,6 +319,25 @@ QString writeDrawerPhoto(const QTemporaryDir &dir, Qt::GlobalColor colour)
     QString path = dir.filePath(QStringLiteral("foto.png"));
     image.save(path, "PNG");
     return path;
+}
+
+// The photo reached by keys: its dialog opens on its first choice, keeps Tab inside and gives the
+// keyboard back to the photo on Esc.
+TEST_F(ProductDrawerScreen, thePhotoDialogHoldsTheKeyboardAndGivesItBack)
+{
+    ChosenFileSelector files;
+    ProductDrawerInputs given = inputs();
+    given.photoPicker = ProductPhotoLookups{};
+    given.files = &files;
+    open(std::move(given), 900);
+    QWidget *photo = find(QStringLiteral("drawer-foto"));
+    ASSERT_NE(photo, nullptr);
+    activate(window);
+    photo->setFocus(Qt::TabFocusReason);
+    keyAtTheWindow(window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layersOver(window) > 0; }, 3000));
+    QTest::qWait(60);
+    expectTheLayerHoldsTheKeyboard(window, QStringLiteral("foto-elegir"), QStringLiteral("drawer-foto"));
 }
 
 TEST_F(ProductDrawerScreen, aPhotoPickedInThePhotoDialogWaitsForGuardarAndGoesWithTheDraft)

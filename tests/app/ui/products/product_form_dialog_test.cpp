@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -299,6 +301,57 @@ TEST(DepartmentPicker, aBlankNameIsRefusedAndATrimmedOneAccepted)
                           Qt::LeftButton);
     });
     EXPECT_EQ(waitForTask(askNewDepartmentName(&window)), QStringLiteral("Dulces"));
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's title and close control stay in sight while its form scrolls under them; scrolled
+// away they slid under the card's top edge, the title cut in half.
+TEST(ProductFormDialog, theTitleStaysWholeWhileTheFormScrolls)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        window.resize(size);
+        window.show();
+        ProductFormInputs inputs = formInputs();
+        inputs.initialCode = QStringLiteral("750100");
+        bool checked = false;
+        QPointer<QWidget> place(&window);
+        QTimer::singleShot(0, &window, [place, size, &checked] {
+            if (!place) {
+                return;
+            }
+            QWidget *shown = place.data();
+            QCoreApplication::processEvents();
+            // The more options make the form taller than a small window.
+            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-more")),
+                              Qt::LeftButton);
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::processEvents();
+            }
+            auto *scroll = shown->findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            shown->grab().save(QStringLiteral("/tmp/product-form-scrolled-%1.png").arg(size.width()));
+            for (const char *key : {"dialog-title", "dialog-close"}) {
+                SCOPED_TRACE(key);
+                auto *control = shown->findChild<QWidget *>(QString::fromLatin1(key));
+                ASSERT_NE(control, nullptr);
+                const QRect seen = control->visibleRegion().boundingRect();
+                EXPECT_EQ(seen.size(), control->size())
+                    << "cut to " << seen.height() << " of " << control->height();
+            }
+            checked = true;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown,
+                            Qt::Key_Escape);
+        });
+        waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
+        EXPECT_TRUE(checked);
+    }
 }
 
 } // namespace

@@ -223,10 +223,12 @@ TEST(OnboardingFlow, writesTheTextsOfCurrenciesCountsAndTheSummary)
         std::optional<qint64> count;
         const char *expected;
     };
-    const Row rows[] = {{std::nullopt, "Bajando tu catálogo…"},
-                        {1, "1 producto ya en tu caja."},
-                        {1234, "1,234 productos ya en tu caja."},
-                        {0, "Tu catálogo está bajando; puede tardar según tu conexión."}};
+    // No way chosen yet reads as starting from nothing, as the summary's "De cero" says.
+    const Row rows[] = {
+        {std::nullopt, "Empiezas sin productos: das de alta cada uno al venderlo o desde Productos."},
+        {1, "1 producto ya en tu caja."},
+        {1234, "1,234 productos ya en tu caja."},
+        {0, "Empiezas sin productos: das de alta cada uno al venderlo o desde Productos."}};
     for (const Row &row : rows) {
         if (row.count) {
             flow.setProductCount(*row.count);
@@ -325,6 +327,39 @@ TEST(OnboardingWizard, theStarterCatalogueIsPreviewedFirstAndSeededOnTheSecondPr
     ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
     EXPECT_EQ(ui.wizard->flow().summary()[4].value, QStringLiteral("Catálogo de abarrotes"));
     EXPECT_EQ(ui.wizard->flow().productCountText(), QStringLiteral("1,500 productos ya en tu caja."));
+}
+
+// The count line says what is true for the way chosen: nothing comes down for a shop that starts
+// from nothing, while the panel's catalogue does.
+TEST(OnboardingWizard, theSummarysCountLineSaysWhatTheChosenCatalogueDoes)
+{
+    struct Row
+    {
+        const char *tile;
+        const char *summary;
+        const char *count;
+    };
+    const Row rows[] = {
+        {"catalogo-cero", "De cero",
+         "Empiezas sin productos: das de alta cada uno al venderlo o desde Productos."},
+        {"catalogo-panel", "Del panel", "Tu catálogo está bajando; puede tardar según tu conexión."}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.tile);
+        OpenRegister open;
+        OnboardingOperations operations;
+        operations.countProducts = [] { return countOf(0); };
+        operations.syncFromPanel = [] {};
+        WizardUnderTest ui(open.reg(), {}, operations);
+        walkToCatalog(ui);
+        ui.tap(QString::fromLatin1(row.tile));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.wizard->flow().productCount().has_value(); }, 3000));
+        EXPECT_EQ(ui.wizard->flow().summary()[4].value, QString::fromUtf8(row.summary));
+        auto *count = child<LTextLabel>(ui.window.window, QStringLiteral("asistente-productos"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), QString::fromUtf8(row.count));
+    }
 }
 
 TEST(OnboardingWizard, anOfflineStarterCatalogueOffersARetry)

@@ -2,6 +2,8 @@
 
 #include "app/ui/settings/settings_fixture.h"
 #include "data/promotions/promotion_repository.h"
+#include "l10n/locale_controller.h"
+#include "l10n/locale_scope.h"
 #include "session/register_groups.h"
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
@@ -141,6 +143,35 @@ TEST(SettingsScreen, aCashierIsAskedForAnAdministratorAndARefusalKeepsNothing)
         << "the owner's PIN keeps the change";
     EXPECT_EQ(ui.saved.size(), 1u);
     EXPECT_FALSE(ui.dialogOpen());
+}
+
+// The question for an administrator speaks the register's language, as the rest of the dialog does.
+TEST(SettingsScreen, theAdministratorsQuestionSpeaksTheRegistersLanguage)
+{
+    struct Row
+    {
+        const char *locale;
+        const char *expected;
+    };
+    const Row rows[] = {{"es", "Sólo un administrador puede cambiar la configuración."},
+                        {"en", "Only an administrator can change the settings."}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.locale);
+        OpenRegister open;
+        open.person(CashierRole::owner, QStringLiteral("1111"));
+        ScreenUnderTest ui(open, CashierRole::cashier);
+        LocaleController language;
+        language.setBusinessLocale(QString::fromLatin1(row.locale));
+        LocaleScope::attach(ui.window.window, language);
+        ui.screen->show(SettingsPane::modules);
+        ui.tap(QStringLiteral("module-customers"));
+        ASSERT_TRUE(QTest::qWaitFor([&ui] { return ui.has(QStringLiteral("authorization-dialog")); }, 3000));
+        auto *question = child<LTextLabel>(ui.window.window, QStringLiteral("authorization-explanation"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), QString::fromUtf8(row.expected));
+        ui.tap(QStringLiteral("authorization-cancel"));
+        ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.has(QStringLiteral("authorization-dialog")); }, 3000));
+    }
 }
 
 TEST(SettingsScreen, anOwnersModuleSwitchIsStoredAtOnceAndTappingTheRowDoesTheSame)

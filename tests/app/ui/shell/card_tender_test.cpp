@@ -1,3 +1,4 @@
+#include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/sync_server_address.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <atomic>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "data/departments/department_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/events/department_events.h"
 #include "services/backup_scheduler.h"
@@ -19,6 +20,7 @@
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/register_shell.h"
@@ -84,6 +86,7 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         inputs.backups = [this] { return backups.get(); };
         inputs.location = location.get();
         inputs.exitProgram = [](int) {};
+        inputs.siAutonomy = [](bool) -> QCoro::Task<bool> { co_return true; };
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         LOverlay::install(&window);
@@ -159,24 +162,6 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         }
     }
 
-    // Tab and Shift+Tab twenty times each; the controls the keyboard reached outside the top layer.
-    QStringList walkAround()
-    {
-        QStringList left;
-        for (const auto &[key, modifiers] :
-             {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
-            for (int i = 0; i < 20; ++i) {
-                keyAtTheWindow(window, key, modifiers);
-                if (const std::optional<QString> outside = outsideTheTopLayer(window)) {
-                    left << *outside;
-                }
-            }
-        }
-        return left;
-    }
-
-    int layers() { return static_cast<int>(LOverlay::of(&window)->routes().size()); }
-
     Cart cart;
     FakeTimerFactory timers;
     std::ostringstream console;
@@ -246,6 +231,54 @@ Step inEquipment(const char *id)
     return then(inSettings("settings-open-equipment"), id);
 }
 
+// The litre of milk open in Productos' drawer, on the tab of that key.
+Step inTheDrawer(const char *tab)
+{
+    return then(then(in("products"), "producto-p-leche"), tab);
+}
+
+// Opens each layer as a person does, from the sale, and checks how it holds the keyboard.
+void walkThrough(DialogFocusWalk &walk, const std::vector<Opening> &openings)
+{
+    QWidget &window = walk.window;
+    for (const Opening &opening : openings) {
+        SCOPED_TRACE(opening.name);
+        walk.sale->backToSale();
+        if (window.width() != opening.width) {
+            window.resize(opening.width, 800);
+            walk.shell->resize(window.size());
+        }
+        QTest::qWait(60);
+        walk.sale->focusCapture();
+        QString opener = opening.opener;
+        qsizetype before = layersOver(window);
+        if (opener.isEmpty()) {
+            // The module's own entry opens it.
+            opener = focusedControl();
+            opening.reachOpener(walk);
+        } else {
+            opening.reachOpener(walk);
+            before = layersOver(window);
+            walk.pressKey(opener.toLatin1().constData());
+        }
+        const bool opened = QTest::qWaitFor([&] { return layersOver(window) > before; }, 5000);
+        EXPECT_TRUE(opened) << "a layer opened";
+        if (!opened) {
+            continue;
+        }
+        QTest::qWait(60);
+        if (!opening.layer.isEmpty()) {
+            EXPECT_NE(walk.shown(opening.layer), nullptr);
+        }
+        saveSheet(window, QStringLiteral("capa-%1-%2").arg(opener).arg(window.width()));
+        expectTheLayerHoldsTheKeyboard(window, opening.firstFocus, opener);
+        while (LRoute *left = LOverlay::of(&window)->topmost()) {
+            left->close();
+            QTest::qWait(30);
+        }
+    }
+}
+
 } // namespace
 
 // Every dialog and side sheet the shell opens, module by module: it opens with the keyboard in its
@@ -293,47 +326,83 @@ TEST_F(DialogFocusWalk, everyDialogAndSheetOpensOnItsFirstFieldHoldsTheKeyboardA
         {"wipe", inEquipment("equipo-backups"), "wipe-data", "wipe-confirm", "wipe-word"},
     };
     ASSERT_NE(selling(), nullptr);
-    for (const Opening &opening : openings) {
-        SCOPED_TRACE(opening.name);
+    walkThrough(*this, openings);
+}
+
+// The layers of the shop's other modules: labels, Panorama, the suggestions, the services sold at
+// the counter and a product's drawer with the dialogs it opens over itself.
+TEST_F(DialogFocusWalk, theOtherModulesLayersHoldTheKeyboardTheSameWay)
+{
+    const std::vector<Opening> openings{
+        {"codes for the labels", then(in("labels"), "label-check-p-leche"), "labels-assign",
+         "labels-assign-dialog", "labels-assign-confirm"},
+        {"how the labels look", in("labels"), "labels-preview", "labels-preview-sheet",
+         "labels-to-ticket-printer", 560},
+        {"export the figures", in("reports"), "reports-export", "export-menu", "export-xlsx"},
+        {"autonomous handling", in("intelligence"), "si-autonomo", "", "si-autonomo-confirmar"},
+        // Without the services server the screens offer to try again, never only the way back.
+        {"top-ups", in("topups"), "", "", "services-retry"},
+        {"bill payments", in("bill_payments"), "", "", "services-retry"},
+        {"price checker", in("price_checker"), "", "", "price-checker-input"},
+        {"receive stock", inTheDrawer("drawer-tab-stock"), "drawer-recibir", "ajuste-inventario", "cantidad"},
+        {"deactivate", inTheDrawer("drawer-tab-general"), "drawer-desactivar", "", "confirmar-desactivar"},
+        {"order from the supplier", inTheDrawer("drawer-tab-suppliers"), "pedir-s-lala", "nueva-orden",
+         "orden-cantidad"},
+        {"unlink the supplier", inTheDrawer("drawer-tab-suppliers"), "quitar-proveedor-s-lala", "",
+         "confirmar-quitar-proveedor"},
+        {"new supplier from the drawer", inTheDrawer("drawer-tab-suppliers"), "drawer-nuevo-proveedor",
+         "supplier-form", "supplier-name"},
+        {"new promotion", inTheDrawer("drawer-tab-promos"), "drawer-promociones", "promocion-ventana",
+         "promo-quantity"},
+    };
+    ASSERT_NE(selling(), nullptr);
+    walkThrough(*this, openings);
+}
+
+// Compras › Pedidos with one order and other modules, each by Tab once round the window: every stop
+// shows that it holds the keyboard (the window looks different with the focus taken off it), so no
+// Tab lands where nobody can see it.
+TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
+{
+    LFocusRing ring;
+    reg->purchaseOrders().create(QStringLiteral("s-lala"),
+                                 {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
+                                                       .description = QStringLiteral("Leche entera 1 L"),
+                                                       .quantity = 12,
+                                                       .unitCost = 1800,
+                                                       .expiresAt = std::nullopt,
+                                                       .lot = std::nullopt}});
+    const std::vector<std::pair<const char *, Step>> modules{
+        {"orders", inPurchasing("pestana-orders")},
+        {"cash", in("cash")},
+        {"customers", in("customers")},
+        {"staff", then(inSettings("settings-open-about"), "settings-staff")},
+    };
+    ASSERT_NE(selling(), nullptr);
+    for (const auto &[name, reachModule] : modules) {
+        SCOPED_TRACE(name);
         sale->backToSale();
-        if (window.width() != opening.width) {
-            window.resize(opening.width, 800);
-            shell->resize(window.size());
-        }
         QTest::qWait(60);
-        sale->focusCapture();
-        QString opener = opening.opener;
-        int before = layers();
-        if (opener.isEmpty()) {
-            // The module's own entry opens it.
-            opener = focusedControl();
-            opening.reachOpener(*this);
-        } else {
-            opening.reachOpener(*this);
-            before = layers();
-            pressKey(opener.toLatin1().constData());
+        reachModule(*this);
+        QStringList walked;
+        QStringList unseen;
+        for (int i = 0; i < 40; ++i) {
+            keyAtTheWindow(window, Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (walked.contains(focus->objectName())) {
+                break;
+            }
+            walked << focus->objectName();
+            const QImage held = window.grab().toImage();
+            focus->clearFocus();
+            if (window.grab().toImage() == held) {
+                unseen << focus->objectName();
+            }
+            focus->setFocus(Qt::TabFocusReason);
+            QTest::qWait(20);
         }
-        const bool opened = QTest::qWaitFor([&] { return layers() > before; }, 5000);
-        EXPECT_TRUE(opened) << "a layer opened";
-        if (!opened) {
-            continue;
-        }
-        QTest::qWait(60);
-        if (!opening.layer.isEmpty()) {
-            EXPECT_NE(shown(opening.layer), nullptr);
-        }
-        saveSheet(window, QStringLiteral("capa-%1-%2").arg(opener).arg(window.width()));
-        if (!opening.firstFocus.isEmpty()) {
-            EXPECT_EQ(focusedControl(), opening.firstFocus);
-        }
-        EXPECT_EQ(walkAround(), QStringList());
-        keyAtTheWindow(window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return layers() == before; }, 3000)) << "Esc closes it";
-        QTest::qWait(60);
-        EXPECT_EQ(focusedControl(), opener) << "the keyboard goes back";
-        while (LRoute *left = LOverlay::of(&window)->topmost()) {
-            left->close();
-            QTest::qWait(30);
-        }
+        EXPECT_GT(walked.size(), 3) << walked.join(u',').toStdString();
+        EXPECT_EQ(unseen, QStringList()) << walked.join(u',').toStdString();
     }
 }

@@ -1870,6 +1870,36 @@ TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscCom
     EXPECT_EQ(screen->section(), QStringLiteral("products"));
 }
 
+// The promotions opened whole from the drawer start in their first field: a cashier who types at
+// once, a key every 40 ms, keeps every figure.
+TEST_F(RealShellTest, theWholePromotionsOpenInTheirFirstFieldAndKeepAFastFirstFigure)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    tapOnceShown(window, QStringLiteral("producto-p-leche"));
+    tapOnceShown(window, QStringLiteral("drawer-tab-price"));
+    ASSERT_NE(shown(window, QStringLiteral("drawer-precio-promociones")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("drawer-precio-promociones")));
+    const auto key = [&window](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        activate(window);
+        QTest::keyClick(window.windowHandle(), static_cast<Qt::Key>(code), modifiers);
+        QTest::qWait(40);
+    };
+    key(Qt::Key_Space);
+    for (const int code : {int('3'), int(Qt::Key_Tab), int('6'), int('0')}) {
+        key(code);
+    }
+    auto *quantity = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("promo-quantity")));
+    auto *price = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("promo-price")));
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(quantity->text(), QStringLiteral("3"));
+    EXPECT_EQ(price->text(), QStringLiteral("60"));
+    EXPECT_EQ(QApplication::focusWidget(), price);
+}
+
 // Panorama by Tab alone, in the register's window at both widths: every stop is a control the
 // cashier sees, brought into view when it lies below the fold.
 TEST_F(RealShellTest, panoramasTabStopsAreVisibleControlsBroughtIntoView)

@@ -2138,19 +2138,6 @@ TEST_F(ShellWiringTest, everyDialogTheSaleOpensKeepsTheKeyboardInside)
         {"F11 refund ticket picker", Qt::Key_F11, QStringLiteral("devolucion-dialogo")},
         {"Insert common product", Qt::Key_Insert, QStringLiteral("comun-dialogo")},
     };
-    auto walkAround = [&window] {
-        QStringList left;
-        for (const auto &[key, modifiers] :
-             {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
-            for (int i = 0; i < 20; ++i) {
-                keyAtTheWindow(window, key, modifiers);
-                if (const std::optional<QString> outside = outsideTheTopLayer(window)) {
-                    left << *outside;
-                }
-            }
-        }
-        return left;
-    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         screen->focusCapture();
@@ -2159,7 +2146,7 @@ TEST_F(ShellWiringTest, everyDialogTheSaleOpensKeepsTheKeyboardInside)
         if (!row.dialog.isEmpty()) {
             EXPECT_TRUE(dialogShown(window, row.dialog));
         }
-        EXPECT_EQ(walkAround(), QStringList());
+        EXPECT_EQ(tabAroundTheTopLayer(window), QStringList());
         keyAtTheWindow(window, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return LOverlay::of(&window)->topmost() == nullptr; }, 2000));
     }
@@ -2169,7 +2156,7 @@ TEST_F(ShellWiringTest, everyDialogTheSaleOpensKeepsTheKeyboardInside)
     ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
     keyAtTheWindow(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("refund-dialog")); }, 2000));
-    EXPECT_EQ(walkAround(), QStringList());
+    EXPECT_EQ(tabAroundTheTopLayer(window), QStringList());
     EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1) << "no second picker stacked";
 }
 

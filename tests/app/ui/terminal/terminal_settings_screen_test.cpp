@@ -14,6 +14,7 @@
 #include "support/local_http_server.h"
 #include "support/screen_sheet.h"
 #include "support/terminal_account_server.h"
+#include "support/window_keys.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_setup.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -309,6 +310,54 @@ TEST_F(TerminalSettingsScreenTest, aDamagedJournalIsMovedAsideOnlyAfterTheOwnerC
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{}")) << "kept as it was, never rewritten";
     delete screen;
+}
+
+// The terminal's two questions, reached by keys: each opens on its first field (its main answer when
+// it has none), keeps Tab inside and gives the keyboard back to its button on Esc.
+TEST_F(TerminalSettingsScreenTest, itsQuestionsHoldTheKeyboardAndGiveItBack)
+{
+    const QString pending = QStringLiteral("pending-01J0000000000000000000000X-cerrar");
+    struct Row
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString opener;
+        QString firstFocus;
+    };
+    const std::vector<Row> rows{
+        {"close a charge by hand",
+         [this] {
+             useSimulated();
+             journal = std::make_shared<ChargeJournal>(journalPath);
+             journal->add(ChargeJournalEntry{.chargeId = QStringLiteral("01J0000000000000000000000X"),
+                                             .amount = 12345,
+                                             .provider = QStringLiteral("Terminal simulada"),
+                                             .createdAt = clock.now()});
+         },
+         pending, QStringLiteral("terminal-close-reason")},
+        {"move a damaged journal aside",
+         [this] {
+             journal.reset();
+             QFile file(journalPath);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("{}");
+         },
+         QStringLiteral("terminal-journal-aside"), QStringLiteral("terminal-journal-aside-yes")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.prepare();
+        TerminalSettingsScreen *screen = open();
+        QWidget *opener = find(row.opener);
+        ASSERT_NE(opener, nullptr);
+        activate(*_window);
+        opener->setFocus(Qt::TabFocusReason);
+        keyAtTheWindow(*_window, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layersOver(*_window) > 0; }, 3000));
+        QTest::qWait(60);
+        expectTheLayerHoldsTheKeyboard(*_window, row.firstFocus, row.opener);
+        delete screen;
+    }
 }
 
 TEST_F(TerminalSettingsScreenTest, fitsEveryWidth)

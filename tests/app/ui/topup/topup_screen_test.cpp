@@ -105,6 +105,13 @@ TEST_F(TopupScreenTest, theKindSelectorIsPassedByTabBothWaysAndChosenBySpace)
     EXPECT_TRUE(afterChoice.contains(QStringLiteral("phone"))) << afterChoice.join(u',').toStdString();
 }
 
+// Over the sale the keyboard starts in the number to top up, not on the way back.
+TEST_F(TopupScreenTest, overTheSaleItOpensInItsNumberAndEscGivesTheKeyboardBack)
+{
+    openShift();
+    expectOverTheSaleItHoldsTheKeyboard(QStringLiteral("phone"));
+}
+
 TEST_F(TopupScreenTest, aCatalogueInBeforeTheScreenIsShownIsDrawnAtTheWidthItIsShownAt)
 {
     openShift();
@@ -273,6 +280,30 @@ TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheK
     EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
     QTest::keyClick(focused, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000)) << "Enter prints the ticket";
+}
+
+// The card and the ticket name what the customer bought, as the catalogue calls it, never its code.
+TEST_F(TopupScreenTest, anApprovedTopUpShowsAndPrintsTheNameOfWhatWasSold)
+{
+    openShift();
+    open();
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    QWidget *card = find(QStringLiteral("operation-result-approved"));
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const LTextLabel *label : card->findChildren<LTextLabel *>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Recarga Telcel $100 · 5512345678")))
+        << texts.join(u'|').toStdString();
+
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000));
+    const QString ticketText = printed();
+    EXPECT_TRUE(ticketText.contains(QStringLiteral("Recarga Telcel $100"))) << ticketText.toStdString();
+    EXPECT_FALSE(ticketText.contains(QStringLiteral("TEL100"))) << ticketText.toStdString();
 }
 
 TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacters)

@@ -54,6 +54,23 @@ TEST_F(Currencies, newDatabaseHasPesosAndTaxIncluded)
     EXPECT_EQ(tax.defaultRate.code, QStringLiteral("iva16"));
 }
 
+// The sale screen reads the tax at every scan: a read writes nothing, and the defaults of a table
+// without its row are those the row would be made with.
+TEST_F(Currencies, readingTheTaxWritesNothingAndReadsTheDefaultsOfAMissingRow)
+{
+    const TaxSettings missing = currencies.readTax();
+    SQLite::Statement rows(registerDb.db(), "SELECT COUNT(*) FROM money_settings");
+    rows.executeStep();
+    EXPECT_EQ(rows.getColumn(0).getInt(), 0);
+    rows.reset();
+
+    currencies.readCurrencies();
+    const TaxSettings made = currencies.readTax();
+    EXPECT_EQ(missing.pricesIncludeTax, made.pricesIncludeTax);
+    EXPECT_EQ(missing.showBreakdownOnReceipt, made.showBreakdownOnReceipt);
+    EXPECT_EQ(missing.defaultRate.code, made.defaultRate.code);
+}
+
 TEST_F(Currencies, storedCodesAreCleanedOnRead)
 {
     struct Row

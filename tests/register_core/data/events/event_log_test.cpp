@@ -121,7 +121,7 @@ TEST_F(EventLogTest, aFailingLocalApplierRecordsNothing)
     EXPECT_EQ(_announced.size(), announcedBefore);
 
     const Event next = _log.record(EventType::saleRecorded, identity, Json::object(), writeCredit);
-    EXPECT_EQ(next.sequence(), 4);
+    EXPECT_EQ(next.sequence(), 2) << "the failed recordings' numbers went back with them";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM credit"), 1);
 }
 

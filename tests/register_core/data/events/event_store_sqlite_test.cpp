@@ -233,7 +233,7 @@ TEST_F(EventStoreTest, purgesOnlyEventsAcknowledgedMoreThanNinetyDaysAgo)
     }
 }
 
-TEST_F(EventStoreTest, aFailingProjectionLeavesNothingAndTheNumberIsNotReused)
+TEST_F(EventStoreTest, aFailingProjectionLeavesNothingNotEvenItsNumber)
 {
     db().exec("CREATE TABLE sales (event_id TEXT PRIMARY KEY)");
     const auto projectThenFail = [this](const Event &event) {
@@ -250,7 +250,8 @@ TEST_F(EventStoreTest, aFailingProjectionLeavesNothingAndTheNumberIsNotReused)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM si_history"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales"), 0);
     EXPECT_EQ(_store.pendingCount(), 1);
-    EXPECT_EQ(record().sequence(), 3);
+    EXPECT_EQ(scalar("SELECT value FROM sequence_counter"), 1);
+    EXPECT_EQ(record().sequence(), 2) << "a number nobody saw leaves no hole in the log";
 }
 
 // The counts follow every change without being read again; they must still match the table,

@@ -24,6 +24,7 @@
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_server_address.h"
+#include "domain/base/errors.h"
 #include "domain/catalog/kit.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
@@ -168,7 +169,8 @@ struct ServiceCounter
 // A register's working day, recorded by the register's own recorders at the times a clock gives:
 // stock received and a count corrected by hand, a shift with cash, weight, kit and credit sales, a
 // refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a
-// close short of cash, then a second shift opened with dollars at the day's rate.
+// dollar rate typed after the opening, a close short of cash, then a second shift opened with
+// dollars at the day's rate.
 struct ShopDay
 {
     explicit ShopDay(SaleTestRegister &shop)
@@ -276,11 +278,13 @@ struct ShopDay
         return ShiftToClose{{drawer}, QStringLiteral("Corte"), floatLeft, {}};
     }
 
-    void close(qint64 shortBy, qint64 floatLeft)
+    void close(qint64 shortBy, qint64 floatLeft, std::vector<std::pair<QString, qint64>> leftInDrawer = {})
     {
         const std::optional<Shift> open = shop.reg->shifts().currentOpen();
         const qint64 expected = shop.reg->shifts().expectedForClose(open->id);
-        shifts().close(*open, closing(expected - shortBy, floatLeft), shop.owner);
+        ShiftToClose counted = closing(expected - shortBy, floatLeft);
+        counted.leftInDrawer = std::move(leftInDrawer);
+        shifts().close(*open, counted, shop.owner);
     }
 
     // Everything up to the second shift's opening.
@@ -293,6 +297,10 @@ struct ShopDay
         }
         at("08:00");
         shiftId = shifts().open(shop.owner, 50000, {}).id;
+        // Dollars taken from mid-morning on: the rates screen asks for the day's rate, as the
+        // shell stores it.
+        at("08:05");
+        shop.reg->currencies().captureRates(shiftId, {ExchangeRate{QStringLiteral("USD"), 1740}});
         at("08:10");
         sell({{&kit, 2}, {&cheese, 0.75}, {&milk, 1}}, {dayTender("cash", 25000)}, 4500);
         at("08:20");
@@ -334,7 +342,7 @@ struct ShopDay
         shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
-    // Three sales of the second shift and its close.
+    // Three sales of the second shift and its close, which leaves the dollars in their drawer.
     void lastSales()
     {
         at("11:10");
@@ -344,7 +352,7 @@ struct ShopDay
         at("11:30");
         sell({{&cheese, 0.5}}, {dayTender("cash", 8000)});
         at("12:00");
-        close(0, 25000);
+        close(0, 25000, {{QStringLiteral("MXN"), 25000}, {QStringLiteral("USD"), 2000}});
     }
 
     SaleTestRegister &shop;
@@ -407,6 +415,65 @@ protected:
         return path;
     }
 
+    // A register pushes two deliveries its last backup never saw, then loses its disk and comes
+    // back from that backup, numbering past a margin. Returns the last number the server holds.
+    qint64 restoreOverALostDatabase(ShopDay &day)
+    {
+        day.catalogue();
+        CredentialsRepository(_a.reg->database().connection())
+            .save(Credentials{QStringLiteral("token-a"), _a.identity, QStringLiteral("0")});
+        const QString folder = _a.dir.filePath(QStringLiteral("respaldos"));
+        const QByteArray key(32, '\x21');
+        BackupService backups(_a.reg->database().connection(), folder, key, _a.clock);
+        const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+        day.at("07:30");
+        day.receive(day.milk, 20, 1900);
+        day.receive(day.bar, 10, 900);
+        push(_a, "token-a");
+        const qint64 lastOnServer = _a.scalar("SELECT MAX(sequence) FROM events");
+
+        _a.reg->close();
+        _a.reg.reset();
+        const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            QFile::remove(path + QLatin1String(suffix));
+        }
+        const RestoreReport report = waitForTask(
+            BackupRestore::recoverDatabaseFile(backup.file, path, key, folder, {}, QStringLiteral("org"),
+                                               _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}));
+        EXPECT_TRUE(report.liveUnreadable);
+        _a.open();
+        return lastOnServer;
+    }
+
+    // The register's own sync, two cycles of push then pull.
+    void syncTwice()
+    {
+        SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token-a"), _timers);
+        PushSynchronizer queue(client, _a.reg->eventLog(), _a.clock);
+        CredentialsRepository credentials(_a.reg->database().connection());
+        PullHooks hooks;
+        hooks.serverProgress = [this](const Json &progress) { _a.reg->applyServerProgress(progress); };
+        PullSynchronizer pull(client, _a.reg->database(), credentials, _a.clock, hooks);
+        OpportunisticSynchronizer sync(pull, queue, _a.reg->events(), _timers, _a.random);
+        waitForTask(sync.syncNow());
+        waitForTask(sync.syncNow());
+    }
+
+    // With nothing left of the register, the server's log of it rebuilds whole, with the deliveries
+    // the lost disk held and the backup never saw.
+    void expectWholeOnServer(qint64 events)
+    {
+        const QString rebuilt = _after.dir.filePath(QStringLiteral("de-la-nube.db"));
+        const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
+        const CloudRecoveryReport recovered =
+            waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
+                            .rebuildInto(rebuilt, {}, nullptr));
+        EXPECT_EQ(recovered.events, events);
+        SQLite::Database once(rebuilt.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
+    }
+
     FakeSyncServer _server;
     FakeTimerFactory _timers;
     SaleTestRegister _a;
@@ -457,6 +524,35 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
         << "the stock of the register that never lost anything";
 }
 
+TEST_F(OneRoadTest, recordingsThatFailedLeaveNoHoleInTheLogSoTheRegisterStillRebuildsFromTheServer)
+{
+    ShopDay day(_a);
+    day.firstShift();
+    SQLite::Database &live = _a.reg->database().connection();
+    // A store's own write fails after its event was numbered.
+    day.at("11:05");
+    EXPECT_THROW(_a.reg->record(EventType::productSaved,
+                                productPayload(QStringLiteral("p-nuevo"), QStringLiteral("p-nuevo"),
+                                               QStringLiteral("Nuevo"), 100, 50),
+                                [](const Event &) { throw StateError(QStringLiteral("disco lleno")); }),
+                 StateError);
+    // A close short of cash whose own event the database refuses: the shortage recorded before it in
+    // the same unit goes with it.
+    live.exec("CREATE TRIGGER refused BEFORE INSERT ON events WHEN NEW.type = 'shift.closed'"
+              " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    day.at("11:06");
+    EXPECT_ANY_THROW(day.close(1000, 0));
+    live.exec("DROP TRIGGER refused");
+    day.lastSales();
+    push(_a, "token-a");
+
+    EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), _a.scalar("SELECT COUNT(*) FROM events"))
+        << "every number the log holds from the first to the last";
+    const std::map<std::string, LedgerRows> before = ledgersOf(live);
+    SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(), SQLite::OPEN_READONLY);
+    expectSameLedgers(before, ledgersOf(rebuilt));
+}
+
 TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndTheLedgersAsTheyAre)
 {
     ShopDay day(_a);
@@ -482,45 +578,11 @@ TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndThe
 TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServersLogOfTheRegister)
 {
     ShopDay day(_a);
-    day.catalogue();
-    CredentialsRepository(_a.reg->database().connection())
-        .save(Credentials{QStringLiteral("token-a"), _a.identity, QStringLiteral("0")});
-    const QString folder = _a.dir.filePath(QStringLiteral("respaldos"));
-    const QByteArray key(32, '\x21');
-    BackupService backups(_a.reg->database().connection(), folder, key, _a.clock);
-    const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
-    // Recorded and pushed after the backup: the server holds numbers the backup never saw.
-    day.at("07:30");
-    day.receive(day.milk, 20, 1900);
-    day.receive(day.bar, 10, 900);
-    push(_a, "token-a");
-    const qint64 lastOnServer = _a.scalar("SELECT MAX(sequence) FROM events");
-
-    // The disk dies with the database on it; the backup comes back in its place.
-    _a.reg->close();
-    _a.reg.reset();
-    const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
-    for (const char *suffix : {"", "-wal", "-shm"}) {
-        QFile::remove(path + QLatin1String(suffix));
-    }
-    const RestoreReport report = waitForTask(
-        BackupRestore::recoverDatabaseFile(backup.file, path, key, folder, {}, QStringLiteral("org"),
-                                           _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}));
-    ASSERT_TRUE(report.liveUnreadable);
-    _a.open();
+    const qint64 lastOnServer = restoreOverALostDatabase(day);
     day.at("09:00");
     day.receive(day.milk, 5, 1900);
 
-    // The register's own sync, two cycles of push then pull.
-    SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token-a"), _timers);
-    PushSynchronizer queue(client, _a.reg->eventLog(), _a.clock);
-    CredentialsRepository credentials(_a.reg->database().connection());
-    PullHooks hooks;
-    hooks.serverProgress = [this](const Json &progress) { _a.reg->applyServerProgress(progress); };
-    PullSynchronizer pull(client, _a.reg->database(), credentials, _a.clock, hooks);
-    OpportunisticSynchronizer sync(pull, queue, _a.reg->events(), _timers, _a.random);
-    waitForTask(sync.syncNow());
-    waitForTask(sync.syncNow());
+    syncTwice();
     EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
     EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1)
         << "the first event after the restore follows the last the server holds";
@@ -533,13 +595,30 @@ TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServ
               lastOnServer + 2);
 
     // The disk dies again, with nothing left of it: the server's log of this register is whole.
-    const QString rebuilt = _after.dir.filePath(QStringLiteral("de-la-nube.db"));
-    const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
-    const CloudRecoveryReport recovered =
-        waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
-                        .rebuildInto(rebuilt, {}, nullptr));
-    EXPECT_EQ(recovered.events, lastOnServer + 1);
-    // What the lost disk held and the backup never saw comes back with it.
-    SQLite::Database once(rebuilt.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
+    expectWholeOnServer(lastOnServer + 1);
+}
+
+TEST_F(OneRoadTest, aRebuildFromTheServerBeforeTheRestoresNumbersWereSettledKeepsThemWaitingForIt)
+{
+    ShopDay day(_a);
+    const qint64 lastOnServer = restoreOverALostDatabase(day);
+    day.at("09:00");
+    day.receive(day.milk, 5, 1900);
+
+    // Rebuilt from the server before any pull said where the register's log stands there.
+    const QString rebuilt = rebuild(QStringLiteral("reconstruida.db"));
+    _a.reg->close();
+    _a.reg.reset();
+    const QString path = _a.dir.filePath(QStringLiteral("caja.db"));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+    }
+    ASSERT_TRUE(QFile::copy(rebuilt, path));
+    _a.open();
+    EXPECT_TRUE(_a.reg->events().pending().empty()) << "the numbers past the margin still wait";
+
+    syncTwice();
+    EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
+    EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1);
+    expectWholeOnServer(lastOnServer + 1);
 }

@@ -191,6 +191,24 @@ TEST_F(SaleRecorderTest, writesStockCostsAndHandPriceMarksIntoTheLines)
     EXPECT_EQ(shop.scalar("SELECT count(*) FROM stock_movements WHERE product_id = 'common-1'"), 0);
 }
 
+// A product taken off the catalogue while it sat in the cart keeps the cost the cart knew, not the
+// stock's, and its stock is left as it is.
+TEST_F(SaleRecorderTest, aLineOfAProductNoLongerSoldKeepsTheCostTheCartKnew)
+{
+    for (const Product &product : {rice, soap}) {
+        shop.reg->stock().record(product.id, InventoryMovementType::inbound, 10,
+                                 MovementDetails{.unitCost = 2400});
+    }
+    shop.reg->database().connection().exec("UPDATE products SET active = 0 WHERE id = 'p-jabon'");
+
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), &cards).record(sale({cash(10000)}, 10000 - 8200));
+
+    const Json lines = shop.sales().front().payload()["lines"];
+    EXPECT_EQ(lines[0]["unitCost"], 2150);
+    EXPECT_EQ(lines[1]["unitCost"], 1100);
+    EXPECT_EQ(shop.reg->stock().quantity(soap.id), 50);
+}
+
 TEST_F(SaleRecorderTest, aFailingProjectionKeepsTheSaleAndHoldsOnceOnRetry)
 {
     SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);

@@ -110,8 +110,8 @@ TEST_F(ShiftRecorderTest, aCloseThatFailsAnywhereLeavesTheShiftAsItWas)
                   (std::map<QString, qint64>{{QStringLiteral("MXN"), 77700}}));
         EXPECT_TRUE(shop.reg->drawer().readPause().has_value());
         EXPECT_TRUE(signalled.isEmpty()) << "nothing is announced that did not stay";
-        EXPECT_GT(count("SELECT value FROM sequence_counter"), drawn)
-            << "numbers drawn are not handed out again";
+        EXPECT_EQ(count("SELECT value FROM sequence_counter"), drawn)
+            << "the numbers the unit drew went back with it";
         shop.reg->database().connection().exec("DROP TRIGGER refused");
     }
 

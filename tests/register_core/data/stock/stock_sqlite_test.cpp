@@ -299,3 +299,30 @@ TEST_F(StockMovements, theMinimumIsZeroForAnUnknownProduct)
 }
 
 } // namespace
+
+// A file of an older build kept the marks of applied events in a table with row numbers: opening it
+// keys them by event id and keeps every mark, so a sale applied before is not taken from stock again.
+TEST_F(StockMovements, theMarksOfAnOlderFileAreKeptWhenKeyedByEventId)
+{
+    db().exec("DROP TABLE stock_applied_events");
+    db().exec(
+        "CREATE TABLE stock_applied_events (event_id TEXT PRIMARY KEY, type TEXT NOT NULL, moves TEXT)");
+    addProduct(QStringLiteral("P"));
+    _stock.adjust(QStringLiteral("P"), 10);
+    const Event sold = saleOf({{"P", 2}}, "A-000001");
+    ASSERT_EQ(_stock.applySale(sold, true, itself), 1);
+    db().exec("INSERT INTO stock_applied_events (event_id, type) VALUES (NULL, 'sale.recorded')");
+
+    _stock.migrate();
+
+    const std::vector<std::vector<std::string>> marks = {
+        {sold.id().toStdString(), "sale.recorded", R"({"P":[["P",1.0]]})"}};
+    EXPECT_EQ(table("SELECT event_id, type, moves FROM stock_applied_events"), marks);
+    SQLite::Statement form(db(), "SELECT sql FROM sqlite_schema WHERE name = 'stock_applied_events'");
+    ASSERT_TRUE(form.executeStep());
+    EXPECT_NE(form.getColumn(0).getString().find("WITHOUT ROWID"), std::string::npos);
+    EXPECT_EQ(_stock.applySale(sold, true, itself), 0);
+    EXPECT_EQ(_stock.quantity(QStringLiteral("P")), 8);
+    _stock.migrate();
+    EXPECT_EQ(table("SELECT event_id, type, moves FROM stock_applied_events"), marks) << "safe to repeat";
+}

@@ -90,7 +90,16 @@ TEST(ShiftClosed, readsBackWhatItWroteAndToleratesAnOlderClose)
         QStringLiteral("s1"), {DrawerCount(CurrencyCatalog::mxn(), 700)}, QStringLiteral("ok")};
     closed.floatLeft = 300;
     closed.cashierName = QStringLiteral("Ana");
+    const std::vector<CapturedRate> rates = {
+        {ExchangeRate{QStringLiteral("EUR"), 2010}, std::nullopt},
+        {ExchangeRate{QStringLiteral("USD"), 1740},
+         Timestamp::parseIso(QStringLiteral("2026-03-02T08:05:00.25Z"))}};
+    closed.exchangeRates = rates;
+    closed.leftInDrawer = {{QStringLiteral("MXN"), 300}, {QStringLiteral("USD"), 2000}};
     const ShiftClosedReading read = ShiftClosedReading::fromJson(closed.toJson());
+    EXPECT_EQ(read.exchangeRates, rates);
+    const std::map<QString, qint64> bothDrawers{{QStringLiteral("MXN"), 300}, {QStringLiteral("USD"), 2000}};
+    EXPECT_EQ(read.drawerLeft(QStringLiteral("MXN")), bothDrawers);
     EXPECT_EQ(read.shiftId, QStringLiteral("s1"));
     EXPECT_EQ(read.countedCash, 0);
     EXPECT_EQ(read.expectedCash, 700);
@@ -104,6 +113,18 @@ TEST(ShiftClosed, readsBackWhatItWroteAndToleratesAnOlderClose)
     EXPECT_FALSE(older.shiftId);
     EXPECT_EQ(older.countedCash, 1500);
     EXPECT_FALSE(older.floatLeft);
+    EXPECT_TRUE(older.exchangeRates.empty());
+    EXPECT_FALSE(older.drawerLeft(QStringLiteral("MXN"))) << "a close that says nothing of the drawer";
+    const std::map<QString, qint64> floatAlone{{QStringLiteral("MXN"), 500}};
+    EXPECT_EQ(ShiftClosedReading::fromJson(parseJson(R"({"shiftId":"s3","floatLeft":500})"))
+                  .drawerLeft(QStringLiteral("MXN")),
+              floatAlone)
+        << "a close recorded before the drawers were carried leaves its float in the primary one";
+
+    const ShiftClosedReading odd = ShiftClosedReading::fromJson(parseJson(
+        R"({"shiftId":"s2","exchangeRates":["USD",{"currency":"USD","rate":1740.9,"capturedAt":"ayer"}]})"));
+    EXPECT_EQ(odd.exchangeRates,
+              (std::vector<CapturedRate>{{ExchangeRate{QStringLiteral("USD"), 1740}, std::nullopt}}));
 }
 
 TEST(ShiftOpened, writesItsKeysInOrderAndReadsThemBack)

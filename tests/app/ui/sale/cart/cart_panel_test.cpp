@@ -182,7 +182,7 @@ TEST_F(CartPanel, rendersAtEveryWindowClass)
                         {"baja-1000x540", {1000, 540}, 340, true}};
     fillCart();
     cart.setNote(QStringLiteral("Entregar en la tarde"));
-    inputs.taxTotal = [](const Cart &) { return qint64(2345); };
+    inputs.taxTotal = [](const CartPricing &) { return qint64(2345); };
     inputs.pairFor = [this](const QStringList &) {
         return std::optional<Product>(catalogue.value(QStringLiteral("7502")));
     };

@@ -451,3 +451,32 @@ TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
         EXPECT_TRUE(step.shows());
     }
 }
+
+// A product sold from outside the pool has the pool read again, after the scan is drawn, and what
+// the new pool holds is suggested; a product already in the pool reads nothing.
+TEST_F(SaleColumn, aProductSoldFromOutsideThePoolHasThePoolReadAgain)
+{
+    const Product bread =
+        product(QStringLiteral("p-pan"), QStringLiteral("2"), QStringLiteral("Pan blanco"), 4500);
+    pool = {bread};
+    int loads = 0;
+    inputs.poolLoader = [this, &loads] {
+        ++loads;
+        return pool;
+    };
+    open({1280, 800});
+    const int atStart = loads;
+    catalogue[QStringLiteral("2")] = bread;
+
+    scan(QStringLiteral("2"));
+    settle();
+    EXPECT_EQ(loads, atStart) << "the bread is in the pool";
+
+    pool.push_back(product(QStringLiteral("p-sal"), QStringLiteral("3"), QStringLiteral("Sal de mar"), 1800));
+    EXPECT_FALSE(shown(QStringLiteral("sugerencia-p-sal")));
+    scan(QStringLiteral("7501"));
+    settle();
+    EXPECT_EQ(quantityOf(QStringLiteral("p-leche")), 1);
+    EXPECT_EQ(loads, atStart + 1);
+    EXPECT_TRUE(shown(QStringLiteral("sugerencia-p-sal"))) << "the new pool is suggested";
+}

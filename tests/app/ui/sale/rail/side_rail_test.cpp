@@ -1,6 +1,7 @@
 #include "ui/sale/rail/side_rail.h"
 
 #include "app/ui/sale/sale_fixture.h"
+#include "support/design_scroll_bars.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_fonts.h"
@@ -357,4 +358,59 @@ TEST_F(SideRailTest, theSyncRowShowsItsTextsWholeAtEveryWidth)
         EXPECT_LE(row->titleBox().right(), row->width() - 8 - 24) << "the title stands clear of the square";
     }
     sheet(QStringLiteral("riel-sincronizacion"));
+}
+
+// On a small screen the rail opened over the sale scrolls its entries with the design's bar, not
+// one drawn by the platform because of the see-through background behind the entries.
+TEST_F(SideRailTest, theRailOpenedOverASmallScreenScrollsWithTheDesignsBar)
+{
+    const ThemeApplied theme;
+    open(QSize(800, 520));
+    tap(QStringLiteral("rail-toggle"));
+    settle();
+    QScrollBar *bar = nullptr;
+    for (QScrollBar *found : screen->findChildren<QScrollBar *>()) {
+        if (found->isVisibleTo(window.get()) && found->orientation() == Qt::Vertical
+            && found->mapTo(window.get(), QPoint()).x() < 320) {
+            bar = found;
+        }
+    }
+    expectDesignScrollBar(bar);
+    window->grab().save(QStringLiteral("/tmp/riel-abierto-800x520.png"));
+}
+
+// The exit row's two buttons read whole beside each other wherever the rail stands open.
+TEST_F(SideRailTest, theExitButtonsReadTheirLabelsWhole)
+{
+    loadDesignFonts();
+    struct Place
+    {
+        const char *name;
+        QSize window;
+        const char *tap;
+    };
+    const Place places[] = {{"docked rail", {1280, 800}, nullptr},
+                            {"docked rail of a wide short window", {1280, 600}, nullptr},
+                            {"rail opened over the sale", {800, 600}, "rail-toggle"}};
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        open(place.window);
+        if (place.tap != nullptr) {
+            tap(QString::fromLatin1(place.tap));
+        }
+        settle();
+        int found = 0;
+        for (const char *key : {"rail-close-shift", "rail-sign-out"}) {
+            for (SBtn *button : screen->findChildren<SBtn *>(QString::fromLatin1(key))) {
+                if (button->isVisibleTo(window.get())) {
+                    ++found;
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << key << " is cut";
+                }
+            }
+        }
+        EXPECT_EQ(found, 2);
+        window->grab().save(QStringLiteral("/tmp/riel-salida-%1x%2.png")
+                                .arg(place.window.width())
+                                .arg(place.window.height()));
+    }
 }
