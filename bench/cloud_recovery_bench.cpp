@@ -9,6 +9,7 @@
 #include "domain/business/business_settings.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/sale_reversal_events.h"
+#include "large_register.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"
@@ -32,6 +33,8 @@
 #include <unistd.h>
 
 namespace {
+
+using large_register::processCpuSeconds;
 
 constexpr int pageSize = 2000;
 constexpr int products = 1000;
@@ -64,17 +67,6 @@ long peakKilobytes()
         }
     }
     return 0;
-}
-
-// Processor seconds of every thread of this process so far.
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string productId(int n)

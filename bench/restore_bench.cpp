@@ -27,6 +27,7 @@
 namespace {
 
 using large_register::application;
+using large_register::processCpuSeconds;
 using large_register::resetPeakMemory;
 using large_register::statusKb;
 
@@ -172,6 +173,9 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     qint64 holdMs = 0;
     qint64 reports = 0;
     double snapshotMs = 0;
+    double untilCheckMs = 0;
+    double checkMs = 0;
+    double cpuSeconds = 0;
     StallWatch watch;
     for (auto _ : state) {
         state.PauseTiming();
@@ -188,12 +192,22 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
         // The register holds its file alone: the worker reads the copy the restore takes in slices.
         QElapsedTimer copying;
         copying.start();
+        const double cpuBefore = processCpuSeconds();
         QCoro::waitFor(RestoreWorker::snapshotInSlices(db, snapshotPath));
         snapshotMs = static_cast<double>(copying.elapsed());
+        qint64 checkFromMs = 0;
         const Reconciled reconciled = QCoro::waitFor(RestoreWorker::reconcileLive(
             copyPath, snapshotPath, clock.now(), clock.now(), ReplayTools{clock, ids, hasher},
-            [&reports](const RestoreProgress &) { ++reports; }));
+            [&reports, &checkFromMs, &copying](const RestoreProgress &progress) {
+                ++reports;
+                if (progress.phase == RestorePhase::checking) {
+                    checkFromMs = copying.elapsed();
+                }
+            }));
         holdMs = watch.stopMs();
+        cpuSeconds = processCpuSeconds() - cpuBefore;
+        checkMs = static_cast<double>(copying.elapsed() - checkFromMs);
+        untilCheckMs = static_cast<double>(checkFromMs);
         replayed = reconciled.replay.applied;
         if (!reconciled.replay.skipped.isEmpty()) {
             state.SkipWithError("a later sale was not replayed");
@@ -203,6 +217,10 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     state.counters["interfaceHoldMs"] = static_cast<double>(holdMs);
     state.counters["progressReports"] = static_cast<double>(reports);
     state.counters["snapshotMs"] = snapshotMs;
+    // The reconcile proper, snapshot included, and then the copy's integrity check and close.
+    state.counters["untilCheckMs"] = untilCheckMs;
+    state.counters["checkAndCloseMs"] = checkMs;
+    state.counters["processCpuS"] = cpuSeconds;
 }
 BENCHMARK(reconcilingTheLaterSalesIntoTheBackup)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -261,6 +261,8 @@ QString phaseText(const std::optional<RestoreProgress> &progress)
         return QStringLiteral("Volviendo a aplicar las operaciones hechas después…");
     case RestorePhase::carryingLedgers:
         return QStringLiteral("Pasando existencias, caja y turnos al respaldo…");
+    case RestorePhase::checking:
+        return QStringLiteral("Revisando que el respaldo preparado esté sano…");
     case RestorePhase::copying:
         return QStringLiteral("Copiando el respaldo a la caja…");
     }

@@ -38,10 +38,6 @@ QString countText(const std::optional<RestoreProgress> &progress);
 using RestoreWork = std::function<QCoro::Task<RestoreReport>(RestoreProgressCallback onProgress)>;
 using RestoreOutcome = std::variant<RestoreReport, std::exception_ptr>;
 
-namespace RestoreTexts {
-
-} // namespace RestoreTexts
-
 // The dialogs a restore on the backups screen talks through. Each answers once it closes; none
 // (or false) means cancelled, with Esc or with its close control.
 struct RestoreDialogs

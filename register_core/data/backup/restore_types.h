@@ -33,7 +33,7 @@ struct RestoreReport
 };
 
 // Where a restore stands, for the screen: the phase and, where it counts, how far it got.
-enum class RestorePhase { savingBackup, walkingLog, replaying, carryingLedgers, copying };
+enum class RestorePhase { savingBackup, walkingLog, replaying, carryingLedgers, checking, copying };
 
 struct RestoreProgress
 {

@@ -40,17 +40,35 @@ RestoreProgressCallback postedToInterface(RestoreProgressCallback onProgress)
     };
 }
 
+// What becomes of the prepared copy once it is reconciled.
+enum class CopyFate {
+    // Copied page by page into the register's open database, then deleted.
+    copiedIntoLive,
+    // Moved into the database's place.
+    becomesDatabase,
+};
+
 // Reconciles and checks the prepared copy; it is closed whatever happens.
 Reconciled reconcileCopy(const QString &copyPath, const LiveState &live, Timestamp createdAt, Timestamp now,
-                         const ReplayTools &tools, const RestoreProgressCallback &onProgress)
+                         const ReplayTools &tools, CopyFate fate, const RestoreProgressCallback &onProgress)
 {
     // The register's generator stays on its own thread.
     SecureRandomSource random;
     UlidGenerator ids(tools.clock, random);
     AppDatabase copy = AppDatabase::open(copyPath);
+    // The copy is thrown away on any failure, so its commits need not wait for the disk: the
+    // register's own file, which the copy is written into, waits for it.
+    copy.connection().exec("PRAGMA synchronous = OFF");
     Reconciled reconciled = RestoreReconcile::reconcile(
         copy, live, createdAt, now, ReplayTools{tools.clock, ids, tools.hasher}, onProgress);
+    if (onProgress) {
+        onProgress(RestoreProgress{RestorePhase::checking});
+    }
     BackupFiles::requireIntegrity(copy.connection());
+    if (fate == CopyFate::becomesDatabase) {
+        // Its close folds the log into the file and waits for the disk to hold it.
+        copy.connection().exec("PRAGMA synchronous = FULL");
+    }
     copy.close();
     return reconciled;
 }
@@ -66,7 +84,8 @@ WorkerOutcome<Reconciled> reconcileLiveOnWorker(const QString &copyPath, const Q
         Reconciled reconciled;
         {
             const LiveState live = LiveState::read(reader);
-            reconciled = reconcileCopy(copyPath, live, createdAt, now, tools, onProgress);
+            reconciled =
+                reconcileCopy(copyPath, live, createdAt, now, tools, CopyFate::copiedIntoLive, onProgress);
         }
         reader.exec("COMMIT");
         return reconciled;
@@ -96,8 +115,9 @@ reconcileBrokenOnWorker(const QString &copyPath, const QString &brokenPath,
     try {
         LiveState live = readBroken(brokenPath);
         RestoreWorker::requireSameBusiness(backupOrganizationId, live.organizationId());
-        RestoreWorker::Recovered recovered{reconcileCopy(copyPath, live, createdAt, now, tools, {}),
-                                           live.isUnreadable};
+        RestoreWorker::Recovered recovered{
+            reconcileCopy(copyPath, live, createdAt, now, tools, CopyFate::becomesDatabase, {}),
+            live.isUnreadable};
         return recovered;
     } catch (...) {
         return std::current_exception();
@@ -145,11 +165,14 @@ QCoro::Task<Recovered> reconcileBroken(QString copyPath, QString brokenPath,
 
 QCoro::Task<> snapshotInSlices(SQLite::Database &live, QString target)
 {
-    // A slice of 16 MB at the usual 4 KB page: a few milliseconds of the interface thread each.
-    constexpr int pagesPerSlice = 4096;
+    // A slice of 4 MB at the usual 4 KB page: a few milliseconds of the interface thread each.
+    constexpr int pagesPerSlice = 1024;
     const QString failure = QStringLiteral("No se pudo copiar la base de la caja para restaurar");
     SQLite::Database copy(QFile::encodeName(target).toStdString(),
                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // A snapshot read once and deleted: waiting for the disk to hold it would only hold the
+    // interface thread in the last slice.
+    copy.exec("PRAGMA synchronous = OFF");
     sqlite3_backup *slices = sqlite3_backup_init(copy.getHandle(), "main", live.getHandle(), "main");
     if (slices == nullptr) {
         throw UserError(

@@ -474,6 +474,7 @@ TEST(BackupRestore, whatTheRegisterRecordsWhileTheRestoreWorksIsCarriedOrTheRest
             EXPECT_EQ(phases.front(), RestorePhase::savingBackup);
             EXPECT_EQ(phases.back(), RestorePhase::copying);
             EXPECT_NE(std::find(phases.begin(), phases.end(), RestorePhase::replaying), phases.end());
+            EXPECT_NE(std::find(phases.begin(), phases.end(), RestorePhase::checking), phases.end());
             EXPECT_EQ(scene.pause.resumed, 0);
         } else {
             const QString message = messageOfFailure(scene.restore.restore(plan, onProgress));
