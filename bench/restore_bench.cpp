@@ -177,6 +177,7 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     double untilCheckMs = 0;
     double checkMs = 0;
     double cpuSeconds = 0;
+    double reconcileCpuSeconds = 0;
     StallWatch watch;
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,16 +198,19 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
         QCoro::waitFor(RestoreWorker::snapshotInSlices(db, snapshotPath));
         snapshotMs = static_cast<double>(copying.elapsed());
         qint64 checkFromMs = 0;
+        double cpuUntilCheck = 0;
         const Reconciled reconciled = QCoro::waitFor(RestoreWorker::reconcileLive(
             copyPath, snapshotPath, clock.now(), clock.now(), ReplayTools{clock, ids, hasher},
-            [&reports, &checkFromMs, &copying](const RestoreProgress &progress) {
+            [&reports, &checkFromMs, &copying, &cpuUntilCheck, cpuBefore](const RestoreProgress &progress) {
                 ++reports;
                 if (progress.phase == RestorePhase::checking) {
                     checkFromMs = copying.elapsed();
+                    cpuUntilCheck = processCpuSeconds() - cpuBefore;
                 }
             }));
         holdMs = watch.stopMs();
         cpuSeconds = processCpuSeconds() - cpuBefore;
+        reconcileCpuSeconds = cpuUntilCheck;
         checkMs = static_cast<double>(copying.elapsed() - checkFromMs);
         untilCheckMs = static_cast<double>(checkFromMs);
         // The figure is the reconcile itself, snapshot included, as the earlier figure timed it; the
@@ -225,6 +229,7 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     state.counters["checkAndCloseMs"] = checkMs;
     state.counters["wholeMs"] = untilCheckMs + checkMs;
     state.counters["processCpuS"] = cpuSeconds;
+    state.counters["reconcileCpuS"] = reconcileCpuSeconds;
 }
 BENCHMARK(reconcilingTheLaterSalesIntoTheBackup)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
