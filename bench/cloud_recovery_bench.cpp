@@ -9,6 +9,7 @@
 #include "domain/business/business_settings.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/sale_reversal_events.h"
+#include "large_register.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"
@@ -33,6 +34,8 @@
 #include <unistd.h>
 
 namespace {
+
+using large_register::processCpuSeconds;
 
 constexpr int pageSize = 2000;
 constexpr int products = 1000;
@@ -73,17 +76,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// Processor seconds of every thread of this process so far.
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string productId(int n)

@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 // The large register the backup and export benchmarks share, and the process's memory figures.
 namespace large_register {
@@ -24,6 +25,18 @@ inline QCoreApplication &application()
     static char *argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;
+}
+
+// Processor seconds of every thread of this process so far: work handed to a worker counts too,
+// which a benchmark's own CPU figure, the calling thread's, leaves out.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Kilobytes of one line of /proc/self/status ("VmRSS", "VmHWM").

@@ -1,7 +1,7 @@
 #include "data/backup/backup_service.h"
-#include "data/backup/restore_live_state.h"
 #include "data/backup/restore_reconcile.h"
 #include "data/backup/restore_service.h"
+#include "data/backup/restore_worker.h"
 #include "data/database/app_database.h"
 #include "data/pin/pin_hasher.h"
 #include "domain/base/clock.h"
@@ -13,22 +13,56 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <utility>
 
 namespace {
 
 using large_register::application;
+using large_register::processCpuSeconds;
 using large_register::resetPeakMemory;
 using large_register::statusKb;
 
 constexpr int backedUpEvents = 200000;
 constexpr int laterEvents = 5000;
+
+// The interface thread's longest stall: the longest wait between two ticks of a 10 ms timer on it
+// while the work runs.
+class StallWatch final
+{
+public:
+    StallWatch()
+    {
+        QObject::connect(&_tick, &QTimer::timeout,
+                         [this] { _longest = std::max(_longest, _since.restart()); });
+    }
+
+    void start()
+    {
+        _tick.start(10);
+        _since.start();
+    }
+
+    qint64 stopMs()
+    {
+        _longest = std::max(_longest, _since.elapsed());
+        _tick.stop();
+        return std::exchange(_longest, 0);
+    }
+
+private:
+    QTimer _tick;
+    QElapsedTimer _since;
+    qint64 _longest = 0;
+};
 
 struct NoPause final : RestorePause
 {
@@ -83,14 +117,21 @@ void restoreOverALiveDatabase(benchmark::State &state)
     recordSales(db, backedUpEvents, laterEvents);
     double inspectMs = 0;
     long extraKb = 0;
+    qint64 inspectHoldMs = 0;
+    qint64 restoreHoldMs = 0;
+    StallWatch watch;
     for (auto _ : state) {
         const long before = statusKb("VmRSS");
         resetPeakMemory();
         QElapsedTimer inspecting;
         inspecting.start();
+        watch.start();
         const RestorePlan plan = QCoro::waitFor(restore.inspect(backup.file));
+        inspectHoldMs = watch.stopMs();
         inspectMs = static_cast<double>(inspecting.nsecsElapsed()) / 1e6;
+        watch.start();
         const RestoreReport report = QCoro::waitFor(restore.restore(plan));
+        restoreHoldMs = watch.stopMs();
         extraKb = statusKb("VmHWM") - before;
         if (plan.newerEvents != laterEvents || !report.skipped.isEmpty()) {
             state.SkipWithError("the later sales did not all come back");
@@ -101,11 +142,16 @@ void restoreOverALiveDatabase(benchmark::State &state)
     state.counters["events"] = static_cast<double>(count.getColumn(0).getInt64());
     state.counters["inspect_ms"] = inspectMs;
     state.counters["extra_MB"] = static_cast<double>(extraKb) / 1024.0;
+    state.counters["inspectHoldMs"] = static_cast<double>(inspectHoldMs);
+    state.counters["restoreHoldMs"] = static_cast<double>(restoreHoldMs);
 }
 BENCHMARK(restoreOverALiveDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The restore's own step, timed apart from the copies around it: the 5,000 sales made since a
-// backup of 200,000 events brought into a copy of the backup and replayed, the live ledgers carried.
+// backup of 200,000 events brought into a copy of the backup and replayed, the live ledgers carried,
+// on the worker the restore uses from a copy of the live database taken in slices, with the
+// interface thread's longest stall meanwhile, the processor time of every thread, and the copy's
+// integrity check and close that the restore runs next.
 void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
 {
     application();
@@ -125,26 +171,66 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     UlidGenerator ids(clock, random);
     PinHasher hasher(random, 2);
     int replayed = 0;
+    qint64 holdMs = 0;
+    qint64 reports = 0;
+    double snapshotMs = 0;
+    double untilCheckMs = 0;
+    double checkMs = 0;
+    double cpuSeconds = 0;
+    double reconcileCpuSeconds = 0;
+    StallWatch watch;
     for (auto _ : state) {
         state.PauseTiming();
         const QString copyPath = dir.filePath(QStringLiteral("copia.db"));
         QFile::remove(copyPath);
         QFile::copy(backupPath, copyPath);
-        AppDatabase copy = AppDatabase::open(copyPath);
+        // Opened once before the clock runs, as the earlier figure did: the log was written without
+        // its summaries, which the first open of a copy catches up on.
+        AppDatabase::open(copyPath).close();
+        const QString snapshotPath = dir.filePath(QStringLiteral("vivo.db"));
+        QFile::remove(snapshotPath);
         state.ResumeTiming();
-        const LiveState live = LiveState::read(db);
-        const Reconciled reconciled = RestoreReconcile::reconcile(copy, live, clock.now(), clock.now(),
-                                                                  ReplayTools{clock, ids, hasher});
+        watch.start();
+        // The register holds its file alone: the worker reads the copy the restore takes in slices.
+        QElapsedTimer copying;
+        copying.start();
+        const double cpuBefore = processCpuSeconds();
+        QCoro::waitFor(RestoreWorker::snapshotInSlices(db, snapshotPath));
+        snapshotMs = static_cast<double>(copying.elapsed());
+        qint64 checkFromMs = 0;
+        double cpuUntilCheck = 0;
+        const Reconciled reconciled = QCoro::waitFor(RestoreWorker::reconcileLive(
+            copyPath, snapshotPath, clock.now(), clock.now(), ReplayTools{clock, ids, hasher},
+            [&reports, &checkFromMs, &copying, &cpuUntilCheck, cpuBefore](const RestoreProgress &progress) {
+                ++reports;
+                if (progress.phase == RestorePhase::checking) {
+                    checkFromMs = copying.elapsed();
+                    cpuUntilCheck = processCpuSeconds() - cpuBefore;
+                }
+            }));
+        holdMs = watch.stopMs();
+        cpuSeconds = processCpuSeconds() - cpuBefore;
+        reconcileCpuSeconds = cpuUntilCheck;
+        checkMs = static_cast<double>(copying.elapsed() - checkFromMs);
+        untilCheckMs = static_cast<double>(checkFromMs);
+        // The figure is the reconcile itself, snapshot included, as the earlier figure timed it; the
+        // copy's integrity check and close that follow are counted apart.
+        state.SetIterationTime(untilCheckMs / 1000.0);
         replayed = reconciled.replay.applied;
         if (!reconciled.replay.skipped.isEmpty()) {
             state.SkipWithError("a later sale was not replayed");
         }
-        state.PauseTiming();
-        copy.close();
-        state.ResumeTiming();
     }
     state.counters["replayed"] = replayed;
+    state.counters["interfaceHoldMs"] = static_cast<double>(holdMs);
+    state.counters["progressReports"] = static_cast<double>(reports);
+    state.counters["snapshotMs"] = snapshotMs;
+    // The copy's integrity check and close after the reconcile, and the whole of it.
+    state.counters["checkAndCloseMs"] = checkMs;
+    state.counters["wholeMs"] = untilCheckMs + checkMs;
+    state.counters["processCpuS"] = cpuSeconds;
+    state.counters["reconcileCpuS"] = reconcileCpuSeconds;
 }
-BENCHMARK(reconcilingTheLaterSalesIntoTheBackup)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(reconcilingTheLaterSalesIntoTheBackup)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace

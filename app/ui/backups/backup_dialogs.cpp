@@ -11,6 +11,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -191,6 +192,39 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
     };
     QCoro::Task<QVariant> running = runUnclosable(context, build, std::move(task));
     co_return co_await std::move(running);
+}
+
+QList<QWidget *> ProgressBody::widgets() const
+{
+    return {bar, phase, count, warning};
+}
+
+ProgressBody progressBody(const QString &key)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(key + QStringLiteral("-bar"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    auto *phase = cardText(key + QStringLiteral("-phase"), QString());
+    auto *count = new LTextLabel(
+        QString(), LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
+    count->setObjectName(key + QStringLiteral("-count"));
+    auto *warning =
+        new LTextLabel(QStringLiteral("No apagues el equipo."),
+                       LTextStyle{.size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
+    warning->setObjectName(key + QStringLiteral("-warning"));
+    return ProgressBody{bar, phase, count, warning};
+}
+
+void showShare(QProgressBar *bar, qint64 done, qint64 total)
+{
+    if (total > 0) {
+        // Thousandths: a register's log outgrows an int's range of steps.
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(done * 1000 / total));
+    } else {
+        bar->setRange(0, 0);
+    }
 }
 
 QList<QWidget *> keyedParagraphs(const QString &key, const QString &text)

@@ -12,6 +12,8 @@
 
 class LRoute;
 class LSwitchRow;
+class LTextLabel;
+class QProgressBar;
 class QWidget;
 
 // The dialogs of the backups screen. Each answers once it closes; none means closed with Esc or
@@ -33,6 +35,21 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
 // The same with a dialog of the caller's making.
 QCoro::Task<QVariant> runUnclosable(QWidget *context, std::function<QWidget *(LRoute &)> build,
                                     std::function<QCoro::Task<QVariant>()> task);
+
+// The body of a dialog that shows long work going on: a bar (turning until a share is known), the
+// phase, a muted count and "No apagues el equipo.", keyed `key`-bar, -phase, -count and -warning.
+struct ProgressBody
+{
+    QProgressBar *bar;
+    LTextLabel *phase;
+    LTextLabel *count;
+    LTextLabel *warning;
+
+    QList<QWidget *> widgets() const;
+};
+ProgressBody progressBody(const QString &key);
+// Fills the bar by the share done; with no total it turns.
+void showShare(QProgressBar *bar, qint64 done, qint64 total);
 
 // A label draws no line breaks: one label per paragraph of the text, keyed `key`-text-1, -2, …
 QList<QWidget *> keyedParagraphs(const QString &key, const QString &text);

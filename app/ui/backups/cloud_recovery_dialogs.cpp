@@ -5,7 +5,6 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/tokens/l_tokens.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -59,9 +58,7 @@ void showProgress(const ProgressLabels &labels, const std::optional<CloudRecover
         labels.count->setText(CloudRecoveryTexts::countText(progress));
     }
     if (labels.bar && progress && progress->total > 0) {
-        // The bar counts in thousandths: a business's log outgrows an int's range of steps.
-        labels.bar->setRange(0, 1000);
-        labels.bar->setValue(static_cast<int>(progress->events * 1000 / progress->total));
+        BackupDialogs::showShare(labels.bar, progress->events, progress->total);
     }
 }
 
@@ -101,30 +98,20 @@ QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runCloudProgr
 {
     auto labels = std::make_shared<ProgressLabels>();
     const auto build = [labels](LRoute &) -> QWidget * {
-        auto *bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("cloud-progress-bar"));
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        auto *phase = cardText(QStringLiteral("cloud-progress-phase"), QString());
-        auto *count = new LTextLabel(
-            QString(), LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
-        count->setObjectName(QStringLiteral("cloud-progress-count"));
-        auto *warning = new LTextLabel(
-            QStringLiteral("No apagues el equipo."),
-            LTextStyle{.size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
-        warning->setObjectName(QStringLiteral("cloud-progress-warning"));
+        const BackupDialogs::ProgressBody body =
+            BackupDialogs::progressBody(QStringLiteral("cloud-progress"));
         auto *cancel = new LSecondaryButton({.key = QStringLiteral("cloud-progress-cancel"),
                                              .label = QStringLiteral("Cancelar"),
                                              .onPressed = [labels] { stopRecovery(labels); }});
-        labels->bar = bar;
-        labels->phase = phase;
-        labels->count = count;
+        labels->bar = body.bar;
+        labels->phase = body.phase;
+        labels->count = body.count;
         labels->cancel = cancel;
         showProgress(*labels, std::nullopt);
         return new LDialog({.key = QStringLiteral("cloud-progress"),
                             .title = QStringLiteral("Recuperando desde la nube"),
                             .tone = LTone::amber,
-                            .body = {bar, phase, count, warning},
+                            .body = body.widgets(),
                             .actions = {cancel},
                             .closable = false});
     };

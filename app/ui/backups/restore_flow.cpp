@@ -12,8 +12,10 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,6 +110,70 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QWidget *context)
     co_return answer.toString();
 }
 
+// What the progress reports redraw.
+struct RestoreProgressLabels
+{
+    QPointer<QProgressBar> bar;
+    QPointer<LTextLabel> phase;
+    QPointer<LTextLabel> count;
+};
+
+void showRestoreProgress(const RestoreProgressLabels &labels, const std::optional<RestoreProgress> &progress)
+{
+    if (labels.phase) {
+        labels.phase->setText(RestoreTexts::phaseText(progress));
+    }
+    if (labels.count) {
+        labels.count->setText(RestoreTexts::countText(progress));
+    }
+    if (labels.bar) {
+        BackupDialogs::showShare(labels.bar, progress ? progress->done : 0, progress ? progress->total : 0);
+    }
+}
+
+// A free function, not a lambda: the failure is caught in a frame that outlives every wait.
+QCoro::Task<QVariant> runRestoreReporting(RestoreWork work, std::shared_ptr<RestoreProgressLabels> labels,
+                                          std::shared_ptr<RestoreOutcome> outcome)
+{
+    const RestoreProgressCallback onProgress = [labels](const RestoreProgress &progress) {
+        showRestoreProgress(*labels, progress);
+    };
+    try {
+        QCoro::Task<RestoreReport> running = work(onProgress);
+        *outcome = co_await std::move(running);
+    } catch (...) {
+        *outcome = std::current_exception();
+    }
+    co_return QVariant(true);
+}
+
+QCoro::Task<RestoreOutcome> runRestoreProgress(QWidget *context, RestoreWork work)
+{
+    auto labels = std::make_shared<RestoreProgressLabels>();
+    const auto build = [labels](LRoute &) -> QWidget * {
+        const BackupDialogs::ProgressBody body =
+            BackupDialogs::progressBody(QStringLiteral("restore-progress"));
+        labels->bar = body.bar;
+        labels->phase = body.phase;
+        labels->count = body.count;
+        showRestoreProgress(*labels, std::nullopt);
+        return new LDialog({.key = QStringLiteral("restore-progress"),
+                            .title = QStringLiteral("Restaurando el respaldo"),
+                            .tone = LTone::amber,
+                            .body = body.widgets(),
+                            .maxWidth = 560,
+                            .closable = false});
+    };
+    // The outcome stays here; the dialog only says that the work ended.
+    auto outcome = std::make_shared<RestoreOutcome>();
+    const std::function<QCoro::Task<QVariant>()> task = [work, labels, outcome] {
+        return runRestoreReporting(work, labels, outcome);
+    };
+    QCoro::Task<QVariant> running = BackupDialogs::runUnclosable(context, build, task);
+    co_await std::move(running);
+    co_return std::move(*outcome);
+}
+
 QCoro::Task<> showRestoreFailedAfterChange(QWidget *context, QString text)
 {
     QCoro::Task<> showing = BackupDialogs::tellBeforeGoingOn(
@@ -184,6 +250,37 @@ QString doneText(const QString &date, const QString &authoriser, const RestoreRe
     return text + QStringLiteral("\n\nLumaro se tiene que cerrar para terminar. Vuelve a abrirla.");
 }
 
+QString phaseText(const std::optional<RestoreProgress> &progress)
+{
+    switch (progress ? progress->phase : RestorePhase::savingBackup) {
+    case RestorePhase::savingBackup:
+        return QStringLiteral("Guardando una copia de cómo está todo ahora…");
+    case RestorePhase::walkingLog:
+        return QStringLiteral("Revisando las operaciones de la caja…");
+    case RestorePhase::replaying:
+        return QStringLiteral("Volviendo a aplicar las operaciones hechas después…");
+    case RestorePhase::carryingLedgers:
+        return QStringLiteral("Pasando existencias, caja y turnos al respaldo…");
+    case RestorePhase::checking:
+        return QStringLiteral("Revisando que el respaldo preparado esté sano…");
+    case RestorePhase::copying:
+        return QStringLiteral("Copiando el respaldo a la caja…");
+    }
+    return {};
+}
+
+QString countText(const std::optional<RestoreProgress> &progress)
+{
+    if (!progress || progress->total < 1) {
+        return {};
+    }
+    const QString counted = progress->phase == RestorePhase::replaying
+                                ? QStringLiteral(" operaciones aplicadas")
+                                : QStringLiteral(" operaciones revisadas");
+    return QString::number(progress->done) + QStringLiteral(" de ") + QString::number(progress->total)
+           + counted;
+}
+
 } // namespace RestoreTexts
 
 RestoreDialogs
@@ -192,6 +289,7 @@ RestoreDialogs::system(std::function<QCoro::Task<std::optional<QString>>(QWidget
     return RestoreDialogs{.askPassword = askBackupPassword,
                           .confirm = confirmRestore,
                           .authorize = std::move(authorize),
+                          .progress = runRestoreProgress,
                           .done = showRestoreDone,
                           .failedAfterChange = showRestoreFailedAfterChange};
 }
@@ -296,8 +394,21 @@ QCoro::Task<> RestoreFlow::converse(QPointer<QWidget> screen, RestoreScreenSide 
     std::optional<QString> failure;
     std::optional<QString> changedFailure;
     try {
-        QCoro::Task<RestoreReport> restoring = _restore->restore(std::move(*plan));
-        report = co_await std::move(restoring);
+        if (_dialogs.progress) {
+            BackupRestore *restore = _restore.get();
+            const RestoreWork work = [restore, plan = std::move(*plan)](RestoreProgressCallback onProgress) {
+                return restore->restore(plan, std::move(onProgress));
+            };
+            QCoro::Task<RestoreOutcome> working = _dialogs.progress(screen.data(), work);
+            RestoreOutcome outcome = co_await std::move(working);
+            if (const auto *thrown = std::get_if<std::exception_ptr>(&outcome)) {
+                std::rethrow_exception(*thrown);
+            }
+            report = std::get<RestoreReport>(std::move(outcome));
+        } else {
+            QCoro::Task<RestoreReport> restoring = _restore->restore(std::move(*plan));
+            report = co_await std::move(restoring);
+        }
     } catch (const DatabaseChangedError &error) {
         changedFailure = error.userMessage();
     } catch (const BackupException &error) {

@@ -10,9 +10,11 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class BackupService;
 class Clock;
@@ -26,8 +28,15 @@ QStringList confirmBullets(const RestorePlan &plan, const QString &date);
 QString understoodTitle(const QString &date);
 // The completion dialog's text: who authorised and the next receipt number.
 QString doneText(const QString &date, const QString &authoriser, const RestoreReport &report);
+// The progress dialog's phase line and its count line (empty where the phase counts nothing).
+QString phaseText(const std::optional<RestoreProgress> &progress);
+QString countText(const std::optional<RestoreProgress> &progress);
 
 } // namespace RestoreTexts
+
+// The restore itself, reporting each step as it goes.
+using RestoreWork = std::function<QCoro::Task<RestoreReport>(RestoreProgressCallback onProgress)>;
+using RestoreOutcome = std::variant<RestoreReport, std::exception_ptr>;
 
 // The dialogs a restore on the backups screen talks through. Each answers once it closes; none
 // (or false) means cancelled, with Esc or with its close control.
@@ -39,6 +48,9 @@ struct RestoreDialogs
     std::function<QCoro::Task<bool>(QWidget *context, RestorePlan plan)> confirm{};
     // An owner's or an administrator's PIN with the message; the authoriser's name.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString message)> authorize{};
+    // Runs the restore in a dialog nobody can close, showing its steps; the report or the failure.
+    // Without it the restore runs behind the screen's busy text.
+    std::function<QCoro::Task<RestoreOutcome>(QWidget *context, RestoreWork work)> progress{};
     // The completion dialog; returns once it is closed in any way.
     std::function<QCoro::Task<>(QWidget *context, QString text)> done{};
     // A failure after the copy changed the register: the register opens again once it is closed.

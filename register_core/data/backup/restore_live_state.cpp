@@ -95,14 +95,17 @@ LiveState LiveState::unreadable()
     return state;
 }
 
-std::optional<SQLite::Statement> LiveState::rowsOf(const std::string &table, const char *columns) const
+std::optional<SQLite::Statement> LiveState::rowsOf(const std::string &table, const char *columns,
+                                                   const char *clauses) const
 {
     if (_connection == nullptr || !BackupFiles::hasTable(*_connection, table.c_str())) {
         return std::nullopt;
     }
-    return std::optional<SQLite::Statement>(std::in_place, *_connection,
-                                            std::string("SELECT ") + columns + " FROM "
-                                                + RestoreRows::quoted(table));
+    std::string sql = std::string("SELECT ") + columns + " FROM " + RestoreRows::quoted(table);
+    if (clauses != nullptr) {
+        sql += std::string(" ") + clauses;
+    }
+    return std::optional<SQLite::Statement>(std::in_place, *_connection, sql);
 }
 
 bool LiveState::hasLedger(const std::string &table) const

@@ -48,8 +48,11 @@ struct LiveState
     LiveState &operator=(LiveState &&) noexcept;
 
     // The rows of the events or of a ledger, to be stepped through; none when the state is
-    // unreadable, closed or the database lacks the table. `columns` is a list written in the code.
-    std::optional<SQLite::Statement> rowsOf(const std::string &table, const char *columns = "*") const;
+    // unreadable, closed or the database lacks the table. `columns` and `clauses` (a WHERE or an
+    // ORDER BY put after the table) are written in the code; without an order the rows come as the
+    // table stores them.
+    std::optional<SQLite::Statement> rowsOf(const std::string &table, const char *columns = "*",
+                                            const char *clauses = nullptr) const;
     bool hasLedger(const std::string &table) const;
     // Lets go of a database `readFile` opened; what was read at once stays.
     void close();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <sqlite3.h>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,11 +28,17 @@ namespace {
 using RestoreRows::integerIn;
 using RestoreRows::textIn;
 
-struct EventMarks
+// How many rows pass between two progress reports: often enough for the bar to move, seldom
+// enough to cost nothing.
+constexpr qint64 restoreReportEvery = 2000;
+
+void tellRestoreStep(const RestoreProgressCallback &onProgress, RestorePhase phase, qint64 done = 0,
+                     qint64 total = 0)
 {
-    bool sent = false;
-    bool failed = false;
-};
+    if (onProgress) {
+        onProgress(RestoreProgress{phase, done, total});
+    }
+}
 
 qint64 singleInteger(SQLite::Database &connection, const char *sql)
 {
@@ -39,45 +46,114 @@ qint64 singleInteger(SQLite::Database &connection, const char *sql)
     return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getInt64() : 0;
 }
 
+// A text column as SQLite holds it, valid until the statement steps on.
+std::string_view textOf(const SQLite::Column &column)
+{
+    return {column.getText(), static_cast<std::size_t>(column.getBytes())};
+}
+
+// A live event the target holds unsent that was sent live, or that failed live.
+struct MarkToCarry
+{
+    std::string id;
+    bool sent = false;
+    SqlValue sentAt;
+    std::int64_t failed = 0;
+};
+
 // The live events the target lacks go in, in the live log's order; those it has take the live
-// sent and failed marks. Returns the rowids the added events got in the target, ascending.
-std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live)
+// sent and failed marks. Returns the rowids the added events got in the target, ascending. Both
+// logs are walked side by side in the order of their ids, so no id is looked up one by one, and
+// only the added events are read whole.
+std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live,
+                                        const RestoreProgressCallback &onProgress)
 {
     std::vector<std::int64_t> added;
-    std::optional<SQLite::Statement> rows = live.rowsOf("events");
-    if (!rows) {
+    std::optional<SQLite::Statement> layout = live.rowsOf("events");
+    if (!layout) {
         return added;
     }
-    HashedIds present(target, "events", "sent, failed");
-    std::optional<RestoreRows::RowInserter> inserter;
-    SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
-    SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
-    while (rows->executeStep()) {
-        const SqlRow row = RestoreRows::readRow(*rows);
-        const std::string id = textIn(row, "id").value_or(QString()).toStdString();
-        std::optional<EventMarks> found;
-        if (const SQLite::Statement *marks = present.find(id)) {
-            found = EventMarks{marks->getColumn(0).getInt() == 1, marks->getColumn(1).getInt() == 1};
+    const std::vector<std::string> columns = RestoreRows::columnNamesOf(*layout);
+    const auto column = [&columns](const std::string &name, const char *otherwise) {
+        return std::find(columns.begin(), columns.end(), name) != columns.end() ? name
+                                                                                : std::string(otherwise);
+    };
+    qint64 total = 0;
+    if (std::optional<SQLite::Statement> count = live.rowsOf("events", "COUNT(*)")) {
+        total = count->executeStep() ? count->getColumn(0).getInt64() : 0;
+    }
+    qint64 walked = 0;
+    tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, total);
+
+    const std::string liveColumns =
+        "rowid, id, " + column("sent", "0") + ", " + column("sent_at", "NULL") + ", " + column("failed", "0");
+    std::optional<SQLite::Statement> liveRows = live.rowsOf("events", liveColumns.c_str(), "ORDER BY id");
+    SQLite::Statement targetRows(target,
+                                 "SELECT id, sent, failed FROM events WHERE id IS NOT NULL ORDER BY id");
+    bool targetLeft = targetRows.executeStep();
+    std::vector<std::int64_t> missing;
+    std::vector<MarkToCarry> marks;
+    while (liveRows->executeStep()) {
+        if (++walked % restoreReportEvery == 0) {
+            tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, std::max(total, walked));
         }
-        if (!found) {
-            if (!inserter) {
-                inserter.emplace(target, "events", RestoreRows::columnNamesOf(*rows));
-            }
-            inserter->insert(row);
-            added.push_back(target.getLastInsertRowid());
+        const std::int64_t rowid = liveRows->getColumn(0).getInt64();
+        if (liveRows->getColumn(1).isNull()) {
+            missing.push_back(rowid);
             continue;
         }
-        if (integerIn(row, "sent") == 1 && !found->sent) {
-            RestoreRows::bind(markSent, 1, *RestoreRows::find(row, "sent_at"));
-            markSent.bind(2, static_cast<int64_t>(integerIn(row, "failed").value_or(0)));
-            markSent.bind(3, id);
-            markSent.exec();
-            markSent.reset();
-        } else if (integerIn(row, "failed") == 1) {
-            markFailed.bind(1, id);
-            markFailed.exec();
-            markFailed.reset();
+        const std::string_view id = textOf(liveRows->getColumn(1));
+        int order = 1;
+        while (targetLeft && (order = textOf(targetRows.getColumn(0)).compare(id)) < 0) {
+            targetLeft = targetRows.executeStep();
         }
+        if (!targetLeft || order > 0) {
+            missing.push_back(rowid);
+            continue;
+        }
+        const bool sentHere = targetRows.getColumn(1).getInt() == 1;
+        const std::int64_t failedLive =
+            liveRows->getColumn(4).isNull() ? 0 : liveRows->getColumn(4).getInt64();
+        if (liveRows->getColumn(2).getInt() == 1 && !sentHere) {
+            marks.push_back(
+                MarkToCarry{std::string(id), true, RestoreRows::readRow(*liveRows)[3].second, failedLive});
+        } else if (failedLive == 1) {
+            marks.push_back(MarkToCarry{std::string(id), false, SqlValue{}, 1});
+        }
+    }
+    tellRestoreStep(onProgress, RestorePhase::walkingLog, walked, walked);
+    liveRows.reset();
+    targetRows.reset();
+
+    SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
+    SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
+    for (const MarkToCarry &mark : marks) {
+        SQLite::Statement &update = mark.sent ? markSent : markFailed;
+        if (mark.sent) {
+            RestoreRows::bind(markSent, 1, mark.sentAt);
+            markSent.bind(2, static_cast<int64_t>(mark.failed));
+            markSent.bind(3, mark.id);
+        } else {
+            markFailed.bind(1, mark.id);
+        }
+        update.exec();
+        update.reset();
+    }
+
+    // In the live log's order, as a plain walk of it would meet them.
+    std::sort(missing.begin(), missing.end());
+    std::optional<SQLite::Statement> whole = live.rowsOf("events", "*", "WHERE rowid = ?");
+    std::optional<RestoreRows::RowInserter> inserter;
+    for (const std::int64_t rowid : missing) {
+        whole->bind(1, static_cast<int64_t>(rowid));
+        if (whole->executeStep()) {
+            if (!inserter) {
+                inserter.emplace(target, "events", RestoreRows::columnNamesOf(*whole));
+            }
+            inserter->insert(RestoreRows::readRow(*whole));
+            added.push_back(target.getLastInsertRowid());
+        }
+        whole->reset();
     }
     std::sort(added.begin(), added.end());
     return added;
@@ -86,8 +162,11 @@ std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveStat
 // Replays the added events in the order of the log, one read at a time: only their sequence and
 // rowid are sorted.
 ReplayOutcome replayAdded(AppDatabase &target, const std::vector<std::int64_t> &added,
-                          const ReplayTools &tools)
+                          const ReplayTools &tools, const RestoreProgressCallback &onProgress)
 {
+    const auto total = static_cast<qint64>(added.size());
+    qint64 replayed = 0;
+    tellRestoreStep(onProgress, RestorePhase::replaying, replayed, total);
     SQLite::Database &connection = target.connection();
     SQLite::Statement order(connection, "SELECT rowid FROM events WHERE rowid >= ? ORDER BY sequence, rowid");
     order.bind(1, static_cast<int64_t>(added.front()));
@@ -99,6 +178,9 @@ ReplayOutcome replayAdded(AppDatabase &target, const std::vector<std::int64_t> &
         const std::int64_t rowid = order.getColumn(0).getInt64();
         if (!std::binary_search(added.begin(), added.end(), rowid)) {
             continue;
+        }
+        if (++replayed % restoreReportEvery == 0) {
+            tellRestoreStep(onProgress, RestorePhase::replaying, replayed, total);
         }
         one.bind(1, static_cast<int64_t>(rowid));
         const bool found = one.executeStep();
@@ -352,13 +434,13 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
 namespace RestoreReconcile {
 
 Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backupCreatedAt, Timestamp now,
-                     const ReplayTools &tools)
+                     const ReplayTools &tools, const RestoreProgressCallback &onProgress)
 {
     SQLite::Database &connection = target.connection();
     std::vector<std::int64_t> added;
     {
         SQLite::Transaction unit(connection);
-        added = addLiveEvents(connection, live);
+        added = addLiveEvents(connection, live, onProgress);
         if (const std::optional<QString> registerId = live.registerId()) {
             SQLite::Statement others(connection, "UPDATE events SET failed = 1 WHERE sent = 0 AND source = "
                                                  "'register' AND register_id <> ?");
@@ -410,8 +492,9 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
 
     Reconciled result;
     if (!added.empty()) {
-        result.replay = replayAdded(target, added, tools);
+        result.replay = replayAdded(target, added, tools, onProgress);
     }
+    tellRestoreStep(onProgress, RestorePhase::carryingLedgers);
     carryLedgers(connection, live);
     closeShiftsClosedByEvents(connection);
     result.receiptCounters = BackupFiles::receiptCounters(connection);

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_files.h"
 #include "data/backup/restore_rows.h"
+#include "data/backup/restore_types.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
@@ -77,9 +78,10 @@ namespace RestoreReconcile {
 
 // Four phases: the live events the target lacks (with sent and failed marks, counters and
 // credentials) in one transaction, their replay into the read models, the live ledgers, and the
-// shifts that events closed. Any failure reaches the caller, who drops the target.
+// shifts that events closed. Any failure reaches the caller, who drops the target. Run again over
+// the same target, it brings only what the live database gained since: nothing goes in twice.
 Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backupCreatedAt, Timestamp now,
-                     const ReplayTools &tools);
+                     const ReplayTools &tools, const RestoreProgressCallback &onProgress = {});
 
 // How far counters are pushed when the replaced database cannot be read: the backup's own activity
 // in the 30 days before it, per day, for the days since it plus one, three times over; never below

@@ -4,6 +4,7 @@
 #include "data/backup/backup_service.h"
 #include "data/backup/hashed_ids.h"
 #include "data/backup/restore_live_state.h"
+#include "data/backup/restore_worker.h"
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
 #include "domain/events/event.h"
@@ -43,14 +44,22 @@ std::exception_ptr decryptInto(const QString &file, const QString &target, const
             throw UserError(
                 QStringLiteral("No se pudo escribir la copia del respaldo: %1").arg(out.errorString()));
         }
+        out.close();
+        // Checked here too: reading a whole copy page by page would hold the interface thread.
+        try {
+            SQLite::Database copy(QFile::encodeName(target).toStdString(), SQLite::OPEN_READONLY);
+            BackupFiles::requireIntegrity(copy);
+        } catch (const std::exception &) {
+            throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
+        }
         return nullptr;
     } catch (...) {
         return std::current_exception();
     }
 }
 
-// Decrypts the backup into a new temporary file of `folder` and checks the copy; a copy that does
-// not open or fails its check is deleted at once.
+// Decrypts the backup into a new temporary file of `folder` and checks the copy, both on a worker;
+// a copy that does not open or fails its check is deleted at once.
 QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Temporaries temporaries,
                                    QByteArray deviceKey, QString password, qint64 nowMicros)
 {
@@ -63,13 +72,6 @@ QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Te
     if (failure) {
         temporaries.release(temporary);
         std::rethrow_exception(failure);
-    }
-    try {
-        SQLite::Database copy(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
-        BackupFiles::requireIntegrity(copy);
-    } catch (const std::exception &) {
-        temporaries.release(temporary);
-        throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
     }
     co_return temporary;
 }
@@ -88,41 +90,48 @@ qint64 eventsMissingFrom(const QString &path, const LiveState &live)
     return missing;
 }
 
-void requireSameBusiness(const std::optional<QString> &backup, const std::optional<QString> &here)
-{
-    if (backup && here && *backup != *here) {
-        throw BackupException(BackupFailure::otherBusiness, BackupMessages::otherBusiness());
-    }
-}
-
-// Reconciles and checks the prepared copy; it is closed whatever happens.
-Reconciled prepareCopy(const QString &temporary, const LiveState &live, Timestamp createdAt, Timestamp now,
-                       const ReplayTools &tools)
-{
-    AppDatabase copy = AppDatabase::open(temporary);
-    Reconciled reconciled = RestoreReconcile::reconcile(copy, live, createdAt, now, tools);
-    BackupFiles::requireIntegrity(copy.connection());
-    copy.close();
-    return reconciled;
-}
-
-LiveState readBroken(const QString &databasePath)
-{
-    if (!QFileInfo::exists(databasePath)) {
-        return LiveState::unreadable();
-    }
-    try {
-        return LiveState::readFile(databasePath);
-    } catch (const std::exception &error) {
-        qCWarning(restoreLog) << "La base dañada no se pudo leer:" << error.what();
-        return LiveState::unreadable();
-    }
-}
-
 void logSkipped(const Reconciled &reconciled)
 {
     for (const QString &skipped : reconciled.replay.skipped) {
         qCWarning(restoreLog) << "Operación no aplicada al restaurar:" << skipped;
+    }
+}
+
+// How many times the live database may change under a reconcile before the restore gives up.
+constexpr int reconcilePasses = 4;
+
+// Reconciles the plan's copy on a worker from a snapshot of the live database, while the register
+// stays drawn. What the register records meanwhile is brought in by another pass over the same
+// copy from a new snapshot, which adds only what is new.
+QCoro::Task<Reconciled> reconcileUntilSettled(BackupService &backups, RestorePlan plan, const Clock &clock,
+                                              ReplayTools tools, RestoreProgressCallback onProgress)
+{
+    SQLite::Database &live = backups.connection();
+    const BackupFiles::Temporaries &temporaries = backups.temporaries();
+    const QString snapshot = temporaries.claim(QStringLiteral("restaurar"), clock.now().micros());
+    QStringList skipped;
+    try {
+        for (int pass = 1;; ++pass) {
+            QCoro::Task<> copying = RestoreWorker::snapshotInSlices(live, snapshot);
+            co_await std::move(copying);
+            const RestoreWorker::LiveMark taken = RestoreWorker::LiveMark::of(live);
+            QCoro::Task<Reconciled> reconciling = RestoreWorker::reconcileLive(
+                plan.tempPath, snapshot, plan.info.createdAt, clock.now(), tools, onProgress);
+            Reconciled reconciled = co_await std::move(reconciling);
+            skipped << reconciled.replay.skipped;
+            if (RestoreWorker::LiveMark::of(live) == taken) {
+                temporaries.release(snapshot);
+                reconciled.replay.skipped = skipped;
+                co_return reconciled;
+            }
+            if (pass == reconcilePasses) {
+                throw UserError(QStringLiteral("La caja siguió registrando operaciones mientras se preparaba "
+                                               "el respaldo. No se cambió nada; intenta de nuevo."));
+            }
+        }
+    } catch (...) {
+        temporaries.release(snapshot);
+        throw;
     }
 }
 
@@ -159,7 +168,7 @@ QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
     RestorePause &pause = _pause;
     try {
         const LiveState live = LiveState::read(_backups.connection());
-        requireSameBusiness(info->organizationId, live.organizationId());
+        RestoreWorker::requireSameBusiness(info->organizationId, live.organizationId());
         const QString temporary =
             co_await decryptToTemp(file, _backups.folder(), _backups.temporaries(), _backups.deviceKey(),
                                    password, _clock.now().micros());
@@ -186,25 +195,31 @@ void BackupRestore::discard(const RestorePlan &plan)
     _pause.resume();
 }
 
-QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
+QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan, RestoreProgressCallback onProgress)
 {
     RestorePause &pause = _pause;
     BackupService &backups = _backups;
     const Clock &clock = _clock;
     const ReplayTools tools = _tools;
     const FinalCheck finalCheck = _finalCheck;
+    const auto tell = [&onProgress](RestorePhase phase) {
+        if (onProgress) {
+            onProgress(RestoreProgress{phase});
+        }
+    };
     bool copied = false;
     try {
-        LiveState live = LiveState::read(backups.connection());
-        if (live.openShifts > 0) {
+        if (LiveState::read(backups.connection()).openShifts > 0) {
             throw BackupException(BackupFailure::openShift, BackupMessages::openShiftBeforeRestore());
         }
+        tell(RestorePhase::savingBackup);
         co_await backups.create(BackupReason::beforeRestore);
-        // The safety backup waited: what was written meanwhile must be carried over too.
-        live = LiveState::read(backups.connection());
-        const Reconciled reconciled =
-            prepareCopy(plan.tempPath, live, plan.info.createdAt, clock.now(), tools);
+        QCoro::Task<Reconciled> reconciling = reconcileUntilSettled(backups, plan, clock, tools, onProgress);
+        const Reconciled reconciled = co_await std::move(reconciling);
         logSkipped(reconciled);
+        // Nothing waits between the last look at the live database and the copy: what the copy
+        // replaces is exactly what was reconciled.
+        tell(RestorePhase::copying);
         BackupFiles::copyWholeInto(backups.connection(), plan.tempPath,
                                    QStringLiteral("No se pudo copiar el respaldo a la base"));
         copied = true;
@@ -240,21 +255,19 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(
     if (!info) {
         throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
     }
-    requireSameBusiness(info->organizationId, organizationId);
-    LiveState live = readBroken(databasePath);
-    requireSameBusiness(info->organizationId, live.organizationId());
+    RestoreWorker::requireSameBusiness(info->organizationId, organizationId);
     const BackupFiles::Temporaries temporaries(backupsFolder);
     const QString temporary =
         co_await decryptToTemp(file, backupsFolder, temporaries, deviceKey, password, clock.now().micros());
     try {
-        const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
-        // The broken files are read no more: they can be set aside.
-        live.close();
-        logSkipped(reconciled);
+        QCoro::Task<RestoreWorker::Recovered> reconciling = RestoreWorker::reconcileBroken(
+            temporary, databasePath, info->organizationId, info->createdAt, clock.now(), tools);
+        const RestoreWorker::Recovered recovered = co_await std::move(reconciling);
+        logSkipped(recovered.reconciled);
         const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
         BackupFiles::replaceSettingAside(databasePath, temporary, stamp, move);
-        co_return RestoreReport{info->createdAt, reconciled.receiptCounters, live.isUnreadable,
-                                reconciled.replay.skipped};
+        co_return RestoreReport{info->createdAt, recovered.reconciled.receiptCounters,
+                                recovered.liveUnreadable, recovered.reconciled.replay.skipped};
     } catch (...) {
         temporaries.release(temporary);
         throw;

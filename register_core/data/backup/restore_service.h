@@ -38,8 +38,10 @@ public:
     void discard(const RestorePlan &plan);
     // Always consumes the plan: its temporary file and companions are deleted. A failure after the
     // copy reached the working database is a DatabaseChangedError, and the other writers stay
-    // paused: they would work over a file that no longer matches the register.
-    QCoro::Task<RestoreReport> restore(RestorePlan plan);
+    // paused: they would work over a file that no longer matches the register. The live log is
+    // walked and the copy reconciled on a worker; what the register records meanwhile is carried
+    // too. `onProgress` hears each step on this thread.
+    QCoro::Task<RestoreReport> restore(RestorePlan plan, RestoreProgressCallback onProgress = {});
 
     // Cashiers and business settings come back by replaying their events.
     static bool configTravelsAsEvents();

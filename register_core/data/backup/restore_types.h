@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // An inspected backup, decrypted into `tempPath`, ready to be restored. The plan owns that file
 // until it is discarded or restored.
 struct RestorePlan
@@ -29,6 +31,20 @@ struct RestoreReport
     // Carried operations that could not be applied, each named with its reason; the log has them too.
     QStringList skipped;
 };
+
+// Where a restore stands, for the screen: the phase and, where it counts, how far it got.
+enum class RestorePhase { savingBackup, walkingLog, replaying, carryingLedgers, checking, copying };
+
+struct RestoreProgress
+{
+    RestorePhase phase = RestorePhase::savingBackup;
+    qint64 done = 0;
+    // 0 when the phase has nothing to count.
+    qint64 total = 0;
+};
+
+// Called on the thread that started the restore, in the order the steps happen.
+using RestoreProgressCallback = std::function<void(const RestoreProgress &)>;
 
 // A failure after the copy reached the register's working database: what the open register holds
 // in memory no longer matches its file, so its session must end and start again.

@@ -3,11 +3,16 @@
 #include "data/backup/backup_service.h"
 #include "register_core/data/backup/restore_fixture.h"
 #include "support/local_zone.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
+#include "support/window_reach.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
+#include <QFuture>
+#include <QProgressBar>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -46,6 +51,21 @@ template <typename T> QCoro::Task<T> given(T value)
 QCoro::Task<> closedAtOnce()
 {
     co_return;
+}
+
+// A restore that says it walked 1,500 of 5,000 operations, then waits to be let go and ends with a
+// report or with a failure after the copy.
+QCoro::Task<RestoreReport> walkingThenWaiting(RestoreProgressCallback onProgress, QFuture<void> letGo,
+                                              bool fails)
+{
+    onProgress(RestoreProgress{RestorePhase::walkingLog, 1500, 5000});
+    co_await letGo;
+    if (fails) {
+        throw DatabaseChangedError(QStringLiteral("El respaldo ya se copió a la caja."));
+    }
+    RestoreReport report;
+    report.receiptCounters = {{QStringLiteral("A"), 41}};
+    co_return report;
 }
 
 // A register with ten events, a backup of them and three more events; the dialogs are scripted and
@@ -345,5 +365,64 @@ TEST(RestoreConfirmDialog, restoresOnlyOnceTheSwitchIsOnAndListsWhatThePlanHolds
         QTest::mouseClick(restore, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
         EXPECT_TRUE(yes);
+    }
+}
+
+// The restore runs in a dialog that shows how far it got and that nothing closes while it works;
+// it ends with the restore's report, or with its failure for the flow to say.
+TEST(RestoreProgressDialog, showsHowFarTheRestoreGotAndOnlyItsEndClosesIt)
+{
+    for (const bool fails : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+            SCOPED_TRACE(QStringLiteral("%1×%2%3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(fails ? QStringLiteral(", failing") : QString())
+                             .toStdString());
+            QWidget window;
+            window.resize(size);
+            window.show();
+            auto letGo = std::make_shared<QPromise<void>>();
+            letGo->start();
+            const RestoreWork work = [future = letGo->future(), fails](RestoreProgressCallback onProgress) {
+                return walkingThenWaiting(std::move(onProgress), future, fails);
+            };
+            std::optional<RestoreOutcome> outcome;
+            auto running = [&]() -> QCoro::Task<> {
+                QCoro::Task<RestoreOutcome> working = RestoreDialogs::system({}).progress(&window, work);
+                outcome = co_await std::move(working);
+            };
+            QCoro::Task<> started = running();
+            QWidget *dialog = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog = window.findChild<QWidget *>(QStringLiteral("restore-progress"));
+                return dialog != nullptr && dialog->isVisible();
+            }));
+            EXPECT_EQ(window.findChild<LTextLabel *>(QStringLiteral("restore-progress-phase"))->text(),
+                      QStringLiteral("Revisando las operaciones de la caja…"));
+            EXPECT_EQ(window.findChild<LTextLabel *>(QStringLiteral("restore-progress-count"))->text(),
+                      QStringLiteral("1500 de 5000 operaciones revisadas"));
+            EXPECT_EQ(window.findChild<QProgressBar *>(QStringLiteral("restore-progress-bar"))->value(), 300);
+            EXPECT_EQ(cutTexts(window), QStringList());
+            saveSheet(window, QStringLiteral("restore-progress-%1").arg(size.width()));
+            QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : dialog,
+                            Qt::Key_Escape);
+            QTest::qWait(50);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(outcome.has_value());
+
+            letGo->finish();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 3000));
+            EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("restore-progress")), nullptr);
+            if (fails) {
+                const auto *failure = std::get_if<std::exception_ptr>(&*outcome);
+                ASSERT_NE(failure, nullptr);
+                EXPECT_THROW(std::rethrow_exception(*failure), DatabaseChangedError);
+            } else {
+                ASSERT_TRUE(std::holds_alternative<RestoreReport>(*outcome));
+                EXPECT_EQ(BackupFiles::lastFolio(std::get<RestoreReport>(*outcome).receiptCounters),
+                          QStringLiteral("A-000042"));
+            }
+        }
     }
 }

@@ -105,6 +105,34 @@ TEST(RestoreReconcile, numbersStillWaitingForTheServersWordKeepWaitingOnceRestor
     EXPECT_EQ(waiting->marginEnd, 1012);
 }
 
+TEST(RestoreReconcile, laterEventsGoInInTheLiveLogsOrderWhateverOrderTheirIdsSortIn)
+{
+    LaterEvents scene("org");
+    SQLite::Database &live = scene.shop.live.db();
+    // Ids that sort against the log: one before every id of the backup, the rest after them and
+    // backwards, so a walk in the order of the ids meets them out of the log's order.
+    live.exec("UPDATE events SET id = 'zz' || (100 - sequence) WHERE sequence > 10");
+    live.exec("UPDATE events SET id = '00' WHERE sequence = 13");
+    const auto idsInLogOrder = [](SQLite::Database &db) {
+        std::vector<std::string> ids;
+        SQLite::Statement rows(db, "SELECT id FROM events WHERE sequence > 10 ORDER BY rowid");
+        while (rows.executeStep()) {
+            ids.push_back(rows.getColumn(0).getString());
+        }
+        return ids;
+    };
+    const std::vector<std::string> liveOrder = idsInLogOrder(live);
+
+    const Reconciled result = scene.reconcile();
+
+    SQLite::Database target(scene.backupPath.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(idsInLogOrder(target), liveOrder);
+    EXPECT_EQ(scene.shop.scalarIn(target, "SELECT COUNT(*) FROM events WHERE sent = 1"), 2);
+    EXPECT_EQ(scene.shop.scalarIn(target, "SELECT failed FROM events WHERE sequence = 3"), 1);
+    EXPECT_TRUE(result.replay.skipped.isEmpty())
+        << result.replay.skipped.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(RestoreReconcile, anotherRegistersUnsentEventsAreKeptOutOfThisRegistersPushes)
 {
     LaterEvents scene("org");

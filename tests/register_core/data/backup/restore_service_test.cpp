@@ -427,3 +427,66 @@ TEST(BackupRestore, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersP
     EXPECT_EQ(scene.pause.resumed, 0);
     EXPECT_EQ(scene.leftovers(), QStringList());
 }
+
+// The live log is walked on a worker while the register stays drawn: a sale the register records
+// meanwhile is carried into the restored database before the copy, and a register that never stops
+// recording gets a refusal with nothing changed instead of a copy that lost something.
+TEST(BackupRestore, whatTheRegisterRecordsWhileTheRestoreWorksIsCarriedOrTheRestoreChangesNothing)
+{
+    struct Row
+    {
+        const char *name;
+        int salesWhileWorking;
+        bool restored;
+    };
+    const Row rows[] = {{"one sale as the log is walked", 1, true},
+                        {"a sale at every walk of the log", 99, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreScene scene;
+        const BackupInfo backup = scene.backupNow();
+        scene.recordLater();
+        const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+        std::vector<RestorePhase> phases;
+        int sold = 0;
+        const RestoreProgressCallback onProgress = [&](const RestoreProgress &step) {
+            if (phases.empty() || phases.back() != step.phase) {
+                phases.push_back(step.phase);
+            }
+            if (step.phase == RestorePhase::walkingLog && step.done == 0 && sold < row.salesWhileWorking) {
+                ++sold;
+                scene.shop.live.record(
+                    EventType::saleRecorded,
+                    salePayload(
+                        QStringLiteral("A-%1").arg(200 + sold, 6, 10, QLatin1Char('0')).toUtf8().constData(),
+                        Json::array({saleLine("p1", "Pan", 1, 1000)}),
+                        Json::array({salePayment("cash", 1000)}), 1000));
+                RestoreShop::setCounter(scene.shop.live.db(), "A", 200 + sold);
+            }
+        };
+        if (row.restored) {
+            const RestoreReport report = waitForTask(scene.restore.restore(plan, onProgress));
+            EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events"), 16);
+            EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events WHERE json_extract(payload, "
+                                             "'$.receiptNumber') = 'A-000201'"),
+                      1);
+            EXPECT_EQ(BackupFiles::lastFolio(report.receiptCounters), QStringLiteral("A-000202"));
+            EXPECT_EQ(phases.front(), RestorePhase::savingBackup);
+            EXPECT_EQ(phases.back(), RestorePhase::copying);
+            EXPECT_NE(std::find(phases.begin(), phases.end(), RestorePhase::replaying), phases.end());
+            EXPECT_NE(std::find(phases.begin(), phases.end(), RestorePhase::checking), phases.end());
+            EXPECT_EQ(scene.pause.resumed, 0);
+        } else {
+            const QString message = messageOfFailure(scene.restore.restore(plan, onProgress));
+            EXPECT_EQ(message,
+                      QStringLiteral("La caja siguió registrando operaciones mientras se preparaba el "
+                                     "respaldo. No se cambió nada; intenta de nuevo."));
+            EXPECT_EQ(sold, 4);
+            EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events"), 19);
+            EXPECT_EQ(std::find(phases.begin(), phases.end(), RestorePhase::copying), phases.end());
+            EXPECT_EQ(scene.pause.resumed, scene.pause.paused);
+        }
+        EXPECT_FALSE(QFileInfo::exists(plan.tempPath));
+        EXPECT_EQ(scene.leftovers(), QStringList());
+    }
+}
