@@ -51,6 +51,23 @@ protected:
 
     QString settingsPath() const { return dir.filePath(QStringLiteral("impresora.json")); }
 
+    // Shows the page at `size` and chooses "En red" as a person would: the focus on it, then Space.
+    // `chosen` is the connection's row that took the key, before the page was drawn anew.
+    static void chooseNetworkByKeys(QWidget &screen, QSize size, QWidget **chosen = nullptr)
+    {
+        screen.resize(size);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
+        ASSERT_NE(network, nullptr);
+        network->setFocus();
+        QTest::keyClick(network, Qt::Key_Space);
+        if (chosen != nullptr) {
+            *chosen = network;
+        }
+    }
+
     FakeTimerFactory timers;
     CurrencyCatalog currencies;
     std::ostringstream console;
@@ -150,15 +167,9 @@ TEST_F(PrinterSettingsTest, savingWritesTheFileThenHandsTheSettingsToTheService)
 TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
 {
     PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
+    QWidget *network = nullptr;
     // Short enough that the page scrolls.
-    screen.resize(800, 400);
-    screen.show();
-    screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-    auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
-    ASSERT_NE(network, nullptr);
-    network->setFocus();
-    QTest::keyClick(network, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(chooseNetworkByKeys(screen, QSize(800, 400), &network));
     QWidget *afterChoice = QApplication::focusWidget();
     ASSERT_NE(afterChoice, nullptr) << "choosing a connection by keyboard leaves the focus on the page";
     EXPECT_EQ(afterChoice->objectName(), QStringLiteral("printer-link-network"));
@@ -264,14 +275,7 @@ TEST_F(PrinterSettingsTest, f12AndEnterInAFieldSaveThePrinter)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
-        screen.resize(1000, 700);
-        screen.show();
-        screen.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-        auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
-        ASSERT_NE(network, nullptr);
-        network->setFocus();
-        QTest::keyClick(network, Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(chooseNetworkByKeys(screen, QSize(1000, 700)));
         auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
         ASSERT_NE(ip, nullptr);
         ip->setFocus();
