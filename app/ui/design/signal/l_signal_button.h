@@ -52,7 +52,7 @@ private:
     qreal contentWidth(bool withIcon = true) const;
 
     SBtnSpec _spec;
-    // Measuring the label shapes its text: it is measured once per spec, and laid out once per
+    // Measuring the label shapes its text: it is measured once per label and look, and laid out once per
     // place it is drawn in, as a repaint of a screen full of buttons asked for it again each time.
     mutable std::optional<qreal> _labelWidth;
     mutable std::optional<LPlacedText> _placedLabel;
