@@ -15,17 +15,14 @@
 #include "support/sale_payloads.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -36,6 +33,7 @@
 namespace {
 
 using large_register::processCpuSeconds;
+using large_register::StallWatch;
 
 constexpr int pageSize = 2000;
 constexpr int products = 1000;
@@ -68,14 +66,6 @@ long peakKilobytes()
         }
     }
     return 0;
-}
-
-// Processor milliseconds of the calling thread so far.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string productId(int n)
@@ -358,32 +348,20 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("caja.db"));
     const long before = peakKilobytes();
     qint64 reports = 0;
-    qint64 longestHold = 0;
-    double longestBusy = 0;
+    StallWatch::Stall longest;
     double cpuSeconds = 0;
+    StallWatch watch;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(path);
         writeLiveSettings(path, clock, ids);
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        double busySince = threadCpuMs();
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestHold = std::max(longestHold, sinceTick.restart());
-            const double busy = threadCpuMs();
-            longestBusy = std::max(longestBusy, busy - busySince);
-            busySince = busy;
-        });
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
-        tick.start(10);
-        sinceTick.start();
+        watch.start();
         const Rebuilt rebuilt =
             QCoro::waitFor(rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
                                            clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
-        longestHold = std::max(longestHold, sinceTick.elapsed());
-        longestBusy = std::max(longestBusy, threadCpuMs() - busySince);
-        tick.stop();
+        longest = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         if (!rebuilt.failure.isEmpty()) {
             qWarning() << "rebuild failed:" << rebuilt.failure;
@@ -396,10 +374,8 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["progressReports"] = static_cast<double>(reports);
     state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
-    state.counters["interfaceHoldMs"] = static_cast<double>(longestHold);
-    // The same stretch counted in the interface thread's own processor time: what it did itself,
-    // apart from the time a loaded machine kept it waiting for a processor.
-    state.counters["interfaceBusyMs"] = longestBusy;
+    state.counters["interfaceHoldMs"] = static_cast<double>(longest.holdMs);
+    state.counters["interfaceBusyMs"] = longest.busyMs;
     state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
     state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
     state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");

@@ -4,15 +4,20 @@
 #include "domain/base/clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 
 // The large register the backup and export benchmarks share, and the process's memory figures.
 namespace large_register {
@@ -38,6 +43,60 @@ inline double processCpuSeconds()
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// Processor milliseconds of the calling thread so far.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The interface thread's longest stall while some work runs: the longest wait between two ticks of
+// a 10 ms timer on it, and the longest of its own processor time between two ticks: what it did
+// itself, apart from the time a loaded machine kept it waiting for a processor.
+class StallWatch final
+{
+public:
+    struct Stall
+    {
+        qint64 holdMs = 0;
+        double busyMs = 0;
+    };
+
+    StallWatch()
+    {
+        QObject::connect(&_tick, &QTimer::timeout, [this] { note(_since.restart()); });
+    }
+
+    void start()
+    {
+        _tick.start(10);
+        _since.start();
+        _busySince = threadCpuMs();
+    }
+
+    Stall stop()
+    {
+        note(_since.elapsed());
+        _tick.stop();
+        return std::exchange(_longest, Stall{});
+    }
+
+private:
+    void note(qint64 sinceTickMs)
+    {
+        const double busy = threadCpuMs();
+        _longest.holdMs = std::max(_longest.holdMs, sinceTickMs);
+        _longest.busyMs = std::max(_longest.busyMs, busy - _busySince);
+        _busySince = busy;
+    }
+
+    QTimer _tick;
+    QElapsedTimer _since;
+    double _busySince = 0;
+    Stall _longest;
+};
 
 // Kilobytes of one line of /proc/self/status ("VmRSS", "VmHWM").
 inline long statusKb(const std::string &key)

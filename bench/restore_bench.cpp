@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
@@ -29,40 +28,11 @@ namespace {
 using large_register::application;
 using large_register::processCpuSeconds;
 using large_register::resetPeakMemory;
+using large_register::StallWatch;
 using large_register::statusKb;
 
 constexpr int backedUpEvents = 200000;
 constexpr int laterEvents = 5000;
-
-// The interface thread's longest stall: the longest wait between two ticks of a 10 ms timer on it
-// while the work runs.
-class StallWatch final
-{
-public:
-    StallWatch()
-    {
-        QObject::connect(&_tick, &QTimer::timeout,
-                         [this] { _longest = std::max(_longest, _since.restart()); });
-    }
-
-    void start()
-    {
-        _tick.start(10);
-        _since.start();
-    }
-
-    qint64 stopMs()
-    {
-        _longest = std::max(_longest, _since.elapsed());
-        _tick.stop();
-        return std::exchange(_longest, 0);
-    }
-
-private:
-    QTimer _tick;
-    QElapsedTimer _since;
-    qint64 _longest = 0;
-};
 
 struct NoPause final : RestorePause
 {
@@ -117,8 +87,8 @@ void restoreOverALiveDatabase(benchmark::State &state)
     recordSales(db, backedUpEvents, laterEvents);
     double inspectMs = 0;
     long extraKb = 0;
-    qint64 inspectHoldMs = 0;
-    qint64 restoreHoldMs = 0;
+    StallWatch::Stall inspectStall;
+    StallWatch::Stall restoreStall;
     StallWatch watch;
     for (auto _ : state) {
         const long before = statusKb("VmRSS");
@@ -127,11 +97,11 @@ void restoreOverALiveDatabase(benchmark::State &state)
         inspecting.start();
         watch.start();
         const RestorePlan plan = QCoro::waitFor(restore.inspect(backup.file));
-        inspectHoldMs = watch.stopMs();
+        inspectStall = watch.stop();
         inspectMs = static_cast<double>(inspecting.nsecsElapsed()) / 1e6;
         watch.start();
         const RestoreReport report = QCoro::waitFor(restore.restore(plan));
-        restoreHoldMs = watch.stopMs();
+        restoreStall = watch.stop();
         extraKb = statusKb("VmHWM") - before;
         if (plan.newerEvents != laterEvents || !report.skipped.isEmpty()) {
             state.SkipWithError("the later sales did not all come back");
@@ -142,8 +112,10 @@ void restoreOverALiveDatabase(benchmark::State &state)
     state.counters["events"] = static_cast<double>(count.getColumn(0).getInt64());
     state.counters["inspect_ms"] = inspectMs;
     state.counters["extra_MB"] = static_cast<double>(extraKb) / 1024.0;
-    state.counters["inspectHoldMs"] = static_cast<double>(inspectHoldMs);
-    state.counters["restoreHoldMs"] = static_cast<double>(restoreHoldMs);
+    state.counters["inspectHoldMs"] = static_cast<double>(inspectStall.holdMs);
+    state.counters["inspectBusyMs"] = inspectStall.busyMs;
+    state.counters["restoreHoldMs"] = static_cast<double>(restoreStall.holdMs);
+    state.counters["restoreBusyMs"] = restoreStall.busyMs;
 }
 BENCHMARK(restoreOverALiveDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -171,7 +143,7 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
     UlidGenerator ids(clock, random);
     PinHasher hasher(random, 2);
     int replayed = 0;
-    qint64 holdMs = 0;
+    StallWatch::Stall stall;
     qint64 reports = 0;
     double snapshotMs = 0;
     double untilCheckMs = 0;
@@ -208,7 +180,7 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
                     cpuUntilCheck = processCpuSeconds() - cpuBefore;
                 }
             }));
-        holdMs = watch.stopMs();
+        stall = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         reconcileCpuSeconds = cpuUntilCheck;
         checkMs = static_cast<double>(copying.elapsed() - checkFromMs);
@@ -222,7 +194,8 @@ void reconcilingTheLaterSalesIntoTheBackup(benchmark::State &state)
         }
     }
     state.counters["replayed"] = replayed;
-    state.counters["interfaceHoldMs"] = static_cast<double>(holdMs);
+    state.counters["interfaceHoldMs"] = static_cast<double>(stall.holdMs);
+    state.counters["interfaceBusyMs"] = stall.busyMs;
     state.counters["progressReports"] = static_cast<double>(reports);
     state.counters["snapshotMs"] = snapshotMs;
     // The copy's integrity check and close after the reconcile, and the whole of it.

@@ -3,9 +3,10 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
-// The text of every statement the connection runs while it lives.
+// The text of every statement the connection runs while it lives, and the thread that ran it.
 class StatementLog final
 {
 public:
@@ -41,16 +42,35 @@ public:
         return found;
     }
 
-    void clear() { _statements.clear(); }
+    // The threads that ran the statements naming `text`, in order.
+    std::vector<std::thread::id> threadsRunning(const std::string &text) const
+    {
+        std::vector<std::thread::id> found;
+        for (std::size_t index = 0; index < _statements.size(); ++index) {
+            if (_statements[index].find(text) != std::string::npos) {
+                found.push_back(_threads[index]);
+            }
+        }
+        return found;
+    }
+
+    void clear()
+    {
+        _statements.clear();
+        _threads.clear();
+    }
 
 private:
     static int collect(unsigned, void *context, void *statement, void *)
     {
-        static_cast<StatementLog *>(context)->_statements.emplace_back(
-            sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        // Statements of one connection run one at a time, whichever thread runs them.
+        auto *log = static_cast<StatementLog *>(context);
+        log->_statements.emplace_back(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        log->_threads.push_back(std::this_thread::get_id());
         return 0;
     }
 
     sqlite3 *_handle;
     std::vector<std::string> _statements;
+    std::vector<std::thread::id> _threads;
 };

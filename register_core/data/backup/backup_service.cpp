@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_files.h"
+#include "data/database/connection_turn.h"
 #include "domain/base/clock.h"
 
 #include <QDateTime>
@@ -32,6 +33,33 @@ qint64 countBackupRows(SQLite::Database &connection, const char *table, const ch
 Json columnTextOrNull(const SQLite::Column &column)
 {
     return column.isNull() ? Json(nullptr) : Json(column.getString());
+}
+
+// Copies the database into the empty file `temporary` and describes what it copied.
+Json copyAndDescribe(SQLite::Database &connection, const QString &temporary, Timestamp now,
+                     BackupReason reason)
+{
+    connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
+    return BackupService::describe(connection, now, reason);
+}
+
+struct Described
+{
+    Json meta;
+    std::exception_ptr failure;
+};
+
+// On a worker, in one turn of the connection: no unit of the interface thread lands between the copy
+// and its description, nor half inside the copy.
+Described copyAndDescribeInTurn(SQLite::Database *connection, const QString &temporary, Timestamp now,
+                                BackupReason reason)
+{
+    try {
+        const ConnectionTurn turn(*connection);
+        return Described{copyAndDescribe(*connection, temporary, now, reason), nullptr};
+    } catch (...) {
+        return Described{Json(), std::current_exception()};
+    }
 }
 
 // Reserves the first free name of the backup: the empty ".part" file made here keeps a second
@@ -141,6 +169,16 @@ BackupService::BackupService(SQLite::Database &connection, QString folder, QByte
 
 QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString password)
 {
+    return createCopying(reason, std::move(password), CopyOn::thisThread);
+}
+
+QCoro::Task<BackupInfo> BackupService::createBeforeRestore()
+{
+    return createCopying(BackupReason::beforeRestore, {}, CopyOn::worker);
+}
+
+QCoro::Task<BackupInfo> BackupService::createCopying(BackupReason reason, QString password, CopyOn where)
+{
     if (!QDir().mkpath(_folder)) {
         throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(_folder));
     }
@@ -155,8 +193,18 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
     const QString temporary = temporaries.claim(QStringLiteral("respaldo"), now.micros());
     QString target;
     try {
-        _connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
-        const Json meta = describe(_connection, now, reason);
+        Json meta;
+        if (where == CopyOn::worker) {
+            SQLite::Database *shared = &connection;
+            const Described copied =
+                co_await QtConcurrent::run(copyAndDescribeInTurn, shared, temporary, now, reason);
+            if (copied.failure) {
+                std::rethrow_exception(copied.failure);
+            }
+            meta = copied.meta;
+        } else {
+            meta = copyAndDescribe(connection, temporary, now, reason);
+        }
         const QString base =
             QStringLiteral("lumaro-%1-%2")
                 .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));

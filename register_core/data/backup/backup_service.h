@@ -33,6 +33,10 @@ public:
     // encrypts it on a worker into "<name>.lbk.part", flushed to disk before it takes its name,
     // prunes and returns the new backup. The temporary copy never outlives the call.
     QCoro::Task<BackupInfo> create(BackupReason reason, QString password = {});
+    // The same, as a restore or a rebuild takes it before replacing the database. Its caller keeps
+    // the connection open and the register's other writers paused until it returns, so the copy runs
+    // on a worker too: a whole business's file takes seconds to copy.
+    QCoro::Task<BackupInfo> createBeforeRestore();
 
     // Newest first; files that are not readable backups are left out.
     std::vector<BackupInfo> list() const;
@@ -67,6 +71,9 @@ public:
     void setRetryWait(BackupCipher::RetryWait wait) { _wait = std::move(wait); }
 
 private:
+    enum class CopyOn { thisThread, worker };
+
+    QCoro::Task<BackupInfo> createCopying(BackupReason reason, QString password, CopyOn where);
     void pruneAmong(const std::vector<BackupInfo> &backups) const;
 
     SQLite::Database &_connection;

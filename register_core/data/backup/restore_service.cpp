@@ -6,6 +6,7 @@
 #include "data/backup/restore_live_state.h"
 #include "data/backup/restore_worker.h"
 #include "data/database/app_database.h"
+#include "data/database/connection_turn.h"
 #include "domain/base/clock.h"
 #include "domain/events/event.h"
 
@@ -19,6 +20,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <memory>
 #include <sqlite3.h>
 
 Q_DECLARE_LOGGING_CATEGORY(restoreLog)
@@ -100,11 +103,66 @@ void logSkipped(const Reconciled &reconciled)
 // How many times the live database may change under a reconcile before the restore gives up.
 constexpr int reconcilePasses = 4;
 
+struct CopyOutcome
+{
+    bool replaced = false;
+    std::exception_ptr failure;
+};
+
+// Replaces the live database with the reconciled copy and checks it, in one turn of the connection,
+// unless the register wrote to it since `taken`: then nothing is changed. `copied` turns true once the
+// live database was written. The copy and the snapshot are deleted once the live database holds it.
+bool copyIntoLive(SQLite::Database &live, const QString &copyPath, const QString &snapshotPath,
+                  const RestoreWorker::LiveMark &taken, const BackupRestore::FinalCheck &finalCheck,
+                  std::atomic<bool> &copied)
+{
+    {
+        const ConnectionTurn turn(live);
+        // The last look at the live database and the copy are one unit: what the copy replaces is
+        // exactly what was reconciled.
+        if (RestoreWorker::LiveMark::of(live) != taken) {
+            return false;
+        }
+        BackupFiles::copyWholeInto(live, copyPath, QStringLiteral("No se pudo copiar el respaldo a la base"));
+        copied = true;
+        try {
+            live.exec("PRAGMA journal_mode = WAL;");
+            finalCheck(live);
+        } catch (const std::exception &error) {
+            const QString problem = dynamic_cast<const UserError *>(&error) != nullptr
+                                        ? dynamic_cast<const UserError &>(error).userMessage()
+                                        : QString::fromUtf8(error.what());
+            throw DatabaseChangedError(
+                QStringLiteral("El respaldo ya se copió a la caja, pero la revisión final falló: %1 El "
+                               "respaldo hecho justo antes guarda el estado anterior.")
+                    .arg(problem));
+        }
+    }
+    BackupFiles::deleteWithCompanions(copyPath);
+    BackupFiles::deleteWithCompanions(snapshotPath);
+    return true;
+}
+
+CopyOutcome copyIntoLiveCaught(SQLite::Database *live, const QString &copyPath, const QString &snapshotPath,
+                               const RestoreWorker::LiveMark &taken,
+                               const BackupRestore::FinalCheck &finalCheck,
+                               const std::shared_ptr<std::atomic<bool>> &copied)
+{
+    try {
+        return CopyOutcome{copyIntoLive(*live, copyPath, snapshotPath, taken, finalCheck, *copied), nullptr};
+    } catch (...) {
+        return CopyOutcome{false, std::current_exception()};
+    }
+}
+
 // Reconciles the plan's copy on a worker from a snapshot of the live database, while the register
-// stays drawn. What the register records meanwhile is brought in by another pass over the same
-// copy from a new snapshot, which adds only what is new.
-QCoro::Task<Reconciled> reconcileUntilSettled(BackupService &backups, RestorePlan plan, const Clock &clock,
-                                              ReplayTools tools, RestoreProgressCallback onProgress)
+// stays drawn, then copies it over the live database on a worker too. What the register records
+// meanwhile is brought in by another pass over the same copy from a new snapshot, which adds only
+// what is new. `copied` as in copyIntoLive.
+QCoro::Task<Reconciled> reconcileAndCopy(BackupService &backups, RestorePlan plan, const Clock &clock,
+                                         ReplayTools tools, BackupRestore::FinalCheck finalCheck,
+                                         RestoreProgressCallback onProgress,
+                                         std::shared_ptr<std::atomic<bool>> copied)
 {
     SQLite::Database &live = backups.connection();
     const BackupFiles::Temporaries &temporaries = backups.temporaries();
@@ -120,9 +178,20 @@ QCoro::Task<Reconciled> reconcileUntilSettled(BackupService &backups, RestorePla
             Reconciled reconciled = co_await std::move(reconciling);
             skipped << reconciled.replay.skipped;
             if (RestoreWorker::LiveMark::of(live) == taken) {
-                temporaries.release(snapshot);
-                reconciled.replay.skipped = skipped;
-                co_return reconciled;
+                if (onProgress) {
+                    onProgress(RestoreProgress{RestorePhase::copying});
+                }
+                QFuture<CopyOutcome> replacing = QtConcurrent::run(copyIntoLiveCaught, &live, plan.tempPath,
+                                                                   snapshot, taken, finalCheck, copied);
+                const CopyOutcome outcome = co_await replacing;
+                if (outcome.failure) {
+                    std::rethrow_exception(outcome.failure);
+                }
+                if (outcome.replaced) {
+                    temporaries.release(snapshot);
+                    reconciled.replay.skipped = skipped;
+                    co_return reconciled;
+                }
             }
             if (pass == reconcilePasses) {
                 throw UserError(QStringLiteral("La caja siguió registrando operaciones mientras se preparaba "
@@ -207,40 +276,26 @@ QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan, RestoreProgr
             onProgress(RestoreProgress{phase});
         }
     };
-    bool copied = false;
+    // Set on the worker that copies: a failure after it left the live database changed.
+    const auto copied = std::make_shared<std::atomic<bool>>(false);
     try {
         if (LiveState::read(backups.connection()).openShifts > 0) {
             throw BackupException(BackupFailure::openShift, BackupMessages::openShiftBeforeRestore());
         }
         tell(RestorePhase::savingBackup);
-        co_await backups.create(BackupReason::beforeRestore);
-        QCoro::Task<Reconciled> reconciling = reconcileUntilSettled(backups, plan, clock, tools, onProgress);
+        co_await backups.createBeforeRestore();
+        // The copies of a whole business's file and the final check take seconds: they run on
+        // workers while this thread only waits. The register's other writers are paused.
+        QCoro::Task<Reconciled> reconciling =
+            reconcileAndCopy(backups, plan, clock, tools, finalCheck, onProgress, copied);
         const Reconciled reconciled = co_await std::move(reconciling);
         logSkipped(reconciled);
-        // Nothing waits between the last look at the live database and the copy: what the copy
-        // replaces is exactly what was reconciled.
-        tell(RestorePhase::copying);
-        BackupFiles::copyWholeInto(backups.connection(), plan.tempPath,
-                                   QStringLiteral("No se pudo copiar el respaldo a la base"));
-        copied = true;
-        try {
-            backups.connection().exec("PRAGMA journal_mode = WAL;");
-            finalCheck(backups.connection());
-        } catch (const std::exception &error) {
-            const QString problem = dynamic_cast<const UserError *>(&error) != nullptr
-                                        ? dynamic_cast<const UserError &>(error).userMessage()
-                                        : QString::fromUtf8(error.what());
-            throw DatabaseChangedError(
-                QStringLiteral("El respaldo ya se copió a la caja, pero la revisión final falló: %1 El "
-                               "respaldo hecho justo antes guarda el estado anterior.")
-                    .arg(problem));
-        }
         backups.temporaries().release(plan.tempPath);
         co_return RestoreReport{plan.info.createdAt, reconciled.receiptCounters, false,
                                 reconciled.replay.skipped};
     } catch (...) {
         backups.temporaries().release(plan.tempPath);
-        if (!copied) {
+        if (!copied->load()) {
             pause.resume();
         }
         throw;

@@ -25,7 +25,7 @@ class Database;
 class BackupRestore final
 {
 public:
-    // The check of the working database once the copy reached it; throws what it finds.
+    // The check of the working database once the copy reached it, on a worker; throws what it finds.
     using FinalCheck = std::function<void(SQLite::Database &connection)>;
 
     // `finalCheck` empty: SQLite's integrity check.
@@ -38,9 +38,10 @@ public:
     void discard(const RestorePlan &plan);
     // Always consumes the plan: its temporary file and companions are deleted. A failure after the
     // copy reached the working database is a DatabaseChangedError, and the other writers stay
-    // paused: they would work over a file that no longer matches the register. The live log is
-    // walked and the copy reconciled on a worker; what the register records meanwhile is carried
-    // too. `onProgress` hears each step on this thread.
+    // paused: they would work over a file that no longer matches the register. The safety backup,
+    // the walk of the live log, the reconcile, the copy over the live database and its check run on
+    // workers; what the register records meanwhile is carried too. `onProgress` hears each step on
+    // this thread.
     QCoro::Task<RestoreReport> restore(RestorePlan plan, RestoreProgressCallback onProgress = {});
 
     // Cashiers and business settings come back by replaying their events.

@@ -7,6 +7,7 @@
 #include "data/cashiers/cashier_schema.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
+#include "data/database/connection_turn.h"
 #include "data/database/summary_catch_up.h"
 #include "data/departments/department_catalog.h"
 #include "data/events/event_store_sqlite.h"
@@ -802,6 +803,7 @@ namespace {
 // working database was changed when it fails.
 void copyIntoWorking(SQLite::Database &working, const QString &rebuilt, std::atomic<bool> &copied)
 {
+    const ConnectionTurn turn(working);
     BackupFiles::copyWholeInto(working, rebuilt, QStringLiteral("No se pudo copiar lo recuperado a la base"));
     copied = true;
     try {
@@ -846,7 +848,7 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
         temporary = BackupFiles::tempIn(backups.folder(), QStringLiteral("nube"), clock.now().micros());
         CloudRecoveryReport result = co_await recovery.rebuildInto(temporary, onProgress, &working, stop);
         report(onProgress, CloudRecoveryMessages::savingBackup(), 0, 0);
-        co_await backups.create(BackupReason::beforeRestore);
+        co_await backups.createBeforeRestore();
         // The copy of a whole business's file, its check and the removal of the rebuilt file take
         // seconds: they run on a worker while this thread only waits. The register's writers are paused, so
         // nothing else uses the connection meanwhile.

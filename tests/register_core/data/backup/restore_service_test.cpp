@@ -4,6 +4,7 @@
 #include "restore_fixture.h"
 #include "support/local_zone.h"
 #include "support/sale_payloads.h"
+#include "support/statement_log.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
@@ -11,7 +12,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -426,6 +429,29 @@ TEST(BackupRestore, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersP
     EXPECT_EQ(scene.pause.paused, 1);
     EXPECT_EQ(scene.pause.resumed, 0);
     EXPECT_EQ(scene.leftovers(), QStringList());
+}
+
+// On a whole business's file each of these takes seconds: the safety backup, the copy of the
+// reconciled backup over the working database and its check run on workers while the interface only
+// waits, and the working database holds the backup with what came after it.
+TEST(BackupRestore, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
+{
+    RestoreScene scene;
+    const BackupInfo backup = scene.backupNow();
+    scene.recordLater();
+    const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+    StatementLog log(scene.shop.live.db());
+
+    waitForTask(scene.restore.restore(plan));
+
+    for (const char *work : {"VACUUM INTO", "journal_mode", "integrity_check"}) {
+        SCOPED_TRACE(work);
+        const std::vector<std::thread::id> threads = log.threadsRunning(work);
+        ASSERT_FALSE(threads.empty());
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+    }
+    EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events"), 15);
+    EXPECT_EQ(scene.pause.resumed, 0);
 }
 
 // The live log is walked on a worker while the register stays drawn: a sale the register records

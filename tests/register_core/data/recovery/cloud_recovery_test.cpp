@@ -9,6 +9,7 @@
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"
+#include "support/statement_log.h"
 #include "support/test_events.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -346,23 +346,8 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAf
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
 }
 
-namespace {
-
-// The threads the working connection ran its integrity check on.
-struct CheckThreads
-{
-    static int seen(unsigned /*type*/, void *context, void * /*statement*/, void *sql)
-    {
-        if (std::string(static_cast<const char *>(sql)).find("integrity_check") != std::string::npos) {
-            static_cast<CheckThreads *>(context)->threads.push_back(QThread::currentThreadId());
-        }
-        return 0;
-    }
-    std::vector<Qt::HANDLE> threads;
-};
-
-} // namespace
-
+// The safety backup, the copy of a whole business's file over the working database and its check
+// take seconds: they run on workers while the interface only waits.
 TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
 {
     BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
@@ -370,8 +355,7 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThre
     PauseCounter pause;
     const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
     _live.db().exec("UPDATE events SET sent = 1");
-    CheckThreads checks;
-    sqlite3_trace_v2(_live.db().getHandle(), SQLITE_TRACE_STMT, &CheckThreads::seen, &checks);
+    StatementLog log(_live.db());
 
     waitForTask(recoverFromCloud(
         backups,
@@ -379,11 +363,13 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThre
                       _live.identity, QStringLiteral("token"),
                       ReplayTools{_after.clock, _after.ids, _hasher}),
         pause, _live.clock, {}));
-    sqlite3_trace_v2(_live.db().getHandle(), 0, nullptr, nullptr);
 
-    ASSERT_EQ(checks.threads.size(), 1u);
-    EXPECT_NE(checks.threads.front(), QThread::currentThreadId())
-        << "the copy and its check run on a worker, while the interface only waits";
+    for (const char *work : {"VACUUM INTO", "journal_mode", "integrity_check"}) {
+        SCOPED_TRACE(work);
+        const std::vector<std::thread::id> threads = log.threadsRunning(work);
+        ASSERT_FALSE(threads.empty());
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+    }
     EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM events"), 1) << "the working database holds the rebuild";
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+struct sqlite3_mutex;
+
+namespace SQLite {
+class Database;
+}
+
+// Takes the interface thread's connection for a worker: from a moment the interface thread is
+// between two of its units of work (no transaction open, no statement half read) until this is
+// destroyed. Statements the interface thread runs meanwhile wait for it; what this thread runs in
+// between is one unit nothing else interleaves with.
+class ConnectionTurn final
+{
+public:
+    explicit ConnectionTurn(SQLite::Database &connection);
+    ~ConnectionTurn();
+    ConnectionTurn(const ConnectionTurn &) = delete;
+    ConnectionTurn &operator=(const ConnectionTurn &) = delete;
+
+private:
+    sqlite3_mutex *_mutex;
+};
