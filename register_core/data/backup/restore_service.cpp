@@ -79,18 +79,31 @@ QCoro::Task<QString> decryptToTemp(QString file, QString folder, BackupFiles::Te
     co_return temporary;
 }
 
-// The live events the backup decrypted at `path` lacks; the live ids are read a statement step at a
-// time.
-qint64 eventsMissingFrom(const QString &path, const LiveState &live)
+struct Counted
 {
-    SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
-    HashedIds inBackup(copy, "events");
     qint64 missing = 0;
-    std::optional<SQLite::Statement> ids = live.rowsOf("events", "id");
-    while (ids && ids->executeStep()) {
-        missing += inBackup.contains(ids->getColumn(0).getString()) ? 0 : 1;
+    std::exception_ptr failure;
+};
+
+// The live events the backup decrypted at `path` lacks, on a worker: the backup's ids held as hashes,
+// the live ids read a statement step at a time through the register's connection, in one turn of it.
+Counted eventsMissingFrom(const QString &path, SQLite::Database *live)
+{
+    try {
+        SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        HashedIds inBackup(copy, "events");
+        const ConnectionTurn turn(*live);
+        Counted counted;
+        if (BackupFiles::hasTable(*live, "events")) {
+            SQLite::Statement ids(*live, "SELECT id FROM events");
+            while (ids.executeStep()) {
+                counted.missing += inBackup.contains(ids.getColumn(0).getString()) ? 0 : 1;
+            }
+        }
+        return counted;
+    } catch (...) {
+        return Counted{0, std::current_exception()};
     }
-    return missing;
 }
 
 void logSkipped(const Reconciled &reconciled)
@@ -242,12 +255,13 @@ QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
             co_await decryptToTemp(file, _backups.folder(), _backups.temporaries(), _backups.deviceKey(),
                                    password, _clock.now().micros());
         RestorePlan plan{*info, temporary};
-        try {
-            plan.newerEvents = eventsMissingFrom(temporary, live);
-        } catch (...) {
+        QFuture<Counted> counting = QtConcurrent::run(eventsMissingFrom, temporary, &_backups.connection());
+        const Counted counted = co_await counting;
+        if (counted.failure) {
             _backups.temporaries().release(temporary);
-            throw;
+            std::rethrow_exception(counted.failure);
         }
+        plan.newerEvents = counted.missing;
         plan.hasOpenShift = live.openShifts > 0;
         const std::optional<QString> here = live.registerId();
         plan.sameRegister = !info->registerId || !here || *info->registerId == *here;

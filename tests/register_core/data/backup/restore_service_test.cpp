@@ -431,20 +431,22 @@ TEST(BackupRestore, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersP
     EXPECT_EQ(scene.leftovers(), QStringList());
 }
 
-// On a whole business's file each of these takes seconds: the safety backup, the copy of the
-// reconciled backup over the working database and its check run on workers while the interface only
-// waits, and the working database holds the backup with what came after it.
+// On a whole business's file each of these takes seconds: the inspection's walk of the live log,
+// the safety backup, the copy of the reconciled backup over the working database and its check run
+// on workers while the interface only waits, and the working database holds the backup with what
+// came after it.
 TEST(BackupRestore, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
 {
     RestoreScene scene;
     const BackupInfo backup = scene.backupNow();
     scene.recordLater();
-    const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
     StatementLog log(scene.shop.live.db());
 
+    const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+    EXPECT_EQ(plan.newerEvents, 5);
     waitForTask(scene.restore.restore(plan));
 
-    for (const char *work : {"VACUUM INTO", "journal_mode", "integrity_check"}) {
+    for (const char *work : {"SELECT id FROM", "VACUUM INTO", "journal_mode", "integrity_check"}) {
         SCOPED_TRACE(work);
         const std::vector<std::thread::id> threads = log.threadsRunning(work);
         ASSERT_FALSE(threads.empty());
