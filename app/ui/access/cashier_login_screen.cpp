@@ -6,9 +6,12 @@
 #include "ui/access/new_pin_dialog.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_focus_keep.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -268,10 +271,17 @@ void CashierLoginScreen::tickClock()
 void CashierLoginScreen::refresh()
 {
     auto *card = static_cast<QVBoxLayout *>(_card->layout());
+    // The card is made anew: where the keyboard was on this screen, it is placed again after.
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysHere = focus == nullptr || isAncestorOf(focus);
+    const bool inCard = focus != nullptr && _card->isAncestorOf(focus);
+    const QString focusKey = inCard ? focus->objectName() : QString();
+    const bool ringed = inCard && LFocusRing::isShownOn(focus);
     // The old card leaves the tree now and is deleted later: showing its line would make it a window.
     _pullLabel = nullptr;
     clearLayout(card);
-    if (_logic->inputs().candidates().empty()) {
+    _waiting = _logic->inputs().candidates().empty();
+    if (_waiting) {
         buildEmptyCard(card);
     } else if (_logic->stage() == LoginStage::people) {
         buildPeopleCard(card);
@@ -281,6 +291,47 @@ void CashierLoginScreen::refresh()
         buildPinCard(card);
     }
     card->addStretch();
+    if (keysHere) {
+        placeKeyboard(focusKey, ringed);
+    }
+}
+
+void CashierLoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == _frame) {
+        placeKeyboard({}, false);
+    }
+}
+
+// The waiting card has nothing to type into: its sync button holds the keyboard, ringed, so the
+// screen shows what Enter does. Every other card takes its keys through the frame, never through a
+// key of the pad that Enter would press. A control of the old card chosen by Tab keeps the keyboard
+// in its namesake.
+void CashierLoginScreen::placeKeyboard(const QString &key, bool ringed)
+{
+    if (!isVisible()) {
+        return;
+    }
+    const auto canTake = [](const QWidget *control) {
+        return control != nullptr && control->isEnabled() && control->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget *target = nullptr;
+    Qt::FocusReason reason = ringed ? Qt::TabFocusReason : Qt::MouseFocusReason;
+    if (!key.isEmpty()) {
+        target = _card->findChild<QWidget *>(key);
+    }
+    if (!canTake(target) && _waiting) {
+        target = _card->findChild<QWidget *>(QStringLiteral("login-sincronizar"));
+        reason = Qt::OtherFocusReason;
+    }
+    if (!canTake(target)) {
+        _frame->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    lShowPendingUpTo(target, this);
+    target->setFocus(reason);
 }
 
 void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)

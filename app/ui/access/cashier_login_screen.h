@@ -26,9 +26,13 @@ public:
 
     CashierLoginLogic &logic() { return *_logic; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool handleKey(QKeyEvent *event);
     void refresh();
+    void placeKeyboard(const QString &key, bool ringed);
     void refreshSide();
     void buildEmptyCard(QVBoxLayout *card);
     void showPullLine();
@@ -54,6 +58,8 @@ private:
     LTextLabel *_dateLabel = nullptr;
     // The waiting card's line of the pull under way; gone with the card.
     QPointer<LTextLabel> _pullLabel;
+    // Nobody is here yet: the card waits for the people to arrive.
+    bool _waiting = false;
     std::unique_ptr<LTimerHandle> _flashTimer;
     std::unique_ptr<LTimerHandle> _pollTimer;
     std::unique_ptr<LTimerHandle> _clockTimer;

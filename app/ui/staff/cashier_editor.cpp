@@ -104,8 +104,12 @@ QWidget *CashierEditor::build(QWidget *context)
                         .obscured = true});
 
     _failure = staffErrorBox(context);
-    QList<QWidget *> body{names,   pin, buildRole(context), buildPermissions(context), buildLocale(context),
-                          _failure};
+    QList<QWidget *> body{names,
+                          pin,
+                          buildRole(context),
+                          buildPermissions(context),
+                          buildLocale(context),
+                          staffErrorBlock(_failure)};
     if (_request.person && !isOwner()) {
         const bool active = _request.person->active;
         body.append(new LSecondaryButton({.key = QStringLiteral("staff-deactivate"),
@@ -309,6 +313,27 @@ QCoro::Task<> CashierEditor::store()
 }
 
 void CashierEditor::toggleActive()
+{
+    if (_request.person->active) {
+        runDetached(deactivateOnceAsked(), QStringLiteral("staff-deactivate"));
+        return;
+    }
+    applyActiveChange();
+}
+
+// Asked as on the person's tile; a refusal leaves the form as it was, with what was typed in it.
+QCoro::Task<> CashierEditor::deactivateOnceAsked()
+{
+    QPointer<CashierEditor> alive{this};
+    LConfirmSpec question = staffDeactivateQuestion(*_request.person, _texts);
+    QCoro::Task<bool> asking = showLConfirmAsync(_dialog, std::move(question));
+    const bool confirmed = co_await std::move(asking);
+    if (confirmed && alive && _route && !_route->isClosed()) {
+        applyActiveChange();
+    }
+}
+
+void CashierEditor::applyActiveChange()
 {
     const Cashier &person = *_request.person;
     try {

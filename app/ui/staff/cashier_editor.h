@@ -49,6 +49,8 @@ private:
     void save();
     QCoro::Task<> store();
     void toggleActive();
+    QCoro::Task<> deactivateOnceAsked();
+    void applyActiveChange();
     void showFailure(const std::optional<QString> &message);
     void finish(const Cashier &stored);
 

@@ -23,6 +23,7 @@
 #include "ui/staff/cashier_editor.h"
 #include "ui/staff/staff_pin_dialog.h"
 #include "ui/staff/staff_tile.h"
+#include "ui/staff/staff_widgets.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -270,16 +271,7 @@ QCoro::Task<> StaffScreen::toggleActive(Cashier person)
         co_return;
     }
     if (person.active) {
-        LConfirmSpec question{
-            .title = _texts.pick("¿Dar de baja a ", "Deactivate ") + person.name + QStringLiteral("?"),
-            .message = _texts.pick("Ya no podrá entrar a la caja. Sus ventas de antes se quedan "
-                                   "con su nombre.",
-                                   "They can no longer sign in. Their past sales keep their name."),
-            .confirmLabel = _texts.pick("Dar de baja", "Deactivate"),
-            .cancelLabel = _texts.pick("Cancelar", "Cancel"),
-            .confirmKey = QStringLiteral("staff-deactivate-confirm"),
-            .icon = LIcons::warning(),
-            .tone = LTone::red};
+        LConfirmSpec question = staffDeactivateQuestion(person, _texts);
         QCoro::Task<bool> asking = showLConfirmAsync(this, std::move(question));
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !alive) {

@@ -4,6 +4,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/staff/staff_logic.h"
@@ -28,6 +29,9 @@ StaffTile::StaffTile(const Cashier &person, const std::optional<QString> &ownerN
     setObjectName(QStringLiteral("staff-tile-") + person.id);
     setDisablesWithoutAction(false);
     setAction(std::move(actions.onOpen));
+    // The person's form opens from the keyboard as from a tap: Tab stops on the tile, Enter opens it.
+    setFocusPolicy(hasAction() ? Qt::StrongFocus : Qt::NoFocus);
+    LFocusRing::setRadius(this, 12);
     _layout->setContentsMargins(14, 12, 14, 12);
     _layout->setHorizontalSpacing(12);
     _layout->setVerticalSpacing(10);

@@ -1,11 +1,13 @@
 #include "ui/staff/staff_widgets.h"
 
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/staff/staff_logic.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 LTextLabel *staffErrorBox(QWidget *parent)
 {
@@ -20,6 +22,28 @@ LTextLabel *staffErrorBox(QWidget *parent)
     box->setContentsMargins(10, 8, 10, 8);
     box->hide();
     return box;
+}
+
+QWidget *staffErrorBlock(LTextLabel *box)
+{
+    auto *holder = new QWidget(box->parentWidget());
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    return holder;
+}
+
+LConfirmSpec staffDeactivateQuestion(const Cashier &person, const StaffTexts &texts)
+{
+    return {.title = texts.pick("¿Dar de baja a ", "Deactivate ") + person.name + QStringLiteral("?"),
+            .message =
+                texts.pick("Ya no podrá entrar a la caja. Sus ventas de antes se quedan con su nombre.",
+                           "They can no longer sign in. Their past sales keep their name."),
+            .confirmLabel = texts.pick("Dar de baja", "Deactivate"),
+            .cancelLabel = texts.pick("Cancelar", "Cancel"),
+            .confirmKey = QStringLiteral("staff-deactivate-confirm"),
+            .icon = LIcons::warning(),
+            .tone = LTone::red};
 }
 
 StaffAvatar::StaffAvatar(const Cashier &person, QWidget *parent)

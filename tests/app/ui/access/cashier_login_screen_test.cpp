@@ -3,6 +3,7 @@
 #include "access_fixture.h"
 #include "support/window_reach.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -24,6 +25,12 @@ QCoro::Task<PinLookup> lookUpLater(HeldCheck *held)
 {
     co_await qCoro(held, &HeldCheck::release);
     co_return PinLookup{};
+}
+
+QCoro::Task<> syncUntilReleased(HeldCheck *held, int *syncs)
+{
+    ++*syncs;
+    co_await qCoro(held, &HeldCheck::release);
 }
 
 class LoginScreen : public AccessTest
@@ -358,6 +365,54 @@ TEST_F(LoginScreen, letsTheFirstPersonBeCreatedWhenNobodyIsHere)
     ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
     EXPECT_EQ(_signedIn.front().role, CashierRole::owner) << "the first person of an empty store owns it";
     EXPECT_EQ(_signedIn.front().name, QStringLiteral("Rosa Pérez"));
+}
+
+// A register enrolled again waits for its people. Its card shows where the keyboard is: on "Sincronizar
+// ahora", ringed, so Enter syncs; the keyboard is back on the button once the sync ends. When the
+// people arrive the keys go to the PIN again, not to a key of the pad that Enter would press.
+TEST_F(LoginScreen, theWaitingCardShowsWhereTheKeyboardIsUntilThePeopleArrive)
+{
+    LFocusRing ring;
+    HeldCheck held;
+    int syncs = 0;
+    QWidget *window = openWindow({1280, 800});
+    CashierLoginInputs inputs = inputsForStore();
+    inputs.onSync = [&held, &syncs] { return syncUntilReleased(&held, &syncs); };
+    _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
+    (new QVBoxLayout(window))->addWidget(_screen);
+    settle();
+    const auto focusKey = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+    };
+    ASSERT_EQ(focusKey(), QStringLiteral("login-sincronizar"));
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+    picture(QStringLiteral("login-vacio-foco-1280"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(syncs, 1) << "Enter on the ringed button syncs";
+    EXPECT_TRUE(_screen->logic().isSyncing());
+    emit held.release();
+    ASSERT_TRUE(eventually([&] { return !_screen->logic().isSyncing(); }));
+    settle();
+    ASSERT_EQ(focusKey(), QStringLiteral("login-sincronizar")) << "back on the button after the sync";
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+
+    make("Ana", "1234");
+    for (std::size_t timer = 0; timer < _timers.started(); ++timer) {
+        if (_timers.duration(timer) == std::chrono::seconds(3) && _timers.isRunning(timer)) {
+            _timers.fire(timer);
+        }
+    }
+    settle();
+    ASSERT_EQ(stage(), LoginStage::pin);
+    EXPECT_EQ(focusKey(), QStringLiteral("login")) << "the keys go to the PIN";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dots(), 3) << "Enter with three digits presses no key of the pad";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
 }
 
 namespace {

@@ -173,6 +173,7 @@ TEST_F(Editor, saysTheOwnerRuleWhenThePersonBecameTheOwnerMeanwhile)
     swap.exec();
 
     click("staff-deactivate");
+    click("staff-deactivate-confirm");
     EXPECT_EQ(shownError(), QStringLiteral("Al dueño no se le quitan permisos ni se le da de baja."));
     EXPECT_TRUE(isOpen());
     EXPECT_TRUE(store().findById(ana.id)->active);
@@ -189,4 +190,56 @@ TEST_F(Editor, reactivatesAtOnceAndClosesWithThePersonAsStored)
     const std::optional<Cashier> saved = answer();
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->active);
+}
+
+// "Dar de baja" inside the form asks first, as on the person's tile: the question opens on its safe
+// answer, so an Enter pressed without reading keeps the person in, and the form comes back with what
+// was typed in it.
+TEST_F(Editor, deactivatingAsksFirstOnTheSafeAnswerAndKeepsWhatWasTyped)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    openEditor(store().findById(ana.id));
+    retype("staff-name", QStringLiteral("Ana María"));
+    QWidget *deactivate = find(QStringLiteral("staff-deactivate"));
+    ASSERT_NE(deactivate, nullptr);
+    deactivate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(deactivate, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(find(QStringLiteral("staff-deactivate-confirm"))) << "nobody is let go without a question";
+    EXPECT_TRUE(store().findById(ana.id)->active);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus->objectName(), QStringLiteral("staff-deactivate-confirm"))
+        << "it opens on the safe answer";
+    QTest::keyClick(focus, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(store().findById(ana.id)->active);
+    ASSERT_TRUE(isOpen());
+    EXPECT_EQ(field("staff-name")->text(), QStringLiteral("Ana María"));
+
+    click("staff-deactivate");
+    click("staff-deactivate-confirm");
+    const std::optional<Cashier> saved = answer();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->active);
+    EXPECT_FALSE(store().findById(ana.id)->active);
+}
+
+// The error line stands only while there is an error: no empty red band under the form, also once
+// the form lays itself out again for another role.
+TEST_F(Editor, theErrorLineShowsOnlyWithAnError)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    openEditor(store().findById(ana.id));
+    const auto errorShown = [this] {
+        auto *box = find<LTextLabel>(QStringLiteral("staff-error"));
+        return box != nullptr && box->isVisible();
+    };
+    EXPECT_FALSE(errorShown());
+    click("staff-role-admin");
+    EXPECT_FALSE(errorShown());
+    click("staff-role-cashier");
+    EXPECT_FALSE(errorShown());
 }

@@ -5,6 +5,7 @@
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/staff/staff_tile.h"
 
@@ -212,4 +213,34 @@ TEST_F(Staff, placesTheTileButtonsBelowTheTextsOnANarrowScreen)
     for (StaffTile *tile : _window->findChildren<StaffTile *>()) {
         EXPECT_TRUE(tile->buttonsBeside());
     }
+}
+
+// A person is opened from the keyboard as by a tap: Tab reaches each tile, ringed, and Enter opens
+// that person's form.
+TEST_F(Staff, tabReachesEachPersonAndEnterOpensTheirForm)
+{
+    LFocusRing ring;
+    const Cashier owner = make("Dueña", "1111");
+    const Cashier dani = make("Dani", "4444");
+    openScreen(owner);
+    QWidget *back = find(QStringLiteral("screen-back"));
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    const QString tile = QStringLiteral("staff-tile-") + dani.id;
+    const auto focusKey = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+    };
+    QStringList walked;
+    for (int step = 0; step < 40 && focusKey() != tile && QApplication::focusWidget() != nullptr; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        walked << focusKey();
+    }
+    ASSERT_EQ(focusKey(), tile) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(find(QStringLiteral("staff-editor")));
+    EXPECT_EQ(field("staff-name")->text(), QStringLiteral("Dani"));
 }
