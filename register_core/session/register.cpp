@@ -222,8 +222,8 @@ Event Register::record(EventType type, Json payload, const EventProjection &proj
 
 void Register::applyServerProgress(const Json &registerProgress)
 {
-    // A page that said nothing of this register (null) still ends a wait on the server's word:
-    // numbers drawn past a restore's margin then stay as they are.
+    // A whole pull that said nothing of this register (null) is the server's word that it holds
+    // none of it: numbers drawn past a restore's margin then stay as they are.
     if (!registerProgress.is_object()) {
         SequenceMargin::settle(database().connection(), _identity.registerId, std::nullopt);
         return;

@@ -12,6 +12,6 @@ class QWidget;
 
 // Shows the payment panel over `context`, in place of the cart, and answers the payment the cashier
 // took: its tenders, the change and whether to print; none when they went back or asked to choose
-// the customer (`onPickCustomer` is told, then the panel closes).
+// the customer (`onPickCustomer` is told with the tenders taken, then the panel closes).
 QCoro::Task<std::optional<CheckoutPayment>> askPayment(QWidget *context, PaymentPanelInputs panel,
                                                        const CurrencyCatalog &currencies);

@@ -595,7 +595,7 @@ QWidget *PaymentPanel::buildCreditNotice()
         auto *pick = new SBtn({.key = QStringLiteral("cobro-elegir-cliente"),
                                .label = QStringLiteral("Elegir cliente"),
                                .icon = PaymentIcons::person(),
-                               .onPressed = _logic->inputs().onPickCustomer});
+                               .onPressed = [this] { _logic->pickCustomer(); }});
         _pickCustomer = pick;
         column->addWidget(pick, 0, Qt::AlignLeft);
     }

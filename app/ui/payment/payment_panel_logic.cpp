@@ -51,6 +51,8 @@ PaymentPanelLogic::PaymentPanelLogic(PaymentPanelInputs inputs, QObject *parent)
     : QObject(parent)
     , _inputs(std::move(inputs))
     , _context(this)
+    , _tenders(_inputs.taken.tenders)
+    , _charged(_inputs.taken.charged)
 {
     _method = isAvailable(_inputs.initialMethod) ? _inputs.initialMethod : cashKey;
 }
@@ -351,6 +353,7 @@ QCoro::Task<bool> PaymentPanelLogic::chargeCard(qint64 amount)
     _busy = false;
     if (result.payment) {
         _tenders.push_back(*result.payment);
+        _charged.push_back(*result.payment);
         clearCapture();
     } else {
         _error = result.error.value_or(QString());
@@ -378,6 +381,10 @@ void PaymentPanelLogic::removePayment(int index)
     }
     const Payment removed = _tenders[static_cast<std::size_t>(index)];
     _tenders.erase(_tenders.begin() + index);
+    if (const auto charged = std::find(_charged.begin(), _charged.end(), removed);
+        charged != _charged.end()) {
+        _charged.erase(charged);
+    }
     if (_inputs.options.cardTenderRemoved && removed.method == cardKey) {
         _inputs.options.cardTenderRemoved(removed);
     }
@@ -516,8 +523,21 @@ QCoro::Task<> PaymentPanelLogic::finishAsync(std::optional<bool> print)
 
 void PaymentPanelLogic::back()
 {
+    // The terminal cannot give an approved charge back: leaving would take the money off the sale.
+    if (!_charged.empty()) {
+        setError(QStringLiteral("Ya se cobró con tarjeta en la terminal: termina la venta o quita ese pago "
+                                "antes de volver al carrito."));
+        return;
+    }
     if (_inputs.onBack) {
         _inputs.onBack();
+    }
+}
+
+void PaymentPanelLogic::pickCustomer()
+{
+    if (_inputs.onPickCustomer) {
+        _inputs.onPickCustomer(TakenTenders{_tenders, _charged});
     }
 }
 

@@ -84,7 +84,10 @@ public:
     void pressKeypad(const QString &key);
     void finish(std::optional<bool> print = std::nullopt);
     void finishWithoutPrinting() { finish(false); }
+    // Refused while a card the terminal charged is among the tenders: that money is already taken.
     void back();
+    // "Elegir cliente": the customer choice, told of the tenders taken so far.
+    void pickCustomer();
     // A key press from anywhere on the screen; true when the panel used it.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -103,6 +106,8 @@ private:
     PrintQuestion _printQuestion;
     QPointer<QObject> _context;
     std::vector<Payment> _tenders;
+    // The tenders the card terminal charged, still among `_tenders`.
+    std::vector<Payment> _charged;
     QString _method;
     std::optional<ForeignTender> _foreign;
     QString _amountText;

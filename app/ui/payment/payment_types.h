@@ -37,6 +37,14 @@ struct CardChargeResult
     std::optional<QString> error{};
 };
 
+// The tenders a payment has taken and those of them the card terminal charged: handed over when
+// the customer is chosen from the payment, and taken again when it opens for the same sale.
+struct TakenTenders
+{
+    std::vector<Payment> tenders{};
+    std::vector<Payment> charged{};
+};
+
 // What the panel hands back once per sale. The payments are a copy: the panel's list stays its own.
 struct PaymentResult
 {
@@ -96,7 +104,10 @@ struct PaymentPanelInputs
     CreditLookup creditLookup{};
     QString initialMethod = QStringLiteral("cash");
     int pieces = 0;
-    std::function<void()> onPickCustomer{};
+    // Opens the customer choice; the tenders taken so far go with it.
+    std::function<void(const TakenTenders &taken)> onPickCustomer{};
+    // What this sale's payment had already taken when it closed to choose the customer.
+    TakenTenders taken{};
     // The panel's keys work only while this answers true; absent means always.
     std::function<bool()> isActive{};
 };

@@ -248,23 +248,31 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         std::optional<CheckoutPayment> payment;
         for (;;) {
             // Credit chosen without a customer offers "Elegir cliente": the panel closes, the
-            // customer is chosen as F8 does, and the payment opens again on credit for them.
+            // customer is chosen as F8 does, and the payment opens again on credit for them with
+            // the tenders it had taken (a card charged on the terminal is money already received).
             bool pickCustomer = false;
             PaymentPanelInputs asked = panel;
             if (choice && !asked.customerId) {
-                asked.onPickCustomer = [&pickCustomer] { pickCustomer = true; };
+                asked.onPickCustomer = [&pickCustomer, &panel](const TakenTenders &taken) {
+                    pickCustomer = true;
+                    panel.taken = taken;
+                };
             }
             payment = co_await askPayment(where.data(), std::move(asked), open.currencyCatalog());
             if (!wiring || !where || !pickCustomer) {
                 break;
             }
-            checkoutOf.clearCardCharges();
             QCoro::Task<> picking = choice->run(where.data(), std::nullopt);
             co_await std::move(picking);
-            if (!wiring || !where || !owner.cart().customerId()) {
+            if (!wiring || !where) {
                 break;
             }
-            panel.customerId = owner.cart().customerId();
+            if (owner.cart().customerId()) {
+                panel.customerId = owner.cart().customerId();
+            } else if (panel.taken.tenders.empty()) {
+                // No customer and nothing taken: back to the cart, as before the payment.
+                break;
+            }
             panel.initialMethod = QStringLiteral("credit");
         }
         if (!wiring) {

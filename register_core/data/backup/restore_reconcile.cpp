@@ -211,13 +211,36 @@ void bump(ReceiptCounters &counters, const QString &prefix, qint64 number)
     counters.emplace_back(prefix, std::max<qint64>(0, number));
 }
 
-std::optional<QString> targetReceiptPrefix(SQLite::Database &target)
+// One value of the target's own credentials; `sql` reads it from the credentials row.
+std::optional<QString> targetCredential(SQLite::Database &target, const char *sql)
 {
     if (!BackupFiles::hasTable(target, "credentials")) {
         return std::nullopt;
     }
-    SQLite::Statement row(target, "SELECT receipt_prefix FROM credentials WHERE id = 1");
+    SQLite::Statement row(target, sql);
     return row.executeStep() ? optionalText(row.getColumn(0)) : std::nullopt;
+}
+
+std::optional<QString> targetReceiptPrefix(SQLite::Database &target)
+{
+    return targetCredential(target, "SELECT receipt_prefix FROM credentials WHERE id = 1");
+}
+
+// The highest number this register gave its own events. Pulled events of the branch's other
+// registers carry their own registers' numbers, which say nothing of this one's; only when the
+// register cannot be told is every event counted.
+qint64 highestOwnSequence(SQLite::Database &target, const LiveState &live)
+{
+    std::optional<QString> registerId = live.registerId();
+    if (!registerId) {
+        registerId = targetCredential(target, "SELECT register_id FROM credentials WHERE id = 1");
+    }
+    if (!registerId) {
+        return singleInteger(target, "SELECT MAX(sequence) AS m FROM events");
+    }
+    SQLite::Statement highest(target, "SELECT MAX(sequence) FROM events WHERE register_id = ?");
+    bindText(highest, 1, *registerId);
+    return highest.executeStep() && !highest.getColumn(0).isNull() ? highest.getColumn(0).getInt64() : 0;
 }
 
 // The register's own prefix is written first: the next receipt shown after a restore is its own.
@@ -448,7 +471,7 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
             others.exec();
         }
         qint64 sequence = std::max(
-            {singleInteger(connection, "SELECT MAX(sequence) AS m FROM events"),
+            {highestOwnSequence(connection, live),
              singleInteger(connection, "SELECT value FROM sequence_counter WHERE id = 1"), live.sequence});
         if (live.isUnreadable) {
             // Numbers the lost database may have used are skipped, and what is drawn past them waits
@@ -459,6 +482,9 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
         } else if (live.margin) {
             // The live events carried over are still numbered past an earlier margin.
             SequenceMargin::begin(connection, live.margin->lastKnown, live.margin->marginEnd);
+        } else {
+            // A wait the backup caught was settled since: the server's word already came.
+            SequenceMargin::clear(connection);
         }
         SQLite::Statement storeSequence(connection,
                                         "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");

@@ -2,6 +2,7 @@
 
 #include "data/cash/cash_movement_repository.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 #include "domain/events/cash_movement_recorded.h"
 #include "domain/events/event.h"
 
@@ -18,12 +19,19 @@ CashMovement CashMovementBook::record(const CashMovementRequest &request, const 
         throw ArgumentError(QStringLiteral("amount"),
                             QStringLiteral("Un movimiento de caja mueve más que cero"));
     }
+    const QString currency = request.currency.isEmpty() ? _movements.primaryCurrency() : request.currency;
+    // A drawer balance kept under a code no screen can count or convert would be money nobody sees.
+    const std::optional<Currency> known = CurrencyCatalog::byCode(currency);
+    if (currency != _movements.primaryCurrency() && (!known || known->code != currency)) {
+        throw ArgumentError(QStringLiteral("currency"),
+                            QStringLiteral("La caja no maneja la moneda «%1».").arg(currency));
+    }
     // The payload carries no id or time, so it can be written before the row it describes.
     CashMovement planned;
     planned.shiftId = shiftId;
     planned.type = request.type;
     planned.amount = request.amount;
-    planned.currency = request.currency.isEmpty() ? _movements.primaryCurrency() : request.currency;
+    planned.currency = currency;
     planned.reason = request.reason;
     if (request.counterparty && !request.counterparty->trimmed().isEmpty()) {
         planned.reference = request.counterparty->trimmed();

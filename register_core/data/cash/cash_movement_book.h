@@ -30,7 +30,8 @@ class CashMovementBook final
 public:
     CashMovementBook(CashMovementRepository &movements, EventRecorder record);
 
-    // Throws ArgumentError for an amount under one cent; whatever fails leaves nothing written. The
+    // Throws ArgumentError for an amount under one cent or a currency that is neither the register's
+    // own nor a built-in one; whatever fails leaves nothing written. The
     // event carries the counterparty as its reference, or `eventReference` when given.
     CashMovement record(const CashMovementRequest &request, const QString &shiftId,
                         const std::optional<QString> &eventReference = std::nullopt);

@@ -18,6 +18,13 @@ void begin(SQLite::Database &connection, qint64 lastKnown, qint64 marginEnd)
     hold.exec();
 }
 
+void clear(SQLite::Database &connection)
+{
+    if (connection.tableExists("sequence_margin")) {
+        connection.exec("DELETE FROM sequence_margin");
+    }
+}
+
 std::optional<Waiting> waiting(SQLite::Database &connection)
 {
     if (!connection.tableExists("sequence_margin")) {

@@ -23,6 +23,8 @@ struct Waiting
 
 // Numbers up to `lastKnown` were seen; the counter now stands at `marginEnd`.
 void begin(SQLite::Database &connection, qint64 lastKnown, qint64 marginEnd);
+// Forgets a wait without touching any number (a database without the table has none).
+void clear(SQLite::Database &connection);
 // The margin still waiting for the server, if any; a database without the table has none.
 std::optional<Waiting> waiting(SQLite::Database &connection);
 // True while numbers drawn past the margin wait for the server; nothing goes up meanwhile.

@@ -184,6 +184,8 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
     // (a failure, the register closing) is dropped unread when its reply comes: the next pass asks
     // again from the stored cursor.
     std::optional<QCoro::Task<PullResult>> ahead;
+    // The server's word on this register may come on any page of the pass, not necessarily the first.
+    bool heardOfThisRegister = false;
     try {
         ahead.emplace(_client.pull(cursor));
         while (hasMore) {
@@ -201,13 +203,9 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
             progress.events += added.events;
             progress.products += added.products;
             setProgress(progress);
-            if (_hooks.serverProgress) {
-                try {
-                    // Null when the page said nothing of this register: a wait for its word still ends.
-                    _hooks.serverProgress(page.registerProgress.value_or(Json()));
-                } catch (const std::exception &error) {
-                    qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
-                }
+            if (page.registerProgress) {
+                heardOfThisRegister = true;
+                tellServerProgress(*page.registerProgress);
             }
             hasMore = page.hasMore;
         }
@@ -225,12 +223,28 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
     if (firstPull) {
         finishFirstPull();
     }
+    if (!heardOfThisRegister) {
+        // A whole pass without a word on this register: the server holds nothing of it (null).
+        tellServerProgress(Json());
+    }
     if (!_failures.empty()) {
         emit failuresChanged();
     }
     const auto &after = quick ? _hooks.afterQuick : _hooks.afterFull;
     if (after) {
         after();
+    }
+}
+
+void PullSynchronizer::tellServerProgress(const Json &registerProgress)
+{
+    if (!_hooks.serverProgress) {
+        return;
+    }
+    try {
+        _hooks.serverProgress(registerProgress);
+    } catch (const std::exception &error) {
+        qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
     }
 }
 

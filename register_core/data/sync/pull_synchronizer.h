@@ -47,7 +47,8 @@ struct PullHooks
     std::function<QCoro::Task<>()> beforeFull;
     std::function<void()> afterQuick;
     std::function<void()> afterFull;
-    // Receives the server's record of this register's progress; its failure is ignored.
+    // Receives the server's record of this register's progress from each page that carries one, or
+    // null once after a pass none of whose pages did; its failure is ignored.
     std::function<void(const Json &)> serverProgress;
 };
 
@@ -93,6 +94,8 @@ signals:
 private:
     QCoro::Task<> runLoop(bool quick);
     QCoro::Task<> pass(bool quick);
+    // Hands the server's record of this register (null: it holds nothing of it) to the hook.
+    void tellServerProgress(const Json &registerProgress);
     void retryWaitingFailures();
     // What the page brought that this register now holds; `firstPull`: the page is part of the
     // register's first pull of the whole business.

@@ -134,8 +134,20 @@ void LDialogIcon::paintEvent(QPaintEvent *)
                   QColor::fromRgba(colours.accent), 1.8);
 }
 
+namespace {
+
+const char *const answersEscapeProperty = "lAnswersEscape";
+
+} // namespace
+
+void LEscapeCloses::leaveEscapeTo(QWidget *content)
+{
+    content->setProperty(answersEscapeProperty, true);
+}
+
 LEscapeCloses::LEscapeCloses(QWidget *child, QWidget *parent)
     : QWidget(parent)
+    , _contentAnswers(child->property(answersEscapeProperty).toBool())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,7 +164,7 @@ LEscapeCloses::~LEscapeCloses()
 void LEscapeCloses::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!_listening) {
+    if (!_listening && !_contentAnswers) {
         qApp->installEventFilter(this);
         _listening = true;
     }

@@ -65,7 +65,8 @@ private:
 };
 
 // Closes the route it stands in on Esc, and only when that route is the topmost one, so one Esc
-// closes one dialog. It listens to every key of the application while it is on screen.
+// closes one dialog. It listens to every key of the application while it is on screen, unless its
+// content answers Esc itself.
 class LEscapeCloses final : public QWidget
 {
     Q_OBJECT
@@ -74,6 +75,9 @@ public:
     explicit LEscapeCloses(QWidget *child, QWidget *parent = nullptr);
     ~LEscapeCloses() override;
 
+    // Marks a dialog's content that answers Esc itself, as one that may decline to close does.
+    static void leaveEscapeTo(QWidget *content);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -81,4 +85,5 @@ protected:
 
 private:
     bool _listening = false;
+    bool _contentAnswers = false;
 };

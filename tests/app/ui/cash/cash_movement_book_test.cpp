@@ -96,6 +96,50 @@ TEST_F(CashMovementBookTest, refusesAmountsUnderOneCentWithoutWritingAnything)
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), 0);
 }
 
+// The drawer holds the register's own currency and the built-in ones: anything else is refused with
+// its name before a thing is written, while a movement an older tool already wrote in one still
+// reads and can be cancelled.
+TEST_F(CashMovementBookTest, refusesACurrencyTheDrawerDoesNotHoldAndStillReadsOneAlreadyWritten)
+{
+    struct Row
+    {
+        const char *currency;
+        const char *refusal;
+    };
+    const Row rows[] = {{"Garrafón", "La caja no maneja la moneda «Garrafón»."},
+                        {"usd", "La caja no maneja la moneda «usd»."},
+                        {"USD", nullptr},
+                        {"", nullptr}};
+    qint64 written = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.currency);
+        CashMovementRequest request = withdrawal(300);
+        request.currency = QString::fromUtf8(row.currency);
+        if (row.refusal == nullptr) {
+            EXPECT_EQ(book.record(request, shift.id).currency,
+                      request.currency.isEmpty() ? QStringLiteral("MXN") : request.currency);
+            ++written;
+        } else {
+            try {
+                book.record(request, shift.id);
+                ADD_FAILURE() << "recorded";
+            } catch (const ArgumentError &refused) {
+                EXPECT_EQ(refused.userMessage(), QString::fromUtf8(row.refusal));
+            }
+        }
+        EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), written);
+        EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), written);
+    }
+
+    const QString odd = QStringLiteral("Garrafón");
+    const CashMovement older = reg->cashMovements().record(700, CashMovementReason::other, shift.id,
+                                                           CashMovementType::withdrawal, odd);
+    EXPECT_TRUE(reg->cashMovements().currenciesOf(shift.id).contains(odd));
+    EXPECT_EQ(reg->cashMovements().balance(shift.id, odd), -700);
+    EXPECT_TRUE(book.cancel(older.id).isCancelled());
+    EXPECT_EQ(reg->cashMovements().balance(shift.id, odd), 0);
+}
+
 TEST_F(CashMovementBookTest, aShortageTakesOutOnlyWhatTheCountMissed)
 {
     struct Row

@@ -539,6 +539,57 @@ TEST_F(PaymentPanelLogicTest, whileTheTerminalWaitsThePanelCannotFinishAndALateA
     }
 }
 
+// A card the terminal charged is money already taken: going back is refused while it is among the
+// tenders, choosing the customer hands it over, and a payment opened again with it keeps it. Taken
+// off by hand, or typed from a voucher, a card goes back as any tender does.
+TEST_F(PaymentPanelLogicTest, aCardTheTerminalChargedIsNeverDroppedByGoingBack)
+{
+    const QString refusal = QStringLiteral("Ya se cobró con tarjeta en la terminal: termina la venta o quita "
+                                           "ese pago antes de volver al carrito.");
+    FakeCardTerminal terminal;
+    std::optional<TakenTenders> handed;
+    PaymentPanelInputs given = inputs(25000);
+    given.creditEnabled = true;
+    given.options.chargeCard = terminal.seam();
+    given.onPickCustomer = [&handed](const TakenTenders &taken) { handed = taken; };
+    PaymentPanelLogic &panel = open(given);
+    panel.selectMethod(QStringLiteral("card"));
+    panel.setPartialText(QStringLiteral("100"));
+    panel.finish();
+    ASSERT_EQ(panel.tenders().size(), 1u) << "a partial charge approved";
+    const Payment charged = panel.tenders().front();
+    EXPECT_TRUE(panel.handleKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(panel.error(), refusal);
+    EXPECT_EQ(panel.tenders().size(), 1u);
+
+    panel.selectMethod(QStringLiteral("credit"));
+    panel.pickCustomer();
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->tenders, std::vector<Payment>{charged});
+    EXPECT_EQ(handed->charged, std::vector<Payment>{charged});
+
+    given.taken = *handed;
+    given.customerId = QStringLiteral("c-rosa");
+    given.initialMethod = QStringLiteral("credit");
+    PaymentPanelLogic &again = open(given);
+    EXPECT_EQ(again.covered(), 10000);
+    again.back();
+    EXPECT_EQ(backs, 0) << "the payment opened again still holds the charged card";
+    again.removePayment(0);
+    again.back();
+    EXPECT_EQ(backs, 1) << "taken off by hand, the card no longer holds the payment";
+
+    PaymentPanelLogic &typed = open(inputs(25000));
+    typed.selectMethod(QStringLiteral("card"));
+    typed.setReferenceText(QStringLiteral("aut"), QStringLiteral("9"));
+    typed.setPartialText(QStringLiteral("100"));
+    typed.finish();
+    ASSERT_EQ(typed.tenders().size(), 1u);
+    typed.back();
+    EXPECT_EQ(backs, 2) << "a voucher typed by hand goes back with the other tenders";
+}
+
 TEST_F(PaymentPanelLogicTest, cardCapturedByHandNeedsTheAuthorisation)
 {
     FakeCardTerminal terminal;

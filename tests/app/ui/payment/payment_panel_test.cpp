@@ -271,7 +271,7 @@ TEST_F(PaymentPanelTest, creditWithoutCustomerAsksForOne)
     int picks = 0;
     PaymentPanelInputs given = inputs(1000);
     given.creditEnabled = true;
-    given.onPickCustomer = [&picks] { ++picks; };
+    given.onPickCustomer = [&picks](const TakenTenders &) { ++picks; };
     show(std::move(given));
     press(Qt::Key_F5);
     EXPECT_EQ(find("pago-rec"), nullptr);

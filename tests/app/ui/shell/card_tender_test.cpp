@@ -1,3 +1,5 @@
+#include "data/customers/customer_repository.h"
+#include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/shifts/shift_repository.h"
@@ -336,6 +338,137 @@ TEST_F(CardTenderShellTest, aDrivenTerminalSaysHowTheChargeEndedAndRecordsOnlyAn
         window = nullptr;
         cart.clear();
     }
+}
+
+// A shop that sells on credit to Rosa, and a payment of two litres of milk whose first $20.00 the
+// simulated terminal charged: the charge waits in the journal, approved, for its sale.
+struct ChargedCardTest : CardTenderShellTest
+{
+    ChargedCardTest()
+    {
+        BusinessSettings settings = *reg->settings().read();
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        reg->settings().save(settings);
+        CustomerRepository &ledger = customerServiceFor(*reg).repository();
+        reg->record(EventType::customerSaved,
+                    Json{{"customerId", "c-rosa"}, {"name", "Rosa Díaz"}, {"creditLimit", 100000}},
+                    [&ledger](const Event &event) { ledger.applyEvent(event); });
+    }
+
+    // The shell goes before the terminal it was handed.
+    ~ChargedCardTest() override
+    {
+        delete window;
+        window = nullptr;
+    }
+
+    void chargeTwentyOnTheTerminal()
+    {
+        ASSERT_NE(selling(card.terminal), nullptr);
+        scanMilk();
+        scanMilk();
+        press(Qt::Key_F12);
+        press(Qt::Key_F2);
+        auto *amount = qobject_cast<QLineEdit *>(shown(QStringLiteral("pago-importe")));
+        ASSERT_NE(amount, nullptr);
+        amount->setFocus();
+        amount->selectAll();
+        type(QStringLiteral("20"));
+        press(Qt::Key_F12);
+        ChargeJournal &journal = *card.terminal.journal();
+        for (int poll = 0; poll < 4 && panelTenders() == 0; ++poll) {
+            [[maybe_unused]] const bool asked =
+                QTest::qWaitFor([&] { return timers.hasActive(TerminalCheckout::pollInterval); }, 1000);
+            timers.advance(TerminalCheckout::pollInterval);
+            [[maybe_unused]] const bool taken = QTest::qWaitFor([&] { return panelTenders() == 1; }, 1000);
+        }
+        ASSERT_EQ(panelTenders(), 1u);
+        ASSERT_EQ(journal.unresolved().size(), 1u);
+        ASSERT_EQ(journal.unresolved().front().state, JournalState::approved);
+    }
+
+    std::size_t panelTenders() const
+    {
+        auto *panel = window != nullptr ? window->findChild<PaymentPanel *>() : nullptr;
+        return panel != nullptr ? panel->logic().tenders().size() : 0;
+    }
+
+    // The methods and amounts of the last sale's payments, as recorded.
+    std::vector<std::pair<std::string, qint64>> lastSalePayments()
+    {
+        SQLite::Statement payments(
+            reg->database().connection(),
+            "SELECT json_extract(p.value, '$.method'), json_extract(p.value, '$.amount') "
+            "FROM events, json_each(events.payload, '$.payments') AS p WHERE "
+            "events.sequence = (SELECT MAX(sequence) FROM events WHERE type = "
+            "'sale.recorded')");
+        std::vector<std::pair<std::string, qint64>> found;
+        while (payments.executeStep()) {
+            found.emplace_back(payments.getColumn(0).getString(), payments.getColumn(1).getInt64());
+        }
+        return found;
+    }
+
+    CardTenderEndpoints endpoints;
+    CardTenderTerminal card{dir, clock, timers, CardProvider::simulated, endpoints};
+};
+
+// "Elegir cliente" closes the payment to choose the customer: the card already charged comes back
+// with it, so the sale records the card and only the rest on Rosa's credit, and the charge is
+// settled with the sale.
+TEST_F(ChargedCardTest, choosingTheCustomerKeepsTheCardAlreadyCharged)
+{
+    chargeTwentyOnTheTerminal();
+    CustomerRepository &ledger = customerServiceFor(*reg).repository();
+    const qint64 before = ledger.findById(QStringLiteral("c-rosa"))->balance;
+    press(Qt::Key_F5);
+    ASSERT_NE(shown(QStringLiteral("cobro-elegir-cliente")), nullptr);
+    QTest::mouseClick(shown(QStringLiteral("cobro-elegir-cliente")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("cliente-dialogo")) != nullptr; }, 5000));
+    type(QStringLiteral("Rosa"));
+    QTest::qWait(60);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("pago-rec")) != nullptr; }, 5000));
+    ASSERT_EQ(cart.customerId(), QStringLiteral("c-rosa"));
+    EXPECT_EQ(panelTenders(), 1u) << "the card charged is still a tender of the payment";
+    EXPECT_NE(shown(QStringLiteral("quitar-pago-0")), nullptr);
+
+    auto *receiver = qobject_cast<QLineEdit *>(shown(QStringLiteral("pago-rec")));
+    ASSERT_NE(receiver, nullptr);
+    receiver->setFocus();
+    type(QStringLiteral("Rosa"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return salesRecorded() == 1; }, 5000));
+    EXPECT_EQ(lastSalePayments(),
+              (std::vector<std::pair<std::string, qint64>>{{"card", 2000}, {"credit", 3000}}));
+    EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + 3000);
+    ChargeJournal &journal = *card.terminal.journal();
+    EXPECT_TRUE(journal.unresolved().empty()) << "the charge was settled with its sale";
+}
+
+// Going back would take the charged card off the sale with nothing to give the money back: Esc and
+// the close button say so and keep the payment; the rest paid in cash records both tenders.
+TEST_F(ChargedCardTest, goingBackKeepsTheCardAlreadyCharged)
+{
+    chargeTwentyOnTheTerminal();
+    press(Qt::Key_Escape);
+    ASSERT_NE(shown(QStringLiteral("dialog-close")), nullptr) << "Esc left the payment";
+    QTest::mouseClick(shown(QStringLiteral("dialog-close")), Qt::LeftButton);
+    QTest::qWait(60);
+    ASSERT_NE(shown(QStringLiteral("cobro")), nullptr) << "the close button left the payment";
+    EXPECT_EQ(panelTenders(), 1u);
+    EXPECT_EQ(shownText(QStringLiteral("cobro-error")),
+              QStringLiteral("Ya se cobró con tarjeta en la terminal: termina la venta o quita ese pago "
+                             "antes de volver al carrito."));
+
+    press(Qt::Key_F1);
+    type(QStringLiteral("30"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return salesRecorded() == 1; }, 5000));
+    EXPECT_EQ(lastSalePayments(),
+              (std::vector<std::pair<std::string, qint64>>{{"card", 2000}, {"cash", 3000}}));
+    EXPECT_TRUE(card.terminal.journal()->unresolved().empty());
 }
 
 // The register may close while a payment is open: the payment is dropped, nothing of the gone

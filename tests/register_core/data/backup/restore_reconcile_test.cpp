@@ -105,6 +105,26 @@ TEST(RestoreReconcile, numbersStillWaitingForTheServersWordKeepWaitingOnceRestor
     EXPECT_EQ(waiting->marginEnd, 1012);
 }
 
+// Where the numbering stood is the live register's word: a wait the backup caught, settled since,
+// does not come back, and a number of another register's pulled event is not this register's.
+TEST(RestoreReconcile, theNumberingFollowsThisRegistersOwnLogAndItsSettledWait)
+{
+    LaterEvents scene("org");
+    {
+        SQLite::Database backup(scene.backupPath.toStdString(), SQLite::OPEN_READWRITE);
+        SequenceMargin::begin(backup, 8, 1008);
+        backup.exec(
+            "UPDATE events SET register_id = 'otra-caja', sequence = 5000, sent = 1 WHERE sequence = 5");
+    }
+
+    scene.reconcile();
+
+    SQLite::Database target(scene.backupPath.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(SequenceMargin::waiting(target).has_value()) << "the live register no longer waits";
+    EXPECT_EQ(scene.shop.scalarIn(target, "SELECT value FROM sequence_counter WHERE id = 1"), 15)
+        << "the next number follows this register's own fifteen";
+}
+
 TEST(RestoreReconcile, laterEventsGoInInTheLiveLogsOrderWhateverOrderTheirIdsSortIn)
 {
     LaterEvents scene("org");

@@ -1,6 +1,7 @@
 #include "data/sync/pull_synchronizer.h"
 
 #include "data/identity/receipt_counter_sqlite.h"
+#include "data/sync/pull_client.h"
 #include "data/sync/server_progress.h"
 #include "data/sync/sync_errors.h"
 #include "domain/base/errors.h"
@@ -279,6 +280,55 @@ TEST_F(PullSynchronizerTest, aDatabaseFailureKeepsTheCursorBeforeTheUnappliedEve
     EXPECT_EQ(_register.cursor(), QStringLiteral("4"));
     EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM seen"), 4);
     EXPECT_EQ(_register.scalar("SELECT COUNT(DISTINCT n) FROM seen"), 4);
+}
+
+// The server's pages as the test lays them out, one after the other whatever the cursor asked.
+class LaidOutPages final : public PullClient
+{
+public:
+    explicit LaidOutPages(std::vector<PullResult> pages)
+        : _pages(std::move(pages))
+    {
+    }
+
+    QCoro::Task<PullResult> pull(QString) override { co_return _pages.at(_next++); }
+
+private:
+    std::vector<PullResult> _pages;
+    std::size_t _next = 0;
+};
+
+// The server's word on this register's numbering may come on any page of a pass: a page without it
+// is no word, and only a whole pass that never brought one says the server holds nothing of it.
+TEST_F(PullSynchronizerTest, theServersWordOnThisRegisterIsWaitedForAcrossThePagesOfAPass)
+{
+    const Json word{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 3}, {"lastSequence", 12}};
+    struct Row
+    {
+        const char *name;
+        std::vector<std::optional<Json>> blocks;
+        std::vector<Json> heard;
+    };
+    const Row rows[] = {
+        {"on the last page", {std::nullopt, std::nullopt, word}, {word}},
+        {"on the first page only", {word, std::nullopt, std::nullopt}, {word}},
+        {"on no page", {std::nullopt, std::nullopt}, {Json()}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<PullResult> pages;
+        for (std::size_t index = 0; index < row.blocks.size(); ++index) {
+            pages.push_back(
+                PullResult{{}, QString::number(index + 1), index + 1 < row.blocks.size(), row.blocks[index]});
+        }
+        LaidOutPages client(std::move(pages));
+        std::vector<Json> heard;
+        PullHooks hooks;
+        hooks.serverProgress = [&heard](const Json &progress) { heard.push_back(progress); };
+        PullSynchronizer pull(client, _register.database, _register.credentials, _register.clock, hooks);
+        waitForTask(pull.sync());
+        EXPECT_EQ(heard, row.heard);
+    }
 }
 
 TEST_F(PullSynchronizerTest, aFailedRequestEndsTheRunAndKeepsTheCursor)
