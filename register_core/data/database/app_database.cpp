@@ -144,7 +144,7 @@ void AppDatabase::checkpointIfDue()
     }
 }
 
-SQLite::Statement &AppDatabase::prepared(const std::string &sql)
+SQLite::Statement &AppDatabase::prepared(const char *sql)
 {
     return statements().prepared(sql);
 }

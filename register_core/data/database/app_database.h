@@ -35,7 +35,7 @@ public:
     SQLite::Database &connection();
     // A statement prepared once and kept until the connection closes, handed out reset and
     // unbound; callers reset it again when done. `sql` is one of the caller's constants.
-    SQLite::Statement &prepared(const std::string &sql);
+    SQLite::Statement &prepared(const char *sql);
     // Where `prepared` keeps them, for helpers that prepare their own.
     StatementCache &statements();
 

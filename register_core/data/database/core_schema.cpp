@@ -376,6 +376,9 @@ void migrateCoreSchema(SQLite::Database &connection)
     addColumnIfMissing(connection, "events", "failed", "INTEGER NOT NULL DEFAULT 0");
     addColumnIfMissing(connection, "events", "failed_contract", "TEXT");
     addColumnIfMissing(connection, "events", "failed_reason", "TEXT");
+    // A sale's receipt number as the recorder knew it; empty on rows written by other roads
+    // (recovery, older programs), whose number is still read from the payload.
+    addColumnIfMissing(connection, "events", "receipt_number", "TEXT");
 
     connection.exec(createBusinessSettings);
     addColumnIfMissing(connection, "business_settings", "branch_address", "TEXT");

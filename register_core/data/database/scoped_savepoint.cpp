@@ -13,17 +13,16 @@ ScopedSavepoint::ScopedSavepoint(SQLite::Database &database, std::string name)
     run("SAVEPOINT " + _name);
 }
 
-ScopedSavepoint::ScopedSavepoint(AppDatabase &database, std::string name)
-    : ScopedSavepoint(database.statements(), std::move(name))
+ScopedSavepoint::ScopedSavepoint(AppDatabase &database, const char *name)
+    : ScopedSavepoint(database.statements(), name)
 {
 }
 
-ScopedSavepoint::ScopedSavepoint(StatementCache &statements, std::string name)
+ScopedSavepoint::ScopedSavepoint(StatementCache &statements, const char *name)
     : _database(statements.connection())
-    , _kept(&statements)
-    , _name(std::move(name))
+    , _kept(&statements.savepoint(name))
 {
-    run("SAVEPOINT " + _name);
+    run(*_kept->begin);
 }
 
 ScopedSavepoint::~ScopedSavepoint()
@@ -40,7 +39,11 @@ ScopedSavepoint::~ScopedSavepoint()
 void ScopedSavepoint::release()
 {
     if (_open) {
-        run("RELEASE SAVEPOINT " + _name);
+        if (_kept) {
+            run(*_kept->release);
+        } else {
+            run("RELEASE SAVEPOINT " + _name);
+        }
         _open = false;
     }
 }
@@ -49,18 +52,23 @@ void ScopedSavepoint::rollback()
 {
     if (_open) {
         _open = false;
-        run("ROLLBACK TO SAVEPOINT " + _name);
-        run("RELEASE SAVEPOINT " + _name);
+        if (_kept) {
+            run(*_kept->rollback);
+            run(*_kept->release);
+        } else {
+            run("ROLLBACK TO SAVEPOINT " + _name);
+            run("RELEASE SAVEPOINT " + _name);
+        }
     }
 }
 
 void ScopedSavepoint::run(const std::string &sql)
 {
-    if (!_kept) {
-        _database.exec(sql);
-        return;
-    }
-    SQLite::Statement &statement = _kept->prepared(sql);
+    _database.exec(sql);
+}
+
+void ScopedSavepoint::run(SQLite::Statement &statement)
+{
     try {
         statement.exec();
     } catch (...) {

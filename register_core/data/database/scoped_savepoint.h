@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
+
 #include <string>
 
 class AppDatabase;
-class StatementCache;
 
 namespace SQLite {
 class Database;
@@ -16,10 +17,11 @@ class ScopedSavepoint final
 {
 public:
     ScopedSavepoint(SQLite::Database &database, std::string name);
-    // For savepoints taken at every recording: their statements are prepared once per connection.
-    ScopedSavepoint(AppDatabase &database, std::string name);
+    // For savepoints taken at every recording: their statements are prepared once per connection
+    // and `name` is one of the caller's constants.
+    ScopedSavepoint(AppDatabase &database, const char *name);
     // The same with a store's own kept statements, on the connection they were prepared on.
-    ScopedSavepoint(StatementCache &statements, std::string name);
+    ScopedSavepoint(StatementCache &statements, const char *name);
     ~ScopedSavepoint();
 
     ScopedSavepoint(const ScopedSavepoint &) = delete;
@@ -30,9 +32,11 @@ public:
 
 private:
     void run(const std::string &sql);
+    static void run(SQLite::Statement &statement);
 
     SQLite::Database &_database;
-    StatementCache *_kept = nullptr;
+    StatementCache::Savepoint *_kept = nullptr;
+    // Only for a savepoint whose statements are not kept.
     std::string _name;
     bool _open = true;
 };

@@ -66,7 +66,8 @@ void SummaryCatchUp::catchUp()
     // which is the next sale's, and the cashier would wait for the summaries of the last one.
     ScopedSavepoint savepoint(_statements, "summary_catch_up");
     for (const std::string &sql : _steps) {
-        SQLite::Statement &step = _statements.prepared(sql);
+        // The steps stay put for this object's life: found again by their address, not their text.
+        SQLite::Statement &step = _statements.prepared(sql.c_str());
         ResetOnExit reset(step);
         step.bind(1, mark);
         step.exec();

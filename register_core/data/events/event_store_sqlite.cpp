@@ -84,9 +84,18 @@ void EventStoreSqlite::insert(const Event &event)
 {
     SQLite::Statement &insert = _database.prepared(
         "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
-        "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+        "sequence, occurred_at, payload, sent, receipt_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
     ResetOnExit reset(insert);
     bindColumns(insert, event);
+    // A sale's number is indexed from this column: the payload's JSON is never parsed inside the
+    // sale's commit to find it. Left empty, the number is read from the payload instead.
+    if (event.type() == EventType::saleRecorded) {
+        const Json &payload = event.payload();
+        const auto number = payload.find("receiptNumber");
+        if (number != payload.end() && number->is_string()) {
+            insert.bind(11, number->get_ref<const std::string &>());
+        }
+    }
     insert.exec();
 }
 

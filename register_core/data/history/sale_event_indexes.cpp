@@ -14,6 +14,11 @@ void ensureSaleEventIndexes(SQLite::Database &connection)
                     + saleReferenceSql + ") WHERE type = 'sale.voided'");
     connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_refunded_sale ON events (")
                     + saleReferenceSql + ") WHERE type = 'sale.refunded'");
-    connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_sale_receipt ON events (")
-                    + saleReceiptSql + ") WHERE type = 'sale.recorded'");
+    // A sale recorded here carries its number in a column of its own, so its commit parses no
+    // JSON; only rows written without it (recovery, older programs) are indexed on the payload.
+    connection.exec("DROP INDEX IF EXISTS idx_events_sale_receipt");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_receipt_number ON events (receipt_number)"
+                    " WHERE type = 'sale.recorded' AND receipt_number IS NOT NULL");
+    connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_unnumbered_receipt ON events (")
+                    + saleReceiptSql + ") WHERE type = 'sale.recorded' AND receipt_number IS NULL");
 }

@@ -9,7 +9,8 @@ class Database;
 inline constexpr char saleReferenceSql[] =
     "(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END)";
 
-// A sale's receipt number as SQL over `events`, the expression its receipt index is built on.
+// A sale's receipt number read from its payload, as SQL over `events`: for the rows whose
+// `receipt_number` column is empty, indexed on this very expression.
 inline constexpr char saleReceiptSql[] =
     "(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.receiptNumber') END)";
 

@@ -90,16 +90,21 @@ std::optional<SaleRecord> SaleHistoryRepository::byId(const QString &saleEventId
     return completed(recordFromRow(row));
 }
 
-// Only the row found is read: the receipt index holds each sale's number, so no payload is parsed
-// to look for it, and the window of recent sales is counted on the time index.
+// Only the row found is read: the receipt indexes hold each sale's number, from its column or, for
+// rows written without it, from its payload, so no payload is parsed to look for it; the window of
+// recent sales is counted on the time index.
 std::optional<SaleRecord> SaleHistoryRepository::byReceiptNumber(const QString &receiptNumber,
                                                                  int recentSales)
 {
-    SQLite::Statement row(_db, std::string("SELECT id, occurred_at, payload, sequence FROM events "
-                                           "INDEXED BY idx_events_sale_receipt WHERE type = 'sale.recorded' "
-                                           "AND ")
-                                   + saleReceiptSql
-                                   + " = ? ORDER BY rtrim(occurred_at, 'Z') DESC, sequence DESC LIMIT 1");
+    SQLite::Statement row(
+        _db, std::string("SELECT id, occurred_at, payload, sequence FROM ("
+                         "SELECT id, occurred_at, payload, sequence FROM events "
+                         "INDEXED BY idx_events_receipt_number WHERE type = 'sale.recorded' "
+                         "AND receipt_number IS NOT NULL AND receipt_number = ?1 "
+                         "UNION ALL SELECT id, occurred_at, payload, sequence FROM events "
+                         "INDEXED BY idx_events_unnumbered_receipt WHERE type = 'sale.recorded' "
+                         "AND receipt_number IS NULL AND ")
+                 + saleReceiptSql + " = ?1) ORDER BY rtrim(occurred_at, 'Z') DESC, sequence DESC LIMIT 1");
     row.bind(1, utf8(receiptNumber));
     if (recentSales <= 0 || !row.executeStep()) {
         return std::nullopt;

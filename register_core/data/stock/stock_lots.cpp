@@ -58,9 +58,11 @@ void StockLots::consume(const QString &productId, double amount)
 {
     std::vector<std::pair<std::string, double>> lots;
     {
-        SQLite::Statement &open = _statements.prepared(
+        // Put together once: every sold line looks for lots, and its statement is found by address.
+        static const std::string openLots =
             std::string("SELECT id, remaining FROM stock_lots WHERE product_id = ? AND remaining > 0")
-            + consumptionOrder);
+            + consumptionOrder;
+        SQLite::Statement &open = _statements.prepared(openLots.c_str());
         ResetOnExit reset(open);
         open.bind(1, productId.toStdString());
         while (open.executeStep()) {

@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -95,6 +96,29 @@ protected:
     UlidGenerator _ids;
     EventStoreSqlite _store;
 };
+
+// Stands in for SQLite's own JSON functions on a connection, counting its calls and answering
+// "not JSON".
+void countJsonCall(sqlite3_context *context, int, sqlite3_value **)
+{
+    ++*static_cast<int *>(sqlite3_user_data(context));
+    sqlite3_result_null(context);
+}
+
+void countJsonCalls(SQLite::Database &db, int &calls)
+{
+    const struct
+    {
+        const char *name;
+        int arguments;
+    } functions[] = {{"json_valid", 1}, {"json_extract", -1}};
+    for (const auto &function : functions) {
+        ASSERT_EQ(sqlite3_create_function_v2(db.getHandle(), function.name, function.arguments,
+                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &calls,
+                                             countJsonCall, nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+}
 
 } // namespace
 
@@ -374,6 +398,19 @@ TEST_F(EventStoreTest, hotQueriesUseTheirIndexes)
         EXPECT_NE(details.find(row.index), std::string::npos) << details;
         EXPECT_EQ(details.find("SCAN events"), std::string::npos) << details;
     }
+}
+
+// The cashier waits for the sale's commit: nothing in it may parse the payload it was handed as
+// typed values.
+TEST_F(EventStoreTest, aSaleIsRecordedWithoutParsingItsPayload)
+{
+    record(EventType::saleRecorded, Json{{"receiptNumber", "A1-1"}, {"total", 100}});
+    int jsonCalls = 0;
+    countJsonCalls(db(), jsonCalls);
+
+    record(EventType::saleRecorded, Json{{"receiptNumber", "A1-2"}, {"total", 100}});
+
+    EXPECT_EQ(jsonCalls, 0);
 }
 
 TEST_F(EventStoreTest, theDatabaseClosesWhileTheStoreStillExists)

@@ -6,6 +6,8 @@
 #include "support/sale_payloads.h"
 #include "support/test_register_database.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +231,74 @@ TEST_F(SaleHistory, findsTheNewestExactReceiptAmongTheRecentSales)
                          .toStdString());
         const std::optional<SaleRecord> found =
             history.byReceiptNumber(QString::fromLatin1(row.receipt), row.recentSales);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, row.expected);
+    }
+}
+
+namespace {
+
+// A sale as a road other than this register's recording writes it (a recovery, an older program):
+// no receipt number beside the payload.
+void insertSaleRow(SQLite::Database &db, const char *id, int sequence, const char *utc, const char *receipt)
+{
+    SQLite::Statement insert(db,
+                             "INSERT INTO events (id, type, organization_id, branch_id, register_id, "
+                             "user_id, sequence, occurred_at, payload) VALUES (?, 'sale.recorded', 'org', "
+                             "'branch', 'register', 'user', ?, ?, ?)");
+    insert.bind(1, id);
+    insert.bind(2, sequence);
+    insert.bind(3, utc);
+    insert.bind(4, salePayload(receipt, Json::array({saleLine("p1", "Leche", 1.0, 100)}),
+                               Json::array({salePayment("cash", 100)}), 100)
+                       .dump());
+    insert.exec();
+}
+
+} // namespace
+
+// A file written before sales kept their receipt number beside the payload opens and its sales are
+// found beside the ones recorded after, and so are rows other roads write without the number; a
+// repeated number finds its newest sale whichever way each was written.
+TEST_F(SaleHistory, findsSalesOfAnOlderFileAndOfEveryRoadByTheirReceiptNumber)
+{
+    simpleSale("2025-03-15T09:00:00", "A-1", "Leche", 100);
+    const QString path = registerDb.dir.filePath(QStringLiteral("caja.db"));
+    registerDb.database.close();
+    {
+        SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE);
+        old.exec("DROP INDEX idx_events_receipt_number");
+        old.exec("DROP INDEX idx_events_unnumbered_receipt");
+        old.exec("ALTER TABLE events DROP COLUMN receipt_number");
+        old.exec("CREATE INDEX idx_events_sale_receipt ON events ((CASE WHEN json_valid(payload) THEN "
+                 "json_extract(payload, '$.receiptNumber') END)) WHERE type = 'sale.recorded'");
+        insertSaleRow(old, "old-a2", 100, "2025-03-15T15:05:00.000Z", "A-2");
+        insertSaleRow(old, "old-a1", 101, "2025-03-15T15:10:00.000Z", "A-1");
+    }
+    registerDb.database = AppDatabase::open(path);
+    SaleHistoryRepository reopened{registerDb.database, registerDb.recorder(), nullptr, QStringLiteral("MXN"),
+                                   hooks};
+    const QString newA3 = simpleSale("2025-03-15T09:15:00", "A-3", "Pan", 100);
+    insertSaleRow(registerDb.db(), "recovered-a4", 102, "2025-03-15T15:20:00.000Z", "A-4");
+    insertSaleRow(registerDb.db(), "recovered-a5", 103, "2025-03-15T15:21:00.000Z", "A-5");
+    const QString newA4 = simpleSale("2025-03-15T09:25:00", "A-4", "Pan", 100);
+    simpleSale("2025-03-15T08:00:00", "A-5", "Pan", 100);
+
+    const struct
+    {
+        const char *receipt;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"A-1", QStringLiteral("old-a1")},
+        {"A-2", QStringLiteral("old-a2")},
+        {"A-3", newA3},
+        {"A-4", newA4},
+        {"A-5", QStringLiteral("recovered-a5")},
+        {"A-9", std::nullopt},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.receipt);
+        const std::optional<SaleRecord> found =
+            reopened.byReceiptNumber(QString::fromLatin1(row.receipt), 20000);
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, row.expected);
     }
 }
