@@ -1,4 +1,5 @@
 #include "ui/design/tokens/l_fonts.h"
+#include "ui/theme/app_theme.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     loadDesignFonts();
+    // The screens are timed in the program's own look: its scroll bars, palette and face.
+    AppTheme::apply();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -43,6 +43,21 @@ bool hasText(QWidget *root, const QString &text)
     return false;
 }
 
+// What the window holds on screen for a part of it, against a fresh drawing of that part: a part
+// kept or moved in place must look exactly as if it had been drawn anew.
+void expectShownAsAFreshDrawing(QWidget *window, QWidget *part)
+{
+    const QRect area(part->mapTo(window, QPoint()), part->size());
+    const QImage kept = QGuiApplication::primaryScreen()
+                            ->grabWindow(window->winId())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32)
+                            .copy(area);
+    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area);
+    EXPECT_EQ(kept, fresh) << part->objectName().toStdString()
+                           << " on screen differs from a fresh drawing of it";
+}
+
 } // namespace
 
 class CartPanel : public SaleFixture
@@ -367,6 +382,68 @@ TEST_F(KeptCartPanel, rowsFollowTheCartThroughAddsRemovalsAndEmptying)
     }
 }
 
+// The rows kept across new lines must show what a fresh drawing shows, whatever the list looked
+// like before the new line: scrolled, with a taller selected row, after a removal, on a narrow window.
+TEST_F(KeptCartPanel, newLinesLeaveTheListAsAFreshDrawingWould)
+{
+    struct Case
+    {
+        const char *what;
+        QSize window;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"desk, list at its top", {1280, 800}, [] {}},
+        {"narrow window", {800, 600}, [] {}},
+        {"list scrolled part of a row",
+         {1280, 800},
+         [this] {
+             screen->findChild<QScrollArea *>(QStringLiteral("renglones"))->verticalScrollBar()->setValue(30);
+         }},
+        {"list scrolled past the first rows",
+         {1280, 800},
+         [this] {
+             screen->findChild<QScrollArea *>(QStringLiteral("renglones"))
+                 ->verticalScrollBar()
+                 ->setValue(200);
+         }},
+        {"a selected row",
+         {1280, 800},
+         [this] { QTest::mouseClick(row(18), Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"after a removal",
+         {1280, 800},
+         [this] {
+             cart.remove(19);
+             screen->redraw();
+         }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        cart.clear();
+        catalogue.clear();
+        fillWith(20);
+        for (int extra = 0; extra < 3; ++extra) {
+            const Product made =
+                product(QStringLiteral("p-nuevo-%1").arg(extra), QString::number(900 + extra),
+                        QStringLiteral("Nuevo %1").arg(extra), 2500);
+            catalogue[made.code] = made;
+        }
+        open(test.window);
+        settle();
+        test.before();
+        settle();
+        QWidget *lines = screen->findChild<QWidget *>(QStringLiteral("renglones"));
+        ASSERT_TRUE(lines);
+        for (const QString &code : {QStringLiteral("900"), QStringLiteral("901"), QStringLiteral("902")}) {
+            SCOPED_TRACE(code.toStdString());
+            scan(code);
+            settle();
+            expectRowsMatchTheCart();
+            expectShownAsAFreshDrawing(window.get(), lines);
+        }
+    }
+}
+
 TEST_F(KeptCartPanel, aSelectionKeepsTheCashBlockAndTheHeaderFollowsTheHeldCount)
 {
     fillWith(3);
@@ -396,16 +473,6 @@ TEST_F(CartPanel, eachScanShowsTheCartsFiguresAsAFreshDrawingWould)
     open({1280, 800});
     QWidget *panel = screen->findChild<QWidget *>(QStringLiteral("carrito"));
     ASSERT_TRUE(panel);
-    const auto expectDrawnAsNew = [&] {
-        const QRect part(panel->mapTo(window.get(), QPoint()), panel->size());
-        const QImage kept = QGuiApplication::primaryScreen()
-                                ->grabWindow(window->winId())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32)
-                                .copy(part);
-        const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(part);
-        EXPECT_EQ(kept, fresh) << "the cart on screen differs from a fresh drawing of it";
-    };
     struct Step
     {
         const char *what;
@@ -435,6 +502,6 @@ TEST_F(CartPanel, eachScanShowsTheCartsFiguresAsAFreshDrawingWould)
         if (!cart.isEmpty()) {
             EXPECT_TRUE(hasText(panel, piecesText(screen->logic().pieces())));
         }
-        expectDrawnAsNew();
+        expectShownAsAFreshDrawing(window.get(), panel);
     }
 }
