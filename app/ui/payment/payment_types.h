@@ -95,7 +95,8 @@ struct PaymentPanelInputs
     std::optional<QString> customerId{};
     CreditLookup creditLookup{};
     QString initialMethod = QStringLiteral("cash");
-    int pieces = 0;
+    // What the cart holds, as the amount due's caption says it: "3 piezas", "0.500 kg".
+    QString cartCount = QStringLiteral("0 piezas");
     std::function<void()> onPickCustomer{};
     // The panel's keys work only while this answers true; absent means always.
     std::function<bool()> isActive{};
