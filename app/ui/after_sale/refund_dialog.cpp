@@ -176,8 +176,10 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
     outer->addWidget(new LTextLabel(line.description, afterSaleText(700, LPalette::ink, 14)));
+    const std::optional<QString> unit = _input.unitOf ? _input.unitOf(line.productId) : std::nullopt;
     const QString sold =
-        refundLineText(line.quantity, refundable, formatMoneyCode(line.unitPrice, _currencies));
+        refundLineText(line.quantity, refundable, formatMoneyCode(line.unitPrice, _currencies),
+                       unit.value_or(QStringLiteral("unit")));
     outer->addWidget(new LTextLabel(sold, afterSaleText(500, LPalette::muted, 12.5)));
     if (line.discount > 0) {
         outer->addWidget(new LTextLabel(

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CurrencyCatalog;
@@ -21,6 +22,8 @@ struct RefundDialogInput
     SaleAuthorization authorization{};
     // Returned goods go back to stock (the business keeps inventory).
     bool restock = false;
+    // The catalogue unit of a sold product ("kg", "liter", "unit"…), or none once it is gone.
+    std::function<std::optional<QString>(const QString &productId)> unitOf{};
 };
 
 // Lets the cashier give back part or all of a past sale; it records nothing and answers the

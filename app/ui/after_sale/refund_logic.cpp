@@ -1,12 +1,21 @@
 #include "ui/after_sale/refund_logic.h"
 
 #include "domain/base/money.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <algorithm>
 #include <cmath>
 
-QString refundLineText(double sold, double refundable, const QString &unitPrice)
+QString refundLineText(double sold, double refundable, const QString &unitPrice, const QString &unitKey)
 {
+    if (isMeasuredUnit(unitKey)) {
+        const QString per = QStringLiteral(" · ") + unitPrice + QLatin1Char('/') + unitShortOf(unitKey);
+        if (refundable < sold - quantityTolerance) {
+            return QStringLiteral("Quedan ") + quantityWithUnit(refundable, unitKey) + QStringLiteral(" de ")
+                   + quantityWithUnit(sold, unitKey) + per;
+        }
+        return quantityWithUnit(sold, unitKey) + QStringLiteral(" vendidos") + per;
+    }
     const QString each = QStringLiteral(" · ") + unitPrice + QStringLiteral(" c/u");
     if (refundable < sold - quantityTolerance) {
         return QStringLiteral("Quedan ") + soldQuantityText(refundable) + QStringLiteral(" de ")

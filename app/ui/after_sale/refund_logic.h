@@ -21,8 +21,10 @@ struct RefundRequest
 };
 
 // What a line of the refund dialog says under its description: how much is left to give back
-// when part of it was refunded before, else how much was sold; then the unit price.
-QString refundLineText(double sold, double refundable, const QString &unitPrice);
+// when part of it was refunded before, else how much was sold; then the unit price. A product
+// weighed or measured (`unitKey` "kg" or "liter") reads in its unit and is priced by it.
+QString refundLineText(double sold, double refundable, const QString &unitPrice,
+                       const QString &unitKey = QStringLiteral("unit"));
 
 // The figures and choices of the refund dialog; every amount comes from the sale record, the same
 // arithmetic the history uses when it records the refund.

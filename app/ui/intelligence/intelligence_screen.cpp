@@ -350,6 +350,7 @@ SiProductView IntelligenceScreen::productView(const QString &productId) const
     }
     view.exists = true;
     view.price = product->price;
+    view.unit = product->unit;
     view.stock = _inputs.stock.quantity(productId);
     view.cost = _inputs.stock.costFor(productId);
     view.lots = _inputs.stock.lotsOf(productId);
@@ -370,14 +371,17 @@ QWidget *IntelligenceScreen::card(const SiSuggestion &suggestion)
                     .approveLabel = siApproveLabel(suggestion),
                     .sales = sales,
                     .open = _logic.isOpen(suggestion)};
+    SiProductView product;
     try {
-        spec.whyFacts = siWhyFacts(suggestion, productView(productId), sales, localNow().date(), money);
+        product = productView(productId);
+        spec.unit = product.unit;
+        spec.whyFacts = siWhyFacts(suggestion, product, sales, localNow().date(), money);
     } catch (const std::exception &error) {
         qCWarning(intelligenceScreenLog) << "facts unreadable" << error.what();
     }
     spec.keyFacts = siKeyFacts(spec.whyFacts);
     if (const std::optional<double> value = _logic.value(suggestion)) {
-        spec.valueText = siValueText(suggestion.kind, *value, money);
+        spec.valueText = siValueText(suggestion.kind, *value, money, product.unit);
     }
     if (_logic.stepsEnabled()) {
         spec.onStep = [this, suggestion](int direction) {

@@ -234,8 +234,9 @@ QWidget *SiCard::reasons()
         auto *chart = new QHBoxLayout;
         chart->setSpacing(10);
         chart->addWidget(new SSalesBars(*_spec.sales, 30, 7), 0, Qt::AlignVCenter);
-        chart->addWidget(
-            siCardLabel(siSalesLine(*_spec.sales), siCardStyle(12, 500, LPalette::secondaryText), 2), 1);
+        chart->addWidget(siCardLabel(siSalesLine(*_spec.sales, _spec.unit),
+                                     siCardStyle(12, 500, LPalette::secondaryText), 2),
+                         1);
         column->addLayout(chart);
     }
     // The facts flow in rows, 18 px apart.

@@ -22,6 +22,8 @@ struct SiCardSpec
     std::vector<SiFact> whyFacts{};
     std::optional<QList<double>> sales{};
     bool open = false;
+    // The product's unit key, for the sales line.
+    QString unit = QStringLiteral("unit");
     std::function<void(int direction)> onStep{};
     // Present only for a doubtful stock figure.
     std::function<void()> onCount{};

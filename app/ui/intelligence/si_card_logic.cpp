@@ -1,5 +1,6 @@
 #include "ui/intelligence/si_card_logic.h"
 
+#include "domain/catalog/unit_quantity.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/intelligence/si_icons.h"
 
@@ -21,8 +22,8 @@ QString wholePercent(double value)
     return QString::number(std::llround(value)) + QStringLiteral(" %");
 }
 
-// Whole pieces, as the stock screens write a quantity of a product sold by the unit.
-QString pieces(double quantity)
+// A stock figure as the stock screens write it: pieces as "pz", a weight or volume in its unit.
+QString stockFigure(double quantity, const QString &unitKey)
 {
     QString number = quantity == std::floor(quantity) ? QString::number(quantity, 'f', 0)
                                                       : QString::number(quantity, 'f', 2);
@@ -34,7 +35,8 @@ QString pieces(double quantity)
     if (number == QLatin1String("-0")) {
         number = QStringLiteral("0");
     }
-    return number + QStringLiteral(" pz");
+    return number + QLatin1Char(' ')
+           + (isMeasuredUnit(unitKey) ? unitShortOf(unitKey) : QStringLiteral("pz"));
 }
 
 // The open lot with an expiry that runs out first; the first of equals in the store's order.
@@ -136,11 +138,12 @@ std::optional<double> siValue(const SiSuggestion &suggestion, std::optional<doub
     return edit ? edit : proposed;
 }
 
-std::optional<QString> siValueText(SiSuggestionKind kind, double value, const SiMoneyText &money)
+std::optional<QString> siValueText(SiSuggestionKind kind, double value, const SiMoneyText &money,
+                                   const QString &unitKey)
 {
     switch (kind) {
     case SiSuggestionKind::reorder:
-        return pieces(value);
+        return stockFigure(value, unitKey);
     case SiSuggestionKind::markdown:
         return QString::number(std::llround(value)) + QStringLiteral(" %");
     case SiSuggestionKind::reprice:
@@ -169,7 +172,7 @@ QString siQuantity(double value)
     return value == std::floor(value) ? QString::number(value, 'f', 0) : oneDecimal(value);
 }
 
-QString siSalesLine(const QList<double> &daily)
+QString siSalesLine(const QList<double> &daily, const QString &unitKey)
 {
     const double total = std::accumulate(daily.begin(), daily.end(), 0.0);
     if (total <= 0 || daily.isEmpty()) {
@@ -177,9 +180,10 @@ QString siSalesLine(const QList<double> &daily)
     }
     const auto selling = std::count_if(daily.begin(), daily.end(), [](double day) { return day > 0; });
     const auto days = daily.size();
-    return QStringLiteral("Vendió ") + siQuantity(total) + QStringLiteral(" pzas en 2 semanas (")
-           + oneDecimal(total / double(days)) + QStringLiteral(" al día) · ") + QString::number(selling)
-           + QStringLiteral(" de ") + QString::number(days) + QStringLiteral(" días con venta");
+    return QStringLiteral("Vendió ") + siQuantity(total) + QLatin1Char(' ') + unitShortOf(unitKey)
+           + QStringLiteral(" en 2 semanas (") + oneDecimal(total / double(days))
+           + QStringLiteral(" al día) · ") + QString::number(selling) + QStringLiteral(" de ")
+           + QString::number(days) + QStringLiteral(" días con venta");
 }
 
 std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductView &product,
@@ -194,12 +198,12 @@ std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductVi
     const qint64 price = product.exists ? product.price : 0;
     const qint64 cost = product.exists ? product.cost : 0;
     if (product.exists) {
-        add("Quedan", pieces(product.stock));
+        add("Quedan", stockFigure(product.stock, product.unit));
     }
     if (daily) {
         const double total = std::accumulate(daily->begin(), daily->end(), 0.0);
         if (total > 0) {
-            add("Venta al día", oneDecimal(total / 14.0) + QStringLiteral(" pzas"));
+            add("Venta al día", oneDecimal(total / 14.0) + QLatin1Char(' ') + unitShortOf(product.unit));
         }
     }
     if (insight.reorder && insight.reorder->daysLeft) {
@@ -207,8 +211,8 @@ std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductVi
     }
     if (product.exists) {
         if (const auto lot = nearestLot(product.lots, today); lot && lot->second <= 30) {
-            add("Caducan", siQuantity(lot->first.remaining) + QStringLiteral(" pzas en ")
-                               + QString::number(lot->second)
+            add("Caducan", siQuantity(lot->first.remaining) + QLatin1Char(' ') + unitShortOf(product.unit)
+                               + QStringLiteral(" en ") + QString::number(lot->second)
                                + (lot->second == 1 ? QStringLiteral(" día") : QStringLiteral(" días")));
         }
     }

@@ -28,6 +28,8 @@ struct SiProductView
     qint64 price = 0;
     double stock = 0;
     qint64 cost = 0;
+    // The catalogue's unit key: the facts read a product sold by weight in its unit.
+    QString unit = QStringLiteral("unit");
     // Open lots in the store's order.
     std::vector<StockLot> lots;
 };
@@ -62,14 +64,15 @@ std::optional<QString> siApproveLabel(const SiSuggestion &suggestion);
 // suggestion without a number to edit.
 std::optional<double> siValue(const SiSuggestion &suggestion, std::optional<double> edit);
 // The number written for the stepper, or none for a kind without one.
-std::optional<QString> siValueText(SiSuggestionKind kind, double value, const SiMoneyText &money);
+std::optional<QString> siValueText(SiSuggestionKind kind, double value, const SiMoneyText &money,
+                                   const QString &unitKey = QStringLiteral("unit"));
 // One step up (+1) or down (-1), kept inside the kind's bounds; other kinds keep the number.
 double siStepped(SiSuggestionKind kind, double value, int direction);
 
 // A quantity in whole digits when it is whole, else with one decimal.
 QString siQuantity(double value);
 // The two weeks of sales in one sentence.
-QString siSalesLine(const QList<double> &daily);
+QString siSalesLine(const QList<double> &daily, const QString &unitKey = QStringLiteral("unit"));
 
 std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductView &product,
                                const std::optional<QList<double>> &daily, const QDate &today,

@@ -1,6 +1,7 @@
 #include "ui/panorama/panorama_tables.h"
 
 #include "domain/cash/currency_catalog.h"
+#include "domain/catalog/unit_quantity.h"
 #include "l10n/money_format.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -226,7 +227,7 @@ QWidget *panoramaBestRows(const std::vector<PanoramaSeller> &best, const Currenc
         column->addWidget(
             panoramaAmountLine(best[i].name,
                                new LTextLabel(panoramaQuantityText(best[i].quantity) + QLatin1Char(' ')
-                                                  + panoramaUnitText(best[i].unit) + QStringLiteral(" · ")
+                                                  + unitShortOf(best[i].unit) + QStringLiteral(" · ")
                                                   + formatMoneyCode(best[i].amount, currencies),
                                               panoramaRowStyle()),
                                i == 0));

@@ -57,10 +57,7 @@ QString PaymentPanelTexts::dueCaption() const
     if (!_logic.tenders().empty()) {
         return QStringLiteral("Falta por cobrar");
     }
-    const int pieces = _logic.inputs().pieces;
-    return QStringLiteral("Total · %1 %2")
-        .arg(pieces)
-        .arg(pieces == 1 ? QStringLiteral("pieza") : QStringLiteral("piezas"));
+    return QStringLiteral("Total · ") + _logic.inputs().cartCount;
 }
 
 QString PaymentPanelTexts::tenderLabel(const Payment &tender) const

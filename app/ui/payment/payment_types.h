@@ -103,7 +103,8 @@ struct PaymentPanelInputs
     std::optional<QString> customerId{};
     CreditLookup creditLookup{};
     QString initialMethod = QStringLiteral("cash");
-    int pieces = 0;
+    // What the cart holds, as the amount due's caption says it: "3 piezas", "0.500 kg".
+    QString cartCount = QStringLiteral("0 piezas");
     // Opens the customer choice; the tenders taken so far go with it.
     std::function<void(const TakenTenders &taken)> onPickCustomer{};
     // What this sale's payment had already taken when it closed to choose the customer.

@@ -1,5 +1,6 @@
 #include "ui/products/product_drawer.h"
 
+#include "domain/catalog/unit_quantity.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/buttons/l_tap.h"
@@ -251,7 +252,7 @@ QWidget *ProductDrawer::header()
         details << *_inputs.product.department;
     }
     if (_inputs.stock) {
-        details << quantityText(*_inputs.stock) + QLatin1Char(' ') + unitLabelOf(_inputs.product);
+        details << quantityText(*_inputs.stock) + QLatin1Char(' ') + unitShortOf(_inputs.product.unit);
     }
     auto *detail = new LTextLabel(details.join(QStringLiteral(" · ")),
                                   LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)});

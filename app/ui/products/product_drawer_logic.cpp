@@ -1,6 +1,7 @@
 #include "ui/products/product_drawer_logic.h"
 
 #include "domain/base/typed_number.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -180,14 +181,6 @@ QString drawerTabText(const DrawerTab &tab)
     return tab.badge ? tab.label + QStringLiteral(" · ") + QString::number(*tab.badge) : tab.label;
 }
 
-QString unitLabelOf(const Product &product)
-{
-    if (!product.isBulk()) {
-        return QStringLiteral("pzas");
-    }
-    return product.unit == QLatin1String("liter") ? QStringLiteral("L") : product.unit;
-}
-
 QString quantityText(double quantity)
 {
     if (quantity == std::round(quantity)) {
@@ -216,7 +209,7 @@ QString coverageText(std::optional<double> stock, double dailyRate)
 
 QString dailyRateText(const Product &product, double dailyRate)
 {
-    return QString::number(dailyRate, 'f', 1) + QLatin1Char(' ') + unitLabelOf(product);
+    return QString::number(dailyRate, 'f', 1) + QLatin1Char(' ') + unitShortOf(product.unit);
 }
 
 QString lotExpiryText(const std::optional<QDate> &expiry, const QDate &today)

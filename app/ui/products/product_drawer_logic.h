@@ -82,8 +82,6 @@ std::vector<DrawerTab> drawerTabs(bool hasStock, bool suppliersOn, int promotion
 QString selectedDrawerTab(const std::vector<DrawerTab> &tabs, const QString &linkTab);
 QString drawerTabText(const DrawerTab &tab);
 
-// "pzas" for pieces and services, "L" for litres, else the unit key.
-QString unitLabelOf(const Product &product);
 QString quantityText(double quantity);
 // How long the stock lasts at the rate of the last two weeks.
 QString coverageText(std::optional<double> stock, double dailyRate);

@@ -2,6 +2,7 @@
 
 #include "data/stock/stock_types.h"
 #include "domain/base/clock.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ QString reorderText(double quantity)
     return QString::number(quantity, 'f', whole ? 0 : 1);
 }
 
-std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
+std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion, const Product &product,
                                             const std::function<QString(qint64)> &moneyCode)
 {
     switch (suggestion.kind) {
@@ -31,7 +32,9 @@ std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
     case SiSuggestionKind::reorder: {
         const QString quantity =
             reorderText(suggestion.insight.reorder ? suggestion.insight.reorder->quantity : 0);
-        return SiProductCell{SiCellKind::order, QStringLiteral("Pedir ") + quantity + QStringLiteral(" pzas"),
+        return SiProductCell{SiCellKind::order,
+                             QStringLiteral("Pedir ") + quantity + QLatin1Char(' ')
+                                 + unitShortOf(product.unit),
                              QStringLiteral("Pedir ") + quantity, true};
     }
     case SiSuggestionKind::reprice:
@@ -108,7 +111,7 @@ std::optional<SiProductCell> SiCache::cell(const Product &product)
 {
     refresh();
     if (const auto found = _map->constFind(product.id); found != _map->constEnd()) {
-        if (std::optional<SiProductCell> cell = suggestionCell(*found, _sources.moneyCode)) {
+        if (std::optional<SiProductCell> cell = suggestionCell(*found, product, _sources.moneyCode)) {
             return cell;
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/products/product_table.h"
 
+#include "domain/catalog/unit_quantity.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/signal/l_signal_marks.h"
@@ -217,7 +218,7 @@ QWidget *ProductTable::productCell(const Product &product, const std::optional<d
     lines->addWidget(name);
     QStringList details;
     if (stock) {
-        details << quantityText(*stock) + QLatin1Char(' ') + unitLabelOf(product);
+        details << quantityText(*stock) + QLatin1Char(' ') + unitShortOf(product.unit);
     }
     if (!product.department.value_or(QString()).isEmpty()) {
         details << *product.department;

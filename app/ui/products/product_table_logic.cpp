@@ -1,5 +1,6 @@
 #include "ui/products/product_table_logic.h"
 
+#include "domain/catalog/unit_quantity.h"
 #include "ui/products/product_drawer_logic.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ ProductCover productCover(std::optional<double> stock, double dailyRate)
 QString dailyRateText(double rate, const Product &product)
 {
     const bool whole = rate == std::round(rate);
-    return QString::number(rate, 'f', whole ? 0 : 1) + QLatin1Char(' ') + unitLabelOf(product);
+    return QString::number(rate, 'f', whole ? 0 : 1) + QLatin1Char(' ') + unitShortOf(product.unit);
 }
 
 SiCellLook siCellLook(SiCellKind kind)

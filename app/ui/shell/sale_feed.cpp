@@ -63,15 +63,20 @@ ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSett
         reprint.businessName = settings->businessName;
         reprint.profile = settings->profile;
     }
-    CatalogSqlite &catalog = reg.catalog();
-    reprint.unitOf = [&catalog](const QString &productId) -> std::optional<QString> {
-        const std::optional<Product> product = catalog.findById(productId);
-        return product ? std::optional<QString>(product->unit) : std::nullopt;
-    };
+    reprint.unitOf = productUnitOf(reg);
     reprint.showTaxBreakdown = reg.currencies().readTax().showBreakdownOnReceipt;
     // Read at every build: the server's latest word reaches the next page that opens.
     reprint.invoiceLegend = invoiceLegendOf(reg);
     return reprint;
+}
+
+std::function<std::optional<QString>(const QString &productId)> productUnitOf(Register &reg)
+{
+    CatalogSqlite &catalog = reg.catalog();
+    return [&catalog](const QString &productId) -> std::optional<QString> {
+        const std::optional<Product> product = catalog.findById(productId);
+        return product ? std::optional<QString>(product->unit) : std::nullopt;
+    };
 }
 
 std::optional<QString> invoiceLegendOf(Register &reg)
@@ -134,8 +139,10 @@ QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistor
         }
         co_return;
     }
-    RefundDialogInput input{
-        .sale = *sale, .authorization = SaleAuthorization::of(cashier, reg.cashiers()), .restock = restock};
+    RefundDialogInput input{.sale = *sale,
+                            .authorization = SaleAuthorization::of(cashier, reg.cashiers()),
+                            .restock = restock,
+                            .unitOf = productUnitOf(reg)};
     QCoro::Task<std::optional<RefundRequest>> asking =
         RefundDialog::show(context, std::move(input), reg.currencyCatalog());
     const std::optional<RefundRequest> request = co_await std::move(asking);

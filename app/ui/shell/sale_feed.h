@@ -38,6 +38,8 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory);
 // What a reprint of this register's sales takes besides the sale: the business's name and profile,
 // the catalogue units, the tax switch and, while invoicing is enabled, its legend.
 ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSettings> &settings);
+// The catalogue unit of a product still active, read when asked.
+std::function<std::optional<QString>(const QString &productId)> productUnitOf(Register &reg);
 // The invoicing legend printed under tickets, as the server last set it; none while invoicing is off.
 std::optional<QString> invoiceLegendOf(Register &reg);
 

@@ -7,6 +7,7 @@
 #include "data/sales/foreign_tenders.h"
 #include "domain/base/clock.h"
 #include "domain/sale/cart.h"
+#include "domain/sale/cart_count.h"
 #include "domain/sale/payment_method.h"
 #include "services/detached_task.h"
 #include "session/register.h"
@@ -222,7 +223,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const QPointer<ShellWiring> wiring(this);
         PaymentPanelInputs panel;
         panel.total = owner.cart().total();
-        panel.pieces = piecesIn(owner.cart());
+        panel.cartCount = cartCountText(owner.cart());
         panel.options = options;
         // Credit is a method only for a business that sells on credit and a sale with its customer.
         panel.creditEnabled = creditModule;

@@ -68,8 +68,9 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
             return printer->reprintTicket(reprintTicketOf(sale, reprint));
         };
     }
-    inputs.askRefund = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
-        return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock},
+    inputs.askRefund = [&currencies, authorization, restock, unitOf = productUnitOf(reg)](QWidget *context,
+                                                                                          SaleRecord sale) {
+        return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock, unitOf},
                                 currencies);
     };
     inputs.askVoid = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {

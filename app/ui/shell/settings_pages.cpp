@@ -9,6 +9,7 @@
 #include "session/register.h"
 #include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/receipt_template_screen.h"
 #include "ui/sale/screen/sale_screen.h"
@@ -187,7 +188,12 @@ void openPrinterPage(RegisterShell &shell, ShellMenus &menus, QWidget *context, 
         const std::optional<BusinessSettings> saved = shell.reg().settings().read();
         name = saved ? saved->businessName : QString();
     }
-    ShellPageBuilder build = [owner = &shell, name] { return printerPage(*owner, name); };
+    // Nothing on the page takes typing until a link is chosen: the keyboard starts on its first choice.
+    ShellPageBuilder build = [owner = &shell, name] {
+        QWidget *page = printerPage(*owner, name);
+        LFocusHold::openOnFirstField(page);
+        return page;
+    };
     runDetached(
         [](ShellMenus &pages, QPointer<QWidget> where, ShellPageBuilder page,
            QPointer<QWidget> opener) -> QCoro::Task<> {

@@ -268,11 +268,3 @@ QString panoramaQuantityText(double quantity)
     return quantity == std::floor(quantity) ? QString::number(static_cast<qint64>(quantity))
                                             : QString::number(quantity, 'f', 2);
 }
-
-QString panoramaUnitText(const QString &unit)
-{
-    if (unit == QLatin1String("kg")) {
-        return unit;
-    }
-    return unit == QLatin1String("liter") ? QStringLiteral("L") : QStringLiteral("pzas");
-}

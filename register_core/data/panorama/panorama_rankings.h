@@ -84,5 +84,3 @@ std::vector<int> panoramaShares(const std::vector<PanoramaRanked> &rows);
 std::vector<double> panoramaBarLengths(const std::vector<PanoramaRanked> &rows);
 // "3" or "1.50"
 QString panoramaQuantityText(double quantity);
-// What a quantity of that unit key is counted in: "kg", "L" for litres, "pzas" for pieces.
-QString panoramaUnitText(const QString &unit);

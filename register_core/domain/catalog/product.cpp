@@ -1,6 +1,7 @@
 #include "domain/catalog/product.h"
 
 #include "domain/base/money.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <utility>
 
@@ -15,7 +16,7 @@ qint64 Product::unitPriceFor(double quantity) const
 
 bool Product::isBulk() const
 {
-    return unit == QLatin1String("kg") || unit == QLatin1String("liter");
+    return isMeasuredUnit(unit);
 }
 
 TaxRate Product::taxRateOr(const TaxRate &defaultRate) const

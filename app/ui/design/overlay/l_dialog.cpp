@@ -415,6 +415,7 @@ void LDialog::rebuild()
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
         _scroll->setWidget(_content);
+        _scroll->setMinimumHeight(1);
         // A scroll area keeps its content's layout requests to itself; the card must still grow
         // when the content does (a list opening, a problem line appearing).
         _content->installEventFilter(this);
@@ -435,9 +436,18 @@ void LDialog::placeCard()
 {
     const LDialogFrameInput input = frameInput();
     const qreal width = dialogCardWidth(input);
-    const int contentHeight = layoutHeight(*_content->layout(), int(width))
-                              + (_top != nullptr ? layoutHeight(*_top->layout(), int(width)) : 0);
+    const int topHeight = _top != nullptr ? layoutHeight(*_top->layout(), int(width)) : 0;
+    const int contentHeight = layoutHeight(*_content->layout(), int(width)) + topHeight;
     const int bandHeight = _band != nullptr ? layoutHeight(*_band->layout(), int(width)) : 0;
+    // The heading and the buttons keep the height they need at this width; only the body gives
+    // way when the card is short of room. A scroll area asks for more than an empty body holds, and
+    // left to share the card it took that room from the heading, cutting the title in half.
+    if (_top != nullptr) {
+        _top->setFixedHeight(topHeight);
+    }
+    if (_band != nullptr) {
+        _band->setFixedHeight(bandHeight);
+    }
     const QRectF local = dialogCardRect(input, contentHeight + bandHeight);
     // The card stands where the window puts it, wherever this frame itself sits.
     const QPoint origin = isWindow() ? QPoint() : mapFrom(window(), QPoint(0, 0));

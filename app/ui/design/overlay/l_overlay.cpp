@@ -174,6 +174,8 @@ LRoute *LOverlay::push(const std::function<QWidget *(LRoute &)> &build, const QC
     route->show();
     route->raise();
     raiseEntries();
+    // Once the layer is laid out, a floating entry may step aside from its controls.
+    QTimer::singleShot(0, this, &LOverlay::placeEntries);
     // A field of the new content that took the focus as it was shown keeps it.
     QWidget *shownFocus = _window->focusWidget();
     if (shownFocus == nullptr || !route->isAncestorOf(shownFocus)) {
@@ -213,6 +215,7 @@ QList<LRoute *> LOverlay::routes() const
 void LOverlay::removeRoute(LRoute *route)
 {
     _routes.removeIf([route](const QPointer<LRoute> &item) { return item.isNull() || item == route; });
+    QTimer::singleShot(0, this, &LOverlay::placeEntries);
 }
 
 void LOverlay::addEntry(QWidget *entry, std::function<QRect(QSize)> placement)

@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_button_base.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -19,6 +20,8 @@ namespace {
 const QString hostName = QStringLiteral("l-toast-host");
 constexpr int toastMaxWidth = 560;
 constexpr int shadowMargin = 40;
+// The toast's distance from the window's foot, or from its head when it steps aside.
+constexpr int toastEdge = 28;
 
 LTextStyle messageStyle()
 {
@@ -161,12 +164,30 @@ public:
 
     QWidget *shadow() const { return _shadow; }
 
+    // At the foot of the window; at its head instead when the foot would hide more of the controls
+    // of the dialog on top (its buttons sit at its foot on a short window).
     QRect placement(QSize window) const
     {
         const int band = std::max(0, window.width() - 32);
         const int width = std::min({toastMaxWidth, band, _toast->sizeHint().width()});
         const int height = _toast->heightForWidth(width);
-        return {(window.width() - width) / 2, window.height() - 28 - height, width, height};
+        const QRect foot((window.width() - width) / 2, window.height() - toastEdge - height, width, height);
+        const QRect head(foot.x(), toastEdge, width, height);
+        return controlsCoveredBy(head) < controlsCoveredBy(foot) ? head : foot;
+    }
+
+    int controlsCoveredBy(const QRect &place) const
+    {
+        LRoute *top = _overlay ? _overlay->topmost() : nullptr;
+        if (top == nullptr) {
+            return 0;
+        }
+        int covered = 0;
+        for (QWidget *control : lTabStopsInLayoutOrder(top)) {
+            const QRect at(control->mapTo(_overlay->window(), QPoint()), control->size());
+            covered += at.intersects(place) ? 1 : 0;
+        }
+        return covered;
     }
 
     // Removes the toast when it is still the one on screen; a replaced toast is already gone.

@@ -239,7 +239,7 @@ CartHeaderView SaleCartPanel::headerView() const
     const SaleScreenLogic &logic = _sale.logic();
     const bool empty = logic.cart().isEmpty();
     CartHeaderView view{.empty = empty,
-                        .pieces = empty ? QStringLiteral("Sin productos") : piecesText(logic.pieces()),
+                        .pieces = empty ? QStringLiteral("Sin productos") : logic.countText(),
                         .hold = bool(_sale.cartTool(QStringLiteral("hold"), false, true)),
                         .held = _sale.inputs().heldCount ? _sale.inputs().heldCount() : 0,
                         .changePrice = bool(_sale.cartTool(QStringLiteral("change_price"), true, true)),
@@ -441,7 +441,7 @@ std::vector<CartFigure> SaleCartPanel::figures() const
     const SaleScreenLogic &logic = _sale.logic();
     const CurrencyCatalog &currencies = _sale.currencies();
     const CartPricing &pricing = _sale.pricing();
-    std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
+    std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + logic.countText(),
                                   .amount = formatMoney(pricing.subtotal(), currencies),
                                   .colour = LPalette::secondaryText}};
     for (const DiscountSummaryRow &row : discountSummaryRows(pricing)) {

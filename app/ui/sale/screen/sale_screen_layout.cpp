@@ -382,7 +382,7 @@ void SaleScreen::redrawPhoneBar(bool phone)
 {
     SalePhoneBarView view{.phone = phone};
     if (phone) {
-        view.pieces = piecesText(_logic.pieces());
+        view.pieces = _logic.countText();
         view.total = formatMoney(_pricing->total(), _needs.currencies);
         view.empty = _logic.cart().isEmpty();
     }
@@ -406,8 +406,7 @@ QWidget *SaleScreen::buildPhoneCartBar()
     open->setAction([this] { setPhoneCartOpen(true); });
     auto *texts = new QVBoxLayout(open);
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->addWidget(
-        saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
+    texts->addWidget(saleText(QStringLiteral("Carrito · ") + _logic.countText(), 12, 500, LPalette::muted));
     texts->addWidget(saleText(formatMoney(_pricing->total(), _needs.currencies), 18, 800, LPalette::ink));
     row->addWidget(open, 1);
     std::function<void()> charge;

@@ -1,6 +1,7 @@
 #include "ui/sale/screen/sale_screen_logic.h"
 
 #include "domain/sale/cart.h"
+#include "domain/sale/cart_count.h"
 
 #include <QHash>
 
@@ -149,18 +150,14 @@ int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFil
         [&](int index, const SaleLine &line) { return leaveAlone && leaveAlone(index, line); });
 }
 
-int piecesIn(const Cart &cart)
-{
-    double sum = 0;
-    for (const SaleLine &line : cart.lines()) {
-        sum += line.product().isBulk() ? 1.0 : line.quantity;
-    }
-    return static_cast<int>(std::round(sum));
-}
-
 int SaleScreenLogic::pieces() const
 {
     return piecesIn(_cart);
+}
+
+QString SaleScreenLogic::countText() const
+{
+    return cartCountText(_cart);
 }
 
 QString quantityText(const SaleLine &line)
@@ -170,12 +167,6 @@ QString quantityText(const SaleLine &line)
         return QString::number(static_cast<qint64>(quantity));
     }
     return QString::number(quantity, 'f', 3);
-}
-
-QString piecesText(int pieces)
-{
-    return QStringLiteral("%1 %2").arg(pieces).arg(pieces == 1 ? QStringLiteral("pieza")
-                                                               : QStringLiteral("piezas"));
 }
 
 std::vector<SaleAction> functionActions(const std::vector<SaleAction> &given, const SaleAction &noteAction)

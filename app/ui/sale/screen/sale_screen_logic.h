@@ -87,6 +87,8 @@ public:
 
     // Bulk lines count as one piece, others by their quantity, rounded halves away from zero.
     int pieces() const;
+    // What the cart holds as the header, the footer and the phone bar say it: "3 piezas", "0.500 kg".
+    QString countText() const;
 
 private:
     Cart &_cart;
@@ -101,10 +103,6 @@ private:
 // A line's quantity as the cart shows it: three decimals for bulk products and fractions, none
 // for whole units.
 QString quantityText(const SaleLine &line);
-// "1 pieza", "3 piezas".
-QString piecesText(int pieces);
-// The pieces a cart holds as the cashier counts them: a weighed line is one piece.
-int piecesIn(const Cart &cart);
 // The function actions as the row and the keys use them: the screen's own note action added when
 // the shell gave none, sorted by their function key, equal keys in their given order.
 std::vector<SaleAction> functionActions(const std::vector<SaleAction> &given, const SaleAction &noteAction);

@@ -187,22 +187,30 @@ TEST_F(Refunds, wrongPinsCountTowardsTheLockOut)
     EXPECT_FALSE(waitForTask(std::move(task)));
 }
 
-TEST(RefundLineText, saysWhatWasSoldOrWhatIsLeftInTheRightNumber)
+TEST(RefundLineText, saysWhatWasSoldOrWhatIsLeftInTheRightNumberAndUnit)
 {
     struct Row
     {
         double sold;
         double refundable;
+        const char *unit;
         const char *expected;
     };
     const Row rows[] = {
-        {1, 1, "1 vendida · $28.50 MXN c/u"},          {2, 2, "2 vendidas · $28.50 MXN c/u"},
-        {0.5, 0.5, "0.500 vendidas · $28.50 MXN c/u"}, {1.5, 1.5, "1.500 vendidas · $28.50 MXN c/u"},
-        {3, 1, "Quedan 1 de 3 · $28.50 MXN c/u"},
+        {1, 1, "unit", "1 vendida · $28.50 MXN c/u"},
+        {2, 2, "unit", "2 vendidas · $28.50 MXN c/u"},
+        {0.5, 0.5, "unit", "0.500 vendidas · $28.50 MXN c/u"},
+        {1.5, 1.5, "unit", "1.500 vendidas · $28.50 MXN c/u"},
+        {3, 1, "unit", "Quedan 1 de 3 · $28.50 MXN c/u"},
+        {0.5, 0.5, "kg", "0.500 kg vendidos · $28.50 MXN/kg"},
+        {1, 1, "kg", "1.000 kg vendidos · $28.50 MXN/kg"},
+        {0.5, 0.25, "kg", "Quedan 0.250 kg de 0.500 kg · $28.50 MXN/kg"},
+        {2, 2, "liter", "2.000 L vendidos · $28.50 MXN/L"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(refundLineText(row.sold, row.refundable, QStringLiteral("$28.50 MXN")),
+        EXPECT_EQ(refundLineText(row.sold, row.refundable, QStringLiteral("$28.50 MXN"),
+                                 QString::fromUtf8(row.unit)),
                   QString::fromUtf8(row.expected));
     }
 }

@@ -143,6 +143,31 @@ TEST_F(LDialogs, aConfirmationIsTrueOnlyForItsConfirmButton)
     }
 }
 
+// A question with nothing under its heading ("¿Pausar la caja?", "Cambiar de cajero") shows its title
+// and message whole: the empty body under them took the room and cut both in half.
+TEST_F(LDialogs, aQuestionWithoutABodyShowsItsTitleAndMessageWhole)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        QWidget *window = makeWindow(size);
+        LRoute *route = showLConfirm(window,
+                                     {.title = "Cambiar de cajero",
+                                      .message = "Regresa al inicio sin cerrar el turno.",
+                                      .confirmLabel = "Cambiar de cajero",
+                                      .key = "cambiar-cajero"},
+                                     [](bool) {});
+        settle();
+        for (const char *key : {"dialog-title", "dialog-subtitle"}) {
+            auto *text = route->findChild<LTextLabel *>(QString::fromLatin1(key));
+            ASSERT_NE(text, nullptr) << key;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << key << " is cut";
+            EXPECT_EQ(text->visibleRegion().boundingRect(), text->rect()) << key << " is clipped";
+        }
+        route->close();
+        settle();
+    }
+}
+
 TEST_F(LDialogs, anAwaitedDialogReturnsTheResultItWasClosedWith)
 {
     QWidget *window = makeWindow({800, 700});

@@ -115,6 +115,50 @@ TEST_F(LToasts, aToastFromADialogShowsAboveItAndOutlivesIt)
     EXPECT_EQ(visibleToasts(window).size(), 1);
 }
 
+// On a short window a tall dialog's buttons stand where the toast floats: a toast already on screen
+// when such a dialog opens moves to the head of the window rather than hide them for its seconds,
+// and back to the foot once the dialog closes. A dialog that leaves the foot clear changes nothing.
+TEST_F(LToasts, aToastStepsAsideFromTheButtonsOfADialogThatOpensOverIt)
+{
+    struct Row
+    {
+        const char *name;
+        int bodyHeight;
+        bool stepsAside;
+    };
+    for (const Row row : {Row{"a tall dialog", 900, true}, Row{"a short dialog", 60, false}}) {
+        SCOPED_TRACE(row.name);
+        QWidget *window = makeWindow({800, 600});
+        showLToast(window, QStringLiteral("Cobrado A-000001 · cambio $0.00 MXN"), LTone::green,
+                   std::chrono::seconds(8));
+        settle();
+        LRoute *route = showLDialog(window, [&](LRoute &) -> QWidget * {
+            auto *body = new QWidget;
+            body->setMinimumHeight(row.bodyHeight);
+            return new LDialog({.key = "alto",
+                                .title = "Devolución",
+                                .body = {body},
+                                .confirmFooter = LDialogConfirmFooter{.confirmKey = "alto-confirmar",
+                                                                      .confirmLabel = "Devolver",
+                                                                      .onConfirm = [] {},
+                                                                      .cancelKey = "alto-cancelar"}});
+        });
+        settle();
+        ASSERT_EQ(visibleToasts(window).size(), 1);
+        const auto placed = [&] { return visibleToasts(window).first()->parentWidget()->geometry(); };
+        for (const char *key : {"alto-confirmar", "alto-cancelar"}) {
+            auto *button = window->findChild<QWidget *>(QString::fromLatin1(key));
+            ASSERT_NE(button, nullptr);
+            const QRect at(button->mapTo(window, QPoint()), button->size());
+            EXPECT_FALSE(at.intersects(placed())) << key << " is hidden under the toast";
+        }
+        EXPECT_EQ(placed().top() == 28, row.stepsAside);
+        route->close();
+        settle();
+        EXPECT_EQ(placed().bottom() + 1, 600 - 28) << "back at the foot";
+    }
+}
+
 TEST_F(LToasts, aContextWithoutOverlayShowsNothing)
 {
     QWidget lonely;

@@ -181,6 +181,29 @@ TEST(SiCardFacts, writesEachFactOnlyWhenItsDataIsThere)
     }
 }
 
+// Cheese sold by the kilo never reads in pieces: its stock, daily sale, lots, two weeks and the
+// stepper's order all say kilos (litres as "L").
+TEST(SiCardFacts, aProductSoldByWeightReadsInItsUnit)
+{
+    const QDate today(2026, 3, 10);
+    SiSuggestion reorder = reorderOf(6);
+    reorder.insight.reorder->daysUntilOrder = 0;
+    SiProductView cheese = milkAt(18000, 2.5, 12000);
+    cheese.unit = QStringLiteral("kg");
+    cheese.lots = {lotOf(1.5, today.addDays(3))};
+    QList<double> sold(14, 0.0);
+    sold[0] = 0.5;
+    sold[13] = 1.0;
+    const QString line = facts(siKeyFacts(siWhyFacts(reorder, cheese, sold, today, moneyText)));
+    EXPECT_EQ(line,
+              QStringLiteral("Quedan 2.5 kg · Venta al día 0.1 kg · Caducan 1.5 kg en 3 días · Margen 33 %"));
+    EXPECT_EQ(siSalesLine(sold, cheese.unit),
+              QStringLiteral("Vendió 1.5 kg en 2 semanas (0.1 al día) · 2 de 14 días con venta"));
+    EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 6, moneyText, cheese.unit), QStringLiteral("6 kg"));
+    EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 4, moneyText, QStringLiteral("liter")),
+              QStringLiteral("4 L"));
+}
+
 TEST(SiCardFacts, theStripShowsTheFirstFourKeyFactsAndAlwaysTheCertaintyOtherwise)
 {
     const QDate today(2026, 3, 10);

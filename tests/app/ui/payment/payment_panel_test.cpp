@@ -32,7 +32,7 @@ protected:
     {
         PaymentPanelInputs given;
         given.total = total;
-        given.pieces = 4;
+        given.cartCount = QStringLiteral("4 piezas");
         given.onComplete = [this](const PaymentResult &result) { results.push_back(result); };
         given.onBack = [this] { ++backs; };
         return given;

@@ -18,7 +18,7 @@ protected:
     {
         PaymentPanelInputs inputs;
         inputs.total = total;
-        inputs.pieces = 3;
+        inputs.cartCount = QStringLiteral("3 piezas");
         inputs.onComplete = [](const PaymentResult &) {};
         if (adjust) {
             adjust(inputs);

@@ -95,6 +95,32 @@ TEST_F(SiCacheTest, aSuggestionGivesItsLabelAndDetailByKind)
         << "adding a product has no cell of its own";
 }
 
+TEST_F(SiCacheTest, aReorderIsWordedInTheUnitTheProductIsSoldBy)
+{
+    struct Row
+    {
+        const char *unit;
+        double quantity;
+        const char *label;
+    };
+    const Row rows[] = {{"kg", 6, "Pedir 6 kg"},
+                        {"kg", 2.5, "Pedir 2.5 kg"},
+                        {"liter", 4, "Pedir 4 L"},
+                        {"unit", 6, "Pedir 6 pzas"},
+                        {"service", 1, "Pedir 1 pzas"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        SiSuggestion reorder = suggestionOf(QStringLiteral("k"), SiSuggestionKind::reorder, 1);
+        reorder.insight.reorder.emplace().quantity = row.quantity;
+        pending = {reorder};
+        Product product = siProduct(QStringLiteral("k"), 1000);
+        product.unit = QString::fromLatin1(row.unit);
+        const std::optional<SiProductCell> cell = cache().cell(product);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->label, QString::fromUtf8(row.label));
+    }
+}
+
 TEST_F(SiCacheTest, withoutASuggestionStockOutsAndNearExpiriesAreShown)
 {
     stock = {

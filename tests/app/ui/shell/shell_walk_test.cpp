@@ -584,6 +584,13 @@ TEST_F(RealShellTest, thePrinterSettingsOpenFromTheLabelsAndEscGoesBackToThem)
     tap(window, QStringLiteral("labels-printer-settings"));
     auto *page = qobject_cast<PrinterSettingsScreen *>(shown(window, QStringLiteral("printer-settings")));
     ASSERT_NE(page, nullptr) << "Ajustes de la impresora opens the printer page";
+    // The page opens with the keyboard on its first control, so the first key already acts on it.
+    const auto focusKey = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("printer-link-none"); }, 2000))
+        << focusKey().toStdString();
     saveSheet(window, QStringLiteral("labels-printer-settings-1280"));
 
     press(Qt::Key_Escape);

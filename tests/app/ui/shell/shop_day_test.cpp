@@ -310,6 +310,9 @@ struct ShopDayTest : ::testing::Test
         press(Qt::Key_Return);
         ASSERT_EQ(cart().lines().size(), 2U);
         EXPECT_EQ(cart().total(), 11000);
+        // Two pieces of milk and the bag of cheese: the weighed line counts as one.
+        EXPECT_TRUE(shownTexts().contains(QStringLiteral("Subtotal · 3 piezas")))
+            << shownTexts().join(QStringLiteral(" | ")).toStdString();
         sheet(QStringLiteral("07-first-sale"));
         quickCashExact();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1 && printer.jobs().size() == 1; }, 5000))
@@ -397,6 +400,9 @@ struct ShopDayTest : ::testing::Test
         ASSERT_TRUE(tabTo(firstTicket->objectName())) << focusKey().toStdString();
         press(Qt::Key_Return);
         ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
+        // The cheese was weighed: its line reads in kilos and is priced by the kilo.
+        EXPECT_TRUE(shownTexts().contains(QStringLiteral("0.500 kg vendidos · $120.00 MXN/kg")))
+            << shownTexts().join(QStringLiteral(" | ")).toStdString();
         ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
         press(Qt::Key_Space);
         ASSERT_TRUE(tabTo(QStringLiteral("refund-reason"))) << focusKey().toStdString();

@@ -118,6 +118,24 @@ TEST_F(CartPanel, showsTheNewestLineFirstWithItsQuantityAndPieces)
     EXPECT_TRUE(total.contains(QStringLiteral("289.00"))) << total.toStdString();
 }
 
+// Half a kilo of cheese is not "1 pieza" to the person paying for it: a cart of weighed goods
+// reads in kilos in the header, the footer and the phone bar.
+TEST_F(CartPanel, aCartOfWeighedGoodsReadsItsWeight)
+{
+    cart.add(catalogue.value(QStringLiteral("200")), 0.5);
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        if (size.width() > 500) {
+            EXPECT_TRUE(hasText(screen, QStringLiteral("0.500 kg")));
+            EXPECT_TRUE(hasText(screen, QStringLiteral("Subtotal · 0.500 kg")));
+        } else {
+            EXPECT_TRUE(hasText(screen, QStringLiteral("Carrito · 0.500 kg")));
+        }
+        EXPECT_FALSE(hasText(screen, QStringLiteral("1 pieza")));
+    }
+}
+
 TEST_F(CartPanel, aTapSelectsALineAndItsBarRemovesIt)
 {
     fillCart();
@@ -500,7 +518,7 @@ TEST_F(CartPanel, eachScanShowsTheCartsFiguresAsAFreshDrawingWould)
         EXPECT_EQ(textIn(screen, QStringLiteral("carrito-total-monto")),
                   formatMoney(cart.total(), currencies));
         if (!cart.isEmpty()) {
-            EXPECT_TRUE(hasText(panel, piecesText(screen->logic().pieces())));
+            EXPECT_TRUE(hasText(panel, screen->logic().countText()));
         }
         expectShownAsAFreshDrawing(window.get(), panel);
     }

@@ -45,8 +45,6 @@ TEST(SaleScreenLogic, countsPiecesAndWritesQuantitiesAsTheCartShowsThem)
         EXPECT_EQ(logic.pieces(), row.pieces);
         EXPECT_EQ(quantityText(cart.lines().front()), QString::fromUtf8(row.firstQuantity));
     }
-    EXPECT_EQ(piecesText(1), QStringLiteral("1 pieza"));
-    EXPECT_EQ(piecesText(0), QStringLiteral("0 piezas"));
 }
 
 TEST(SaleScreenLogic, stepsLinesAndRemovesThemAtZero)

@@ -1,0 +1,42 @@
+#include "domain/catalog/unit_quantity.h"
+
+#include <cmath>
+
+namespace {
+
+// Up to three decimals, trailing zeros dropped: a count is rarely a fraction.
+QString countText(double quantity)
+{
+    QString text = QString::number(quantity, 'f', 3);
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
+bool isMeasuredUnit(const QString &unitKey)
+{
+    return unitKey == QLatin1String("kg") || unitKey == QLatin1String("liter");
+}
+
+QString unitShortOf(const QString &unitKey)
+{
+    if (unitKey == QLatin1String("kg")) {
+        return unitKey;
+    }
+    return unitKey == QLatin1String("liter") ? QStringLiteral("L") : QStringLiteral("pzas");
+}
+
+QString quantityWithUnit(double quantity, const QString &unitKey)
+{
+    if (isMeasuredUnit(unitKey)) {
+        return QString::number(quantity, 'f', 3) + QLatin1Char(' ') + unitShortOf(unitKey);
+    }
+    const QString count = countText(quantity);
+    return count + (count == QLatin1String("1") ? QStringLiteral(" pieza") : QStringLiteral(" piezas"));
+}

@@ -1,0 +1,74 @@
+#include "domain/catalog/unit_quantity.h"
+
+#include "domain/sale/cart.h"
+#include "domain/sale/cart_count.h"
+#include "domain_builders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Product soldBy(const char *id, const char *unit)
+{
+    Product product = productOf(id, 1000);
+    product.unit = QString::fromLatin1(unit);
+    return product;
+}
+
+} // namespace
+
+TEST(UnitQuantity, aWeightOrVolumeReadsInItsUnitAndACountInPieces)
+{
+    struct Row
+    {
+        const char *unit;
+        double quantity;
+        const char *withUnit, *shortUnit;
+    };
+    const Row rows[] = {{"kg", 0.5, "0.500 kg", "kg"},       {"kg", 1, "1.000 kg", "kg"},
+                        {"liter", 1.25, "1.250 L", "L"},     {"unit", 1, "1 pieza", "pzas"},
+                        {"unit", 3, "3 piezas", "pzas"},     {"unit", 0, "0 piezas", "pzas"},
+                        {"unit", 2.5, "2.5 piezas", "pzas"}, {"service", 1, "1 pieza", "pzas"},
+                        {"", 2, "2 piezas", "pzas"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.unit) + " " + std::to_string(row.quantity));
+        EXPECT_EQ(quantityWithUnit(row.quantity, QString::fromLatin1(row.unit)),
+                  QString::fromUtf8(row.withUnit));
+        EXPECT_EQ(unitShortOf(QString::fromLatin1(row.unit)), QString::fromUtf8(row.shortUnit));
+    }
+}
+
+// A weighed line counts as one piece while anything in the cart is counted; a cart of weighed goods
+// alone says what it weighs.
+TEST(CartCount, countsPiecesOrSaysTheWeightOfACartOfWeighedGoods)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<std::pair<Product, double>> lines;
+        int pieces;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"empty", {}, 0, "0 piezas"},
+        {"half a kilo", {{soldBy("q", "kg"), 0.5}}, 1, "0.500 kg"},
+        {"two weighed lines add up", {{soldBy("q", "kg"), 0.5}, {soldBy("j", "kg"), 0.75}}, 2, "1.250 kg"},
+        {"kilos and litres apart",
+         {{soldBy("q", "kg"), 0.5}, {soldBy("l", "liter"), 2}},
+         2,
+         "0.500 kg · 2.000 L"},
+        {"litres alone", {{soldBy("l", "liter"), 1}}, 1, "1.000 L"},
+        {"units and a bulk line", {{soldBy("a", "unit"), 2}, {soldBy("q", "kg"), 1.25}}, 3, "3 piezas"},
+        {"one unit", {{soldBy("a", "unit"), 1}}, 1, "1 pieza"},
+        {"half a unit rounds up", {{soldBy("a", "unit"), 0.5}, {soldBy("b", "unit"), 2}}, 3, "3 piezas"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Cart cart;
+        for (const auto &[product, quantity] : row.lines) {
+            cart.add(product, quantity);
+        }
+        EXPECT_EQ(piecesIn(cart), row.pieces);
+        EXPECT_EQ(cartCountText(cart), QString::fromUtf8(row.text));
+    }
+}
