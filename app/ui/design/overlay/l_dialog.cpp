@@ -435,8 +435,13 @@ void LDialog::placeCard()
 {
     const LDialogFrameInput input = frameInput();
     const qreal width = dialogCardWidth(input);
-    const int contentHeight = layoutHeight(*_content->layout(), int(width))
-                              + (_top != nullptr ? layoutHeight(*_top->layout(), int(width)) : 0);
+    const int topHeight = _top != nullptr ? layoutHeight(*_top->layout(), int(width)) : 0;
+    if (_top != nullptr) {
+        // The card's column would give the pinned heading its one-line hint and the scrolling
+        // content the rest: a title or message that wraps would be squeezed and cut.
+        _top->setMinimumHeight(topHeight);
+    }
+    const int contentHeight = layoutHeight(*_content->layout(), int(width)) + topHeight;
     const int bandHeight = _band != nullptr ? layoutHeight(*_band->layout(), int(width)) : 0;
     const QRectF local = dialogCardRect(input, contentHeight + bandHeight);
     // The card stands where the window puts it, wherever this frame itself sits.

@@ -143,6 +143,33 @@ TEST_F(LDialogs, aConfirmationIsTrueOnlyForItsConfirmButton)
     }
 }
 
+// A question's title and message stand whole, one under the other, whatever the window: the
+// message is what a person reads before answering.
+TEST_F(LDialogs, aQuestionShowsItsTitleAndWholeMessageOneUnderTheOther)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget *window = makeWindow(size);
+        showLConfirm(window,
+                     {.title = "¿Dar de baja a Luis Pérez?",
+                      .message = "Ya no podrá entrar a la caja. Sus ventas de antes se quedan con su nombre.",
+                      .confirmLabel = "Dar de baja",
+                      .confirmKey = "confirmar",
+                      .tone = LTone::red},
+                     [](bool) {});
+        settle();
+        auto *title = window->findChild<LTextLabel *>(QStringLiteral("dialog-title"));
+        auto *message = window->findChild<LTextLabel *>(QStringLiteral("dialog-subtitle"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(message, nullptr);
+        const QRect titleAt(title->mapTo(window, QPoint()), title->size());
+        const QRect messageAt(message->mapTo(window, QPoint()), message->size());
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the message is cut";
+        EXPECT_LE(titleAt.bottom(), messageAt.top()) << "the title stands over the message";
+    }
+}
+
 TEST_F(LDialogs, anAwaitedDialogReturnsTheResultItWasClosedWith)
 {
     QWidget *window = makeWindow({800, 700});
