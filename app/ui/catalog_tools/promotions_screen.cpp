@@ -24,6 +24,7 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -449,9 +450,18 @@ void PromotionsScreen::remove(const QString &promotionId)
     if (_busy) {
         return;
     }
+    QWidget *focus = QApplication::focusWidget();
+    const bool keyboardHere = focus != nullptr && isAncestorOf(focus);
     if (storing([this, &promotionId] { _repository.remove(promotionId); })) {
         reload();
         changed();
+        // The row and its delete are gone: the keyboard goes to the form's first field rather than
+        // to the next row's delete, where an Enter pressed again before looking would delete that
+        // one too.
+        if (QWidget *first = findChild<QWidget *>(QStringLiteral("promo-quantity"));
+            keyboardHere && first != nullptr) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/products/promotions_module.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -361,6 +363,48 @@ TEST_F(PromotionsEditor, switchingOffKeepsEveryOtherFieldAndDeletingRecordsOnce)
     EXPECT_EQ(shownText("promo-empty"), QStringLiteral("Este producto no tiene promociones."));
     open.reg().promotions().remove(mornings.id);
     EXPECT_EQ(open.eventsOf("promotion.saved"), 3) << "a second delete records nothing";
+}
+
+// A promotion deleted from the keyboard leaves the keyboard on no other delete: an Enter pressed
+// again before looking deletes nothing more.
+TEST_F(PromotionsEditor, aDeleteFromTheKeyboardLeavesItOffTheOtherDeletes)
+{
+    const Product product = promoProduct(2000, 0);
+    std::vector<Promotion> saved;
+    for (const auto &[id, quantity, price] : {std::tuple{"01hpromotres000000000000000", 3.0, 5000},
+                                              std::tuple{"01hpromoseis000000000000000", 6.0, 9000}}) {
+        Promotion promotion;
+        promotion.id = QString::fromLatin1(id);
+        promotion.productId = product.id;
+        promotion.quantity = quantity;
+        promotion.price = price;
+        saved.push_back(promotion);
+    }
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "full");
+        for (const Promotion &promotion : saved) {
+            open.reg().promotions().save(promotion);
+        }
+        // As the register holds it: a page stacked over Productos, or the body of a dialog, where a
+        // focus lost to a redraw is given back inside.
+        LFocusHold::markScope(show(product, embedded));
+        QWidget *remove = child<QWidget>(window->window, QStringLiteral("promo-delete-") + saved.front().id);
+        ASSERT_NE(remove, nullptr);
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Return);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(editor->promotions().size(), 1u);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(focus->objectName().startsWith(QStringLiteral("promo-delete-")))
+            << focus->objectName().toStdString();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->promotions().size(), 1u) << "a second Enter deletes nothing";
+    }
 }
 
 TEST_F(PromotionsEditor, fullLayoutDrawsAtEveryWidth)

@@ -143,28 +143,46 @@ TEST_F(LDialogs, aConfirmationIsTrueOnlyForItsConfirmButton)
     }
 }
 
-// A question with nothing under its heading ("¿Pausar la caja?", "Cambiar de cajero") shows its title
-// and message whole: the empty body under them took the room and cut both in half.
-TEST_F(LDialogs, aQuestionWithoutABodyShowsItsTitleAndMessageWhole)
+// A question with nothing under its heading shows its title and message whole, one under the other,
+// whatever the window: the message is what a person reads before answering, and the empty body
+// under them took the room and cut both in half.
+TEST_F(LDialogs, aQuestionShowsItsTitleAndWholeMessageOneUnderTheOther)
 {
-    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
-        SCOPED_TRACE(size.width());
-        QWidget *window = makeWindow(size);
-        LRoute *route = showLConfirm(window,
-                                     {.title = "Cambiar de cajero",
-                                      .message = "Regresa al inicio sin cerrar el turno.",
-                                      .confirmLabel = "Cambiar de cajero",
-                                      .key = "cambiar-cajero"},
-                                     [](bool) {});
-        settle();
-        for (const char *key : {"dialog-title", "dialog-subtitle"}) {
-            auto *text = route->findChild<LTextLabel *>(QString::fromLatin1(key));
-            ASSERT_NE(text, nullptr) << key;
-            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << key << " is cut";
-            EXPECT_EQ(text->visibleRegion().boundingRect(), text->rect()) << key << " is clipped";
+    const struct
+    {
+        LConfirmSpec input;
+    } rows[] = {
+        {{.title = "Cambiar de cajero",
+          .message = "Regresa al inicio sin cerrar el turno.",
+          .confirmLabel = "Cambiar de cajero",
+          .key = "cambiar-cajero"}},
+        {{.title = "¿Dar de baja a Luis Pérez?",
+          .message = "Ya no podrá entrar a la caja. Sus ventas de antes se quedan con su nombre.",
+          .confirmLabel = "Dar de baja",
+          .confirmKey = "confirmar",
+          .tone = LTone::red}},
+    };
+    for (const auto &row : rows) {
+        for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+            SCOPED_TRACE(row.input.title.toStdString() + " at " + std::to_string(size.width()));
+            QWidget *window = makeWindow(size);
+            LRoute *route = showLConfirm(window, row.input, [](bool) {});
+            settle();
+            auto *title = route->findChild<LTextLabel *>(QStringLiteral("dialog-title"));
+            auto *message = route->findChild<LTextLabel *>(QStringLiteral("dialog-subtitle"));
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(message, nullptr);
+            for (LTextLabel *text : {title, message}) {
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                    << text->objectName().toStdString() << " is cut";
+                EXPECT_EQ(text->visibleRegion().boundingRect(), text->rect())
+                    << text->objectName().toStdString() << " is clipped";
+            }
+            EXPECT_LE(title->mapTo(window, QPoint(0, title->height())).y(), message->mapTo(window, QPoint()).y())
+                << "the title stands over the message";
+            route->close();
+            settle();
         }
-        route->close();
-        settle();
     }
 }
 
