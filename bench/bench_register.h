@@ -12,7 +12,7 @@
 #include <memory>
 
 // A register on a fresh file database whose every commit is synced, with no server, the real clock
-// and real identifiers: what the catalogue benchmarks write into.
+// and real identifiers: the shop most benchmarks fill and time.
 struct BenchRegister
 {
     BenchRegister()

@@ -1,15 +1,10 @@
 // The purchase-order tabs over a shop of 10,000 products, a dozen suppliers and 2,000 deliveries:
 // a stepper click in "Por pedir" and a keystroke in "Precios" (400 rows with their purchases), each
 // redrawn on real widgets.
+#include "bench_register.h"
 #include "data/database/app_database.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
-#include "session/register.h"
 #include "session/register_groups.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/purchasing/prices_tab.h"
@@ -20,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <SQLiteCpp/Database.h>
@@ -39,14 +33,9 @@ constexpr int linesPerDelivery = 5;
 // The deliveries spread over the first products listed, so that every row of "Precios" has history.
 constexpr int deliveredProducts = 1000;
 
-struct PurchasingShop
+struct PurchasingShop : BenchRegister
 {
     PurchasingShop()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
         SQLite::Database &db = reg->database().connection();
         {
@@ -105,13 +94,6 @@ struct PurchasingShop
         }
         filling.commit();
     }
-
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
 };
 
 struct PurchasingScreens

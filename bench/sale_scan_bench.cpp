@@ -9,20 +9,15 @@
 // thread to do, including what the screen leaves for after that paint. Scans that raise a line's quantity and
 // scans that add a new line are timed apart, each scan alone; the median and the 99th percentile are
 // reported.
+#include "bench_register.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/kits/kit_service.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
 #include "domain/sale/cart.h"
-#include "session/register.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/shell_screens.h"
@@ -31,7 +26,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -104,14 +98,9 @@ private:
     std::optional<double> _shownAt;
 };
 
-struct Shop
+struct Shop : BenchRegister
 {
     Shop()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
         SQLite::Database &db = reg->database().connection();
         db.exec("BEGIN");
@@ -173,12 +162,6 @@ struct Shop
         }
     }
 
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
     Cart cart;
     Cashier cashier;
     ShellWiring wiring{ShellAccount{}};

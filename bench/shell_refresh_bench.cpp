@@ -1,23 +1,17 @@
 // The shell's refresh after an outbox status (the gates re-read, the sale screen kept) and its gate
 // evaluation at start-up, on a shop of 100,000 products and 200,000 events with a 100-line cart.
+#include "bench_register.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
-#include "session/register.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/shell/shell_screens.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -31,14 +25,9 @@ constexpr int productCount = 100000;
 constexpr int eventCount = 200000;
 constexpr int cartLines = 100;
 
-struct Shop
+struct Shop : BenchRegister
 {
     Shop()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
         SQLite::Database &db = reg->database().connection();
         {
@@ -78,12 +67,6 @@ struct Shop
         }
     }
 
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
     Cart cart;
     Cashier cashier;
 };

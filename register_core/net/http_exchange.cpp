@@ -68,6 +68,10 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
     QObject::connect(_reply, &QNetworkReply::metaDataChanged, _notifier, [this] { onChange(); });
     QObject::connect(_reply, &QNetworkReply::readyRead, _notifier, [this] { onChange(); });
     QObject::connect(_reply, &QNetworkReply::finished, _notifier, [this] { onChange(); });
+    // A reply deleted with its network manager never finishes: the waiting coroutine is woken to
+    // find it gone and fail, instead of staying suspended for good. Only the notifier is touched
+    // here, as the wake-up may end the exchange.
+    QObject::connect(_reply, &QObject::destroyed, _notifier, [notifier = _notifier] { notifier->notify(); });
 }
 
 HttpExchange::~HttpExchange()

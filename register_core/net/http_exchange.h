@@ -39,7 +39,8 @@ using RequestNetwork = std::unique_ptr<QNetworkAccessManager, DeleteNetworkLater
 RequestNetwork makeRequestNetwork();
 
 // One request and its reply, read as a stream. A step that outlasts its limit aborts the
-// request and fails with a time-out. Destroying the exchange aborts an unfinished request.
+// request and fails with a time-out. Destroying the exchange aborts an unfinished request; a network
+// manager destroyed under it ends a wait as a lost connection.
 class HttpExchange final
 {
 public:

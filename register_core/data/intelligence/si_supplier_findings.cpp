@@ -143,13 +143,15 @@ SupplierBook readSupplierBook(const SiFindingsContext &context, const Timestamp 
     while (orders.executeStep()) {
         const std::string orderId = orders.getColumn(0).getString();
         const std::optional<std::int64_t> expectedDay = dayOfIsoDate(orders.getColumn(2).getString());
-        const std::optional<SiInstant> expected =
-            expectedDay ? std::optional(localMidnight(*expectedDay, context.zone)) : std::nullopt;
         const std::optional<Timestamp> updated = Timestamp::tryParseIso(textOf(orders.getColumn(3)));
-        if (!expected && !updated) {
+        if (!expectedDay && !updated) {
             continue;
         }
-        const SiInstant due = expected ? *expected : siInstantOf(*updated) + days{7};
+        // A dated order falls due at the start of its expected day, an undated one a week after it
+        // was sent.
+        const bool dated = expectedDay.has_value();
+        const SiInstant due =
+            dated ? localMidnight(*expectedDay, context.zone) : siInstantOf(*updated) + days{7};
         if (due > context.instant) {
             continue;
         }
@@ -168,11 +170,11 @@ SupplierBook readSupplierBook(const SiFindingsContext &context, const Timestamp 
             record.ordered += quantity;
             record.filled += std::min(quantity, delivered);
         }
-        if (expected) {
+        if (dated) {
             ++record.datedOrders;
             const auto first = deliveries.firstDelivery.find(orderId);
             // On time: by the end of the expected day.
-            if (first != deliveries.firstDelivery.end() && first->second <= *expected + hours{24}) {
+            if (first != deliveries.firstDelivery.end() && first->second <= due + hours{24}) {
                 ++record.onTime;
             }
         }

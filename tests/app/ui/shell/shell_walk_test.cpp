@@ -197,6 +197,25 @@ struct RealShellTest : ::testing::Test, ShopRegister
         return QApplication::focusWidget()->objectName() == key;
     }
 
+    // From the sale, F4 and the milk's drawer on its price tab, with the keyboard on the button that
+    // opens its promotions whole; none when a step did not come.
+    SaleScreen *onTheMilksPromotionsButton(QWidget &window)
+    {
+        SaleScreen *screen = selling(window);
+        if (screen == nullptr) {
+            return nullptr;
+        }
+        press(Qt::Key_F4);
+        tapOnceShown(window, QStringLiteral("producto-p-leche"));
+        tapOnceShown(window, QStringLiteral("drawer-tab-price"));
+        if (shown(window, QStringLiteral("drawer-precio-promociones")) == nullptr
+            || !tabTo(QStringLiteral("drawer-precio-promociones"))) {
+            ADD_FAILURE() << "the drawer's promotions button is not reached by Tab";
+            return nullptr;
+        }
+        return screen;
+    }
+
     // Runs the sale screen's entry of that id, as its key or its tile does.
     static void runEntry(SaleScreen &screen, const QString &id)
     {
@@ -1847,13 +1866,8 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
 TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscComesBack)
 {
     QWidget window;
-    SaleScreen *screen = selling(window);
+    SaleScreen *screen = onTheMilksPromotionsButton(window);
     ASSERT_NE(screen, nullptr);
-    press(Qt::Key_F4);
-    tapOnceShown(window, QStringLiteral("producto-p-leche"));
-    tapOnceShown(window, QStringLiteral("drawer-tab-price"));
-    ASSERT_NE(shown(window, QStringLiteral("drawer-precio-promociones")), nullptr);
-    ASSERT_TRUE(tabTo(QStringLiteral("drawer-precio-promociones")));
     press(Qt::Key_Space);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shown(window, QStringLiteral("promo-quantity")) != nullptr; }, 5000));
@@ -1882,13 +1896,8 @@ TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscCom
 TEST_F(RealShellTest, theWholePromotionsOpenInTheirFirstFieldAndKeepAFastFirstFigure)
 {
     QWidget window;
-    SaleScreen *screen = selling(window);
+    SaleScreen *screen = onTheMilksPromotionsButton(window);
     ASSERT_NE(screen, nullptr);
-    press(Qt::Key_F4);
-    tapOnceShown(window, QStringLiteral("producto-p-leche"));
-    tapOnceShown(window, QStringLiteral("drawer-tab-price"));
-    ASSERT_NE(shown(window, QStringLiteral("drawer-precio-promociones")), nullptr);
-    ASSERT_TRUE(tabTo(QStringLiteral("drawer-precio-promociones")));
     const auto key = [&window](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         activate(window);
         QTest::keyClick(window.windowHandle(), static_cast<Qt::Key>(code), modifiers);

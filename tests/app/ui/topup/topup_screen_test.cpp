@@ -35,6 +35,16 @@ protected:
         screen->logic().setPhone(phone);
         screen->logic().setPhoneAgain(again);
     }
+
+    // Every text the card of that key shows, in order.
+    QStringList textsOn(const QString &key)
+    {
+        QStringList texts;
+        for (const LTextLabel *label : find(key)->findChildren<LTextLabel *>()) {
+            texts << label->text();
+        }
+        return texts;
+    }
 };
 
 TEST_F(TopupScreenTest, aChoiceMadeByKeysKeepsTheFocusWhereItWasAcrossTheRedraw)
@@ -290,12 +300,8 @@ TEST_F(TopupScreenTest, anApprovedTopUpShowsAndPrintsTheNameOfWhatWasSold)
     fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
     press(QStringLiteral("topup-submit"));
     waitIdle();
-    QWidget *card = find(QStringLiteral("operation-result-approved"));
-    ASSERT_NE(card, nullptr);
-    QStringList texts;
-    for (const LTextLabel *label : card->findChildren<LTextLabel *>()) {
-        texts << label->text();
-    }
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    const QStringList texts = textsOn(QStringLiteral("operation-result-approved"));
     EXPECT_TRUE(texts.contains(QStringLiteral("Recarga Telcel $100 · 5512345678")))
         << texts.join(u'|').toStdString();
 
@@ -385,12 +391,8 @@ TEST_F(TopupScreenTest, anApprovalLearnedWithTheShiftClosedIsShownWaitingForItsD
     screen->logic().newOperation();
     waitForTask(screen->logic().checkPending(id));
     waitIdle();
-    QWidget *waiting = find(QStringLiteral("awaiting-deposit"));
-    ASSERT_NE(waiting, nullptr);
-    QStringList texts;
-    for (const LTextLabel *label : waiting->findChildren<LTextLabel *>()) {
-        texts << label->text();
-    }
+    ASSERT_NE(find(QStringLiteral("awaiting-deposit")), nullptr);
+    const QStringList texts = textsOn(QStringLiteral("awaiting-deposit"));
     EXPECT_TRUE(texts.contains(QStringLiteral("Recarga Telcel $100 · $100.00 MXN")))
         << texts.join(u'|').toStdString();
     EXPECT_TRUE(deposits().empty()) << "no drawer is open to take it";

@@ -44,6 +44,21 @@ template <typename T> QCoro::Task<> settle(QCoro::Task<T> task, Settled *into)
     into->done = true;
 }
 
+// The kind of network failure a request ended with; none when it ended otherwise.
+std::optional<SyncNetworkError::Kind> networkFailureOf(const std::exception_ptr &error)
+{
+    if (!error) {
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const SyncNetworkError &network) {
+        return network.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 class SyncClientHttpTest : public ::testing::Test
 {
 protected:
@@ -227,13 +242,8 @@ TEST_F(SyncClientHttpTest, aDrippingReplyTimesOutTwentySecondsAfterItsHead)
         EXPECT_FALSE(settled.done) << "bytes keep coming, the body is not late yet";
         _timers.advance(seconds(6));
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled.done; }));
-        try {
-            std::rethrow_exception(settled.error);
-        } catch (const SyncNetworkError &error) {
-            EXPECT_EQ(error.kind(), SyncNetworkError::Kind::timeout);
-        } catch (...) {
-            ADD_FAILURE() << "a dripping reply must time out";
-        }
+        EXPECT_EQ(networkFailureOf(settled.error), SyncNetworkError::Kind::timeout)
+            << "a dripping reply must time out";
     }
 }
 
@@ -271,6 +281,33 @@ TEST_F(SyncClientHttpTest, aStoppedServerIsAConnectionError)
         FAIL() << "nobody listens";
     } catch (const SyncNetworkError &error) {
         EXPECT_EQ(error.kind(), SyncNetworkError::Kind::connection);
+    }
+}
+
+// A client that goes away while its request waits, before the head or inside a trickling body (the
+// register closing, its client replaced), ends that wait as a lost connection: whoever awaits the
+// request is resumed and freed, never left suspended for good.
+TEST_F(SyncClientHttpTest, aRequestStillWaitingWhenItsClientGoesEndsAsALostConnection)
+{
+    for (const bool headSeen : {false, true}) {
+        SCOPED_TRACE(headSeen ? "inside the body" : "before the head");
+        auto http = std::make_unique<SyncClientHttp>(SyncServerAddress::parse(_server.base()),
+                                                     QStringLiteral("secreto"), _timers);
+        const std::size_t before = _server.misbehavedBytes();
+        if (headSeen) {
+            _server.misbehave(Stage::pull, Misbehaviour::dripping);
+        } else {
+            _server.hang(Stage::pull);
+        }
+        Settled settled;
+        QCoro::Task<> waiting = settle(http->pull(QStringLiteral("0")), &settled);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return headSeen ? _server.misbehavedBytes() > before + 5 : _server.isHolding(); }));
+
+        http.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.done; }, 2000)) << "the wait never ended";
+        EXPECT_EQ(networkFailureOf(settled.error), SyncNetworkError::Kind::connection);
+        _server.release();
     }
 }
 
