@@ -181,7 +181,8 @@ void EventReplay::apply(const Event &event)
         _stores = std::make_unique<ReplayStores>(_database, _tools);
         _unit = std::make_unique<SQLite::Transaction>(_database.connection());
     }
-    ScopedSavepoint one(_database.connection(), "replayed_event");
+    // Taken for every event of a whole log: its statements are prepared once.
+    ScopedSavepoint one(_database, "replayed_event");
     try {
         _stores->apply(event);
         one.release();

@@ -64,7 +64,7 @@ std::string lineTermsOf(const std::string &where)
     return "INSERT OR REPLACE INTO sale_line_terms (sort_time, occurred_at, history_row, id, lines) SELECT "
            "rtrim(h.occurred_at, 'Z'), h.occurred_at, h.rowid, h.id, CASE WHEN "
            + plainSalePayload() + " THEN " + lines + " END FROM si_history AS h WHERE " + where
-           + " AND h.type = 'sale.recorded';";
+           + " AND h.type = 'sale.recorded'";
 }
 
 void createLineTermTriggers(SQLite::Database &connection)
@@ -72,7 +72,7 @@ void createLineTermTriggers(SQLite::Database &connection)
     const std::string forgetOld =
         "DELETE FROM sale_line_terms WHERE sort_time = rtrim(OLD.occurred_at, 'Z') AND occurred_at = "
         "OLD.occurred_at AND id = OLD.id;";
-    const std::string readNew = lineTermsOf("h.rowid = NEW.rowid");
+    const std::string readNew = lineTermsOf("h.rowid = NEW.rowid") + ";";
     connection.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + lineTermsInsertTrigger
                     + " AFTER INSERT ON si_history WHEN NEW.type = 'sale.recorded' BEGIN " + readNew
                     + " END");
@@ -86,6 +86,11 @@ void createLineTermTriggers(SQLite::Database &connection)
 }
 
 } // namespace
+
+std::string lineTermsPastRow()
+{
+    return lineTermsOf("h.rowid > ?1") + " ORDER BY h.rowid";
+}
 
 void migrateSaleLineTerms(SQLite::Database &connection)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace SQLite {
 class Database;
 }
@@ -16,6 +18,10 @@ class Database;
 // the rows in step with the history; a table made anew, or one whose history was made anew without its
 // triggers, is filled from the sales already stored. Safe to repeat.
 void migrateSaleLineTerms(SQLite::Database &connection);
+
+// What the history's insert trigger writes for the sales copied into it, as one statement over every
+// history row past a rowid (bound as ?1), in the history's order.
+std::string lineTermsPastRow();
 
 // The separators of `lines`.
 constexpr char saleLineTermsFieldEnd = '\x1f';

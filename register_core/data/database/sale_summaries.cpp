@@ -160,6 +160,14 @@ std::vector<std::string> eventSummariesPastMark()
     return {linePartsFrom("events", past), paymentPartsFrom("events", past), summariesFrom("events", past)};
 }
 
+std::vector<std::string> historySummariesPastRow()
+{
+    const std::string past = "s.rowid > ?1";
+    return {summariesFrom("si_history", past) + " ORDER BY s.rowid",
+            linePartsFrom("si_history", past) + " ORDER BY s.rowid, m.key",
+            paymentPartsFrom("si_history", past) + " ORDER BY s.rowid, m.key"};
+}
+
 void migrateSaleSummaries(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "sale_summaries");

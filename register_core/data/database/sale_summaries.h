@@ -20,3 +20,8 @@ void migrateSaleSummaries(SQLite::Database &connection);
 // The statements that summarise the sales of `events` past a rowid (bound as ?1): their lines,
 // their payments, then their rows. A sale summarised already is left as it is.
 std::vector<std::string> eventSummariesPastMark();
+
+// What the history's insert triggers write for the sales copied into it, as statements over every
+// history row past a rowid (bound as ?1), each taking the rows and their lines one after another in
+// the order the triggers meet them: the sales' rows, their lines, their payments.
+std::vector<std::string> historySummariesPastRow();

@@ -2,6 +2,7 @@
 
 #include "data/database/statement_cache.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,25 @@ class Database;
 class SummaryCatchUp final
 {
 public:
-    explicit SummaryCatchUp(SQLite::Database &connection);
+    // From `bulkFrom` events past the mark on, the history's copy is summarised by statements over
+    // all the copied rows instead of by its triggers row by row; both write the same rows.
+    explicit SummaryCatchUp(SQLite::Database &connection, std::int64_t bulkFrom = 256);
 
     // Summarises and copies the events recorded since the last catch-up, in one savepoint, and
     // moves the mark on.
     void catchUp();
 
 private:
+    void run(const char *sql, std::int64_t bound);
+    bool historyTriggersAreTheKnownOnes();
+    void copyToHistoryInBulk(std::int64_t mark);
+
     SQLite::Database &_connection;
     StatementCache _statements;
     std::vector<std::string> _steps;
+    // Made at the first copy in bulk.
+    std::vector<std::string> _historySteps;
+    std::int64_t _bulkFrom;
 };
 
 // The same with statements prepared for this one call, for readers that hold only the connection.

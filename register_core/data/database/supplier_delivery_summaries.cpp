@@ -95,6 +95,13 @@ void createDeliverySummaryTriggers(SQLite::Database &connection)
 
 } // namespace
 
+std::vector<std::string> deliverySummariesPastRow()
+{
+    // A row's lines, then its line-less row if it has none: rows of one delivery never meet another's.
+    const std::string past = "h.rowid > ?1";
+    return {deliveryLinesOf(past) + " ORDER BY 3, 6", linelessDeliveriesOf(past) + " ORDER BY 3"};
+}
+
 void migrateSupplierDeliverySummaries(SQLite::Database &connection)
 {
     // In the order the findings read it, a delivery's lines together: half a year of deliveries is

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace SQLite {
 class Database;
 }
@@ -12,3 +15,7 @@ class Database;
 // no row. Triggers keep the rows in step with the history; a table made anew, or one whose history
 // was made anew without its triggers, is filled from the deliveries already stored. Safe to repeat.
 void migrateSupplierDeliverySummaries(SQLite::Database &connection);
+
+// What the history's insert trigger writes for the deliveries copied into it, as statements over
+// every history row past a rowid (bound as ?1), each delivery's lines in their order.
+std::vector<std::string> deliverySummariesPastRow();

@@ -168,8 +168,22 @@ std::vector<StagedRow> readRows(std::vector<StagedRow> rows)
     return rows;
 }
 
+// Two helpers read a chunk, half each: the passes that do little with each event wait for its
+// reading, not the other way round.
+std::vector<StagedRow> readRowsInTwo(std::vector<StagedRow> rows)
+{
+    const auto half = rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2);
+    std::vector<StagedRow> second(std::make_move_iterator(half), std::make_move_iterator(rows.end()));
+    rows.erase(half, rows.end());
+    std::future<std::vector<StagedRow>> other = std::async(std::launch::async, readRows, std::move(second));
+    rows = readRows(std::move(rows));
+    std::vector<StagedRow> rest = other.get();
+    rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return rows;
+}
+
 // The staged events in the server's order, `replayChunk` at a time. Reading the text of thousands
-// of events is a good share of a rebuild: each chunk is read on a helper thread while the caller
+// of events is a good share of a rebuild: each chunk is read on helper threads while the caller
 // works through the one before it.
 class StagedChunks final
 {
@@ -209,7 +223,7 @@ private:
             rows.push_back(std::move(row));
         }
         _ahead = rows.empty() ? std::future<std::vector<StagedRow>>()
-                              : std::async(std::launch::async, readRows, std::move(rows));
+                              : std::async(std::launch::async, readRowsInTwo, std::move(rows));
     }
 
     SQLite::Statement _rows;

@@ -114,6 +114,19 @@ Event Event::fromJson(const Json &json)
                  jsonTimestamp(json, "occurredAt"), jsonObject(json, "payload"));
 }
 
+Event Event::fromJson(Json &&json)
+{
+    // The payload is taken rather than copied; an empty map in its place reads as it did.
+    const auto payload = json.is_object() ? json.find("payload") : json.end();
+    if (payload == json.end() || !payload->is_object()) {
+        return fromJson(std::as_const(json));
+    }
+    Json taken = std::exchange(*payload, Json::object());
+    Event event = fromJson(std::as_const(json));
+    event._payload = std::move(taken);
+    return event;
+}
+
 Json Event::toJson() const
 {
     Json json = Json::object();

@@ -70,6 +70,7 @@ public:
                         const Clock &clock, UlidGenerator &ids);
     // Reads the pushed/pulled form; a missing or mistyped field throws TypeError, an unknown type StateError.
     static Event fromJson(const Json &json);
+    static Event fromJson(Json &&json);
     Json toJson() const;
 
     const QString &id() const { return _id; }

@@ -111,11 +111,15 @@ TEST_F(EventTest, fromJsonRejectsMissingOrMistypedFieldsNamingTheKey)
         } else {
             json[row.key] = row.value;
         }
-        try {
-            Event::fromJson(json);
-            ADD_FAILURE() << "expected TypeError";
-        } catch (const TypeError &error) {
-            EXPECT_EQ(error.key(), QString::fromLatin1(row.key));
+        // Read in place, and taken (its payload moved out rather than copied).
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(taken ? "taken" : "in place");
+            try {
+                taken ? Event::fromJson(Json(json)) : Event::fromJson(json);
+                ADD_FAILURE() << "expected TypeError";
+            } catch (const TypeError &error) {
+                EXPECT_EQ(error.key(), QString::fromLatin1(row.key));
+            }
         }
     }
     EXPECT_THROW(Event::fromJson(Json::array()), TypeError);
