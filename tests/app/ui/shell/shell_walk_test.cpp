@@ -723,6 +723,8 @@ TEST_F(RealShellTest, aPaymentAbandonedAfterItsCardWasApprovedLeavesTheChargeOut
     const QString approved = terminal.journal()->unresolved().front().chargeId;
     ASSERT_NE(shown(window, QStringLiteral("quitar-pago-0")), nullptr)
         << "the card tender waits for the rest";
+    // Money already taken: the card is taken off the payment by hand before it can be left.
+    tap(window, QStringLiteral("quitar-pago-0"));
     press(Qt::Key_Escape);
     ASSERT_EQ(shown(window, QStringLiteral("pago-importe")), nullptr) << "the payment panel is gone";
 
