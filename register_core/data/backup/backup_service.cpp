@@ -85,11 +85,13 @@ QString reserveBackupTarget(const QString &folder, const QString &base)
     }
 }
 
-// Runs on a worker: the copy's bytes never pass through the interface thread.
-std::exception_ptr sealBackupFile(const QString &source, const QString &part, const QByteArray &deviceKey,
+// Runs on a worker: the copy's bytes never pass through the interface thread, nor do the flushes of
+// the new name and the deletion of the plain copy, which take a loaded disk tens of milliseconds.
+std::exception_ptr sealBackupFile(const QString &source, const QString &target, const QByteArray &deviceKey,
                                   const Json &meta, const QString &password)
 {
     try {
+        const QString part = target + partSuffix;
         QFile in(source);
         QFile out(part);
         if (!in.open(QIODevice::ReadOnly)) {
@@ -102,6 +104,10 @@ std::exception_ptr sealBackupFile(const QString &source, const QString &part, co
         if (!BackupFiles::syncToDisk(out)) {
             throw UserError(QStringLiteral("No se pudo escribir el respaldo: %1").arg(out.errorString()));
         }
+        out.close();
+        in.close();
+        BackupFiles::renameDurably(part, target);
+        BackupFiles::deleteWithCompanions(source);
         return nullptr;
     } catch (...) {
         return std::current_exception();
@@ -210,12 +216,11 @@ QCoro::Task<BackupInfo> BackupService::createCopying(BackupReason reason, QStrin
                 .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));
         target = reserveBackupTarget(folder, base);
         // From here on this service may be gone: only copies are used.
-        const std::exception_ptr failure = co_await QtConcurrent::run(
-            sealBackupFile, temporary, target + partSuffix, deviceKey, meta, password);
+        const std::exception_ptr failure =
+            co_await QtConcurrent::run(sealBackupFile, temporary, target, deviceKey, meta, password);
         if (failure) {
             std::rethrow_exception(failure);
         }
-        BackupFiles::renameDurably(target + partSuffix, target);
     } catch (...) {
         temporaries.release(temporary);
         if (!target.isEmpty()) {
