@@ -178,7 +178,8 @@ TEST_F(LDialogs, aQuestionShowsItsTitleAndWholeMessageOneUnderTheOther)
                 EXPECT_EQ(text->visibleRegion().boundingRect(), text->rect())
                     << text->objectName().toStdString() << " is clipped";
             }
-            EXPECT_LE(title->mapTo(window, QPoint(0, title->height())).y(), message->mapTo(window, QPoint()).y())
+            EXPECT_LE(title->mapTo(window, QPoint(0, title->height())).y(),
+                      message->mapTo(window, QPoint()).y())
                 << "the title stands over the message";
             route->close();
             settle();
