@@ -1,6 +1,7 @@
 #include "exports/export_text.h"
 
 #include "domain/base/errors.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <cmath>
 
@@ -50,17 +51,7 @@ QString formatInteger(double number)
 
 QString formatQuantity(double number)
 {
-    if (number == std::round(number)) {
-        return QString::number(number + 0.0, 'f', 0); // + 0.0 turns -0 into 0
-    }
-    QString text = QString::number(number, 'f', 3);
-    while (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    if (text.endsWith(QLatin1Char('.'))) {
-        text.chop(1);
-    }
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    return quantityCountText(number);
 }
 
 QString formatPercent(double fraction)

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// Up to three decimals, trailing zeros dropped: a count is rarely a fraction.
-QString countText(double quantity)
+QString quantityCountText(double quantity)
 {
     QString text = QString::number(quantity, 'f', 3);
     while (text.endsWith(QLatin1Char('0'))) {
@@ -16,8 +13,6 @@ QString countText(double quantity)
     }
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
-
-} // namespace
 
 bool isMeasuredUnit(const QString &unitKey)
 {
@@ -37,6 +32,6 @@ QString quantityWithUnit(double quantity, const QString &unitKey)
     if (isMeasuredUnit(unitKey)) {
         return QString::number(quantity, 'f', 3) + QLatin1Char(' ') + unitShortOf(unitKey);
     }
-    const QString count = countText(quantity);
+    const QString count = quantityCountText(quantity);
     return count + (count == QLatin1String("1") ? QStringLiteral(" pieza") : QStringLiteral(" piezas"));
 }

@@ -5,6 +5,9 @@
 // How a quantity reads beside the unit its product is sold by, so that what is weighed or measured
 // never reads as pieces.
 
+// A count with up to three decimals, trailing zeros dropped: "3", "2.5", "0.125".
+QString quantityCountText(double quantity);
+
 // Sold by weight or volume: "kg" or "liter".
 bool isMeasuredUnit(const QString &unitKey);
 // The short unit after a figure in lists and facts: "kg", "L" for litres, "pzas" for what is counted.
