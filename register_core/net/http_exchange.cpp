@@ -120,10 +120,17 @@ void HttpExchange::expire()
     _timedOut = true;
     _deadline->stop();
     _bodyDeadline->stop();
-    // Never from inside a timer's own call: the abort may end the exchange and its timers.
+    // Never from inside a timer's own call: the abort may end the exchange and its timers. The
+    // reply is no longer heard first: a waiter woken by the abort's own signals could drop the
+    // network manager, and with it the reply, while the abort is still running on it.
     if (_reply) {
         QMetaObject::invokeMethod(
-            _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+            _reply,
+            [reply = _reply, notifier = _notifier] {
+                QObject::disconnect(reply, nullptr, notifier, nullptr);
+                reply->abort();
+            },
+            Qt::QueuedConnection);
     }
     // The waiting coroutine learns of it after this call, whether or not a reply is left.
     QMetaObject::invokeMethod(

@@ -3,13 +3,17 @@
 #include "data/backup/backup_files.h"
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
+#include "net/http_exchange.h"
 #include "net/network_errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,28 @@ std::optional<QString> verifyAgainst(FakeSyncServer &server, int status, const s
     FakeTimerFactory timers;
     PanelOwnerCheck check(server.base(), QStringLiteral("org"), timers);
     return waitForTask(check.verify(email, password));
+}
+
+// What the owner of a request sees when its wait for the head ends.
+struct WokenAfterTimeout
+{
+    bool replyFinishedSignalled = false;
+    std::optional<bool> signalledBeforeWaking;
+};
+
+// Waits for the head, then drops the network manager as the owner of a finished request does (a
+// sign-in's requests live in the coroutine that made them).
+QCoro::Task<> awaitHeadThenDropTheNetwork(HttpExchange *exchange,
+                                          std::unique_ptr<QNetworkAccessManager> *network,
+                                          WokenAfterTimeout *seen)
+{
+    try {
+        co_await exchange->head();
+    } catch (const NetworkError &) {
+        // The time-out: what matters is where the wait was woken.
+    }
+    seen->signalledBeforeWaking = seen->replyFinishedSignalled;
+    network->reset();
 }
 
 } // namespace
@@ -108,6 +134,34 @@ TEST(PanelOwnerCheck, aServerThatNeverAnswersIsAMessageNotAWaitWithoutEnd)
 
     EXPECT_EQ(waitForTask(std::move(verifying)),
               QStringLiteral("El servidor tardó demasiado en contestar. Intenta de nuevo en unos minutos."));
+}
+
+// A timed-out request is aborted; its waiter must not be woken from inside the reply's own abort, or
+// an owner that drops the network manager once it has its answer (the owner's sign-in) frees the
+// reply while the abort is still running on it: the register crashed 20 s into a sign-in with a
+// server that accepted and never answered.
+TEST(HttpExchangeTimeout, theWaiterWakesOnlyOnceTheAbortedReplyIsDoneSignalling)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    FakeTimerFactory timers;
+    auto network = std::make_unique<QNetworkAccessManager>();
+    const std::chrono::milliseconds limit = std::chrono::seconds(20);
+    std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
+        *network,
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/auth/session").arg(silent.serverPort()))),
+        "GET", {}, HttpLimits{limit, limit, std::nullopt, limit}, timers);
+    auto *reply = network->findChild<QNetworkReply *>();
+    ASSERT_NE(reply, nullptr);
+    WokenAfterTimeout seen;
+    QObject::connect(reply, &QNetworkReply::finished, [&seen] { seen.replyFinishedSignalled = true; });
+    QCoro::Task<> waiting = awaitHeadThenDropTheNetwork(exchange.get(), &network, &seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));
+
+    timers.advance(std::chrono::seconds(21));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.signalledBeforeWaking.has_value(); }));
+    EXPECT_TRUE(*seen.signalledBeforeWaking) << "woken inside the reply's abort";
+    EXPECT_EQ(network, nullptr);
 }
 
 TEST(DescribeCloudError, wordsEachKindOfFailure)
