@@ -1,5 +1,6 @@
 #include "ui/backups/local_restore.h"
 
+#include "data/backup/backup_cipher.h"
 #include "data/backup/backup_device_key.h"
 #include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
@@ -14,6 +15,9 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_icons.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 const QString failedTitle = QStringLiteral("No se pudo restaurar");
@@ -22,6 +26,25 @@ const QString nothingChanged = QStringLiteral("\n\nNo se cambió nada.");
 QString localDate(const BackupInfo &info)
 {
     return BackupScreenRules::formatDate(info.createdAt.toDateTime().toLocalTime());
+}
+
+// Why the typed password does not open the backup, or none when it does; on a worker, as deriving
+// the key from a password takes a while.
+QCoro::Task<std::optional<QString>> passwordRefusal(QString file, QByteArray key, QString password)
+{
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run([file, key, password]() -> std::optional<QString> {
+            try {
+                BackupCipher::checkKey(file, key, password);
+                return std::nullopt;
+            } catch (const BackupException &refused) {
+                return refused.userMessage();
+            } catch (const std::exception &) {
+                // Anything else is said where the backup is opened in earnest.
+                return std::nullopt;
+            }
+        });
+    co_return co_await checking;
 }
 
 } // namespace
@@ -78,6 +101,18 @@ QCoro::Task<> LocalRestoreFlow::converse(QPointer<QWidget> screen)
             co_return;
         }
         password = *typed;
+        // A wrong password is said now: further on it would only surface after the confirmation and
+        // someone's authorisation, or as a sign-in a register without a server cannot give.
+        QCoro::Task<std::optional<QString>> checking = passwordRefusal(*file, key, password);
+        const std::optional<QString> refused = co_await std::move(checking);
+        if (!screen) {
+            co_return;
+        }
+        if (refused) {
+            QCoro::Task<> telling = dialogs.tell(screen.data(), failedTitle, *refused + nothingChanged, {});
+            co_await std::move(telling);
+            co_return;
+        }
     }
     const QString date = localDate(*info);
     QCoro::Task<bool> confirming = dialogs.confirm(screen.data(), date);

@@ -464,6 +464,15 @@ void BackupCipher::openTo(QIODevice &in, QIODevice &out, const QByteArray &devic
     }
 }
 
+void BackupCipher::checkKey(const QString &path, const QByteArray &deviceKey, const QString &password)
+{
+    const std::optional<Json> header = readHeader(path);
+    if (!header || !header->is_object()) {
+        throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
+    }
+    findBackupDataKey(*header, deviceKey, password);
+}
+
 QByteArray BackupCipher::open(const QByteArray &file, const QByteArray &deviceKey, const QString &password)
 {
     QByteArray source = file;

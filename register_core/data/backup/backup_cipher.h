@@ -40,6 +40,10 @@ public:
     static void openTo(QIODevice &in, QIODevice &out, const QByteArray &deviceKey,
                        const QString &password = {});
     static QByteArray open(const QByteArray &file, const QByteArray &deviceKey, const QString &password = {});
+    // Whether this computer's key or the password opens the backup at `path`, reading only its
+    // header; throws the BackupException that opening it would. Slow with a password: not on the
+    // interface thread.
+    static void checkKey(const QString &path, const QByteArray &deviceKey, const QString &password);
 
     // The header of a backup file, reading only its start; none when it is not a backup of this
     // format or its header is longer than 1 MiB.

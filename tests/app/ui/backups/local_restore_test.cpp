@@ -74,17 +74,19 @@ struct BrokenStart
     {
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(localRestoreButton(
-            LocalRestoreInputs{.databasePath = databasePath(),
-                               .backupsFolder = data.filePath(QStringLiteral("respaldos")),
-                               .deviceKeyFile = data.filePath(QStringLiteral("respaldos.llave")),
-                               .organizationId = QStringLiteral("org"),
-                               .apiBase = server.base(),
-                               .clock = clock,
-                               .random = random,
-                               .timers = timers,
-                               .onRecovered = [this] { ++recovered; },
-                               .dialogs = LocalRestoreDialogs::system([] { return std::nullopt; })}));
+        layout->addWidget(localRestoreButton(LocalRestoreInputs{
+            .databasePath = databasePath(),
+            .backupsFolder = data.filePath(QStringLiteral("respaldos")),
+            .deviceKeyFile = data.filePath(QStringLiteral("respaldos.llave")),
+            .organizationId = QStringLiteral("org"),
+            .apiBase = server.base(),
+            .clock = clock,
+            .random = random,
+            .timers = timers,
+            .onRecovered = [this] { ++recovered; },
+            .dialogs = LocalRestoreDialogs::system([this]() -> std::optional<QString> {
+                return otherFile.isEmpty() ? std::nullopt : std::optional<QString>(otherFile);
+            })}));
         window.show();
     }
 
@@ -140,6 +142,8 @@ struct BrokenStart
     FakeTimerFactory timers;
     QWidget window;
     QString backupFile;
+    // What "Otro archivo…" picks; none when empty.
+    QString otherFile;
     qint64 backupEvents = 0;
     QByteArray brokenBytes;
     int recovered = 0;
@@ -219,6 +223,51 @@ TEST(LocalRestoreButton, whoMayAuthoriseFollowsWhatCanBeReadAndWhoseBackupItIs)
         EXPECT_GE(events.getColumn(0).getInt64(), start.backupEvents);
         EXPECT_EQ(QDir(start.data.path()).entryList({QStringLiteral("caja.db.danada-*")}).size(), 1);
     }
+}
+
+// A backup made on another computer with a password: a wrong password is said as soon as it is
+// typed, before the confirmation and before anyone is asked to authorise (a register without a
+// server could never give the owner's sign-in it fell to), and nothing changes; the right one goes on.
+TEST(LocalRestoreButton, aWrongPasswordIsSaidBeforeAnyQuestionAndTheRightOneGoesOn)
+{
+    BrokenStart start(false, BackupOf::thisBusiness);
+    RestoreShop elsewhere("org");
+    elsewhere.recordPlain(2);
+    BackupService otherComputer(elsewhere.live.db(), start.data.filePath(QStringLiteral("usb")),
+                                QByteArray(32, '\x42'), elsewhere.live.clock);
+    start.otherFile =
+        waitForTask(otherComputer.create(BackupReason::manual, QStringLiteral("Tienda2026!"))).file;
+    start.show();
+    QWidget *button = start.window.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
+    ASSERT_NE(button, nullptr);
+
+    for (const char *typed : {"equivocada", "Tienda2026!"}) {
+        const bool right = QString::fromLatin1(typed) == QStringLiteral("Tienda2026!");
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(start.press(QStringLiteral("pick-other")));
+        ASSERT_NE(start.waitFor(QStringLiteral("restore-password-dialog")), nullptr);
+        start.type(QStringLiteral("restore-password"), QString::fromLatin1(typed));
+        ASSERT_TRUE(start.press(QStringLiteral("restore-password-open")));
+        if (right) {
+            EXPECT_NE(start.waitFor(QStringLiteral("local-restore-confirm")), nullptr);
+            break;
+        }
+        ASSERT_NE(start.waitFor(QStringLiteral("restore-notice")), nullptr);
+        EXPECT_EQ(start.textOf(QStringLiteral("restore-notice-text-1")),
+                  QStringLiteral("La contraseña no es correcta."));
+        EXPECT_EQ(start.textOf(QStringLiteral("restore-notice-text-2")),
+                  QStringLiteral("No se cambió nada."));
+        EXPECT_EQ(start.window.findChild<QWidget *>(QStringLiteral("local-restore-confirm")), nullptr);
+        EXPECT_EQ(start.window.findChild<QWidget *>(QStringLiteral("owner-login")), nullptr);
+        ASSERT_TRUE(start.press(QStringLiteral("restore-notice-ok")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return start.window.findChild<QWidget *>(QStringLiteral("restore-notice")) == nullptr; },
+            5000));
+    }
+    EXPECT_TRUE(start.server.sessionRequests().empty());
+    EXPECT_EQ(start.databaseBytes(), start.brokenBytes);
+    EXPECT_EQ(start.recovered, 0);
 }
 
 // The Enter that closes one of the conversation's dialogs can reach the button behind it: a second
