@@ -197,7 +197,8 @@ struct WalkDay
 
 } // namespace
 
-int main(int argc, char **argv)
+// The day recorded; an error of the recorders ends the tool with its message.
+int recordDay(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
@@ -235,4 +236,16 @@ int main(int argc, char **argv)
     reg->close();
     std::cout << "recorded " << part << "\n";
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    try {
+        return recordDay(argc, argv);
+    } catch (const std::exception &error) {
+        std::cerr << "lumaro_walk_day: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "lumaro_walk_day: unknown error\n";
+    }
+    return 1;
 }
