@@ -218,6 +218,30 @@ TEST_F(CloudRebuildTest, ownEventsComeBackSentOthersOnlyProjectedAndNumbersConti
     EXPECT_EQ(text("SELECT value FROM sequence_counter"), "4");
 }
 
+// A sale is found by its number through the column the recorder fills; a rebuilt sale (from the
+// server or kept unsent) carries it as the recorded one does.
+TEST_F(CloudRebuildTest, rebuiltSalesKeepTheirReceiptNumbersInTheirOwnColumn)
+{
+    const auto sale = [this](const char *number) {
+        return own(EventType::saleRecorded,
+                   salePayload(number, Json::array(), Json::array({salePayment("cash", 100)}), 100));
+    };
+    std::vector<Json> onServer{sale("A-000001"), sale("A-000002"),
+                               own(EventType::creditPayment, Json{{"amount", 50}})};
+    _live.db().exec("UPDATE events SET sent = 1");
+    sale("A-000003");
+    const std::string numbers = "SELECT group_concat(id || '=' || coalesce(receipt_number, 'NULL'), ' ') FROM"
+                                " (SELECT id, receipt_number FROM events ORDER BY sequence)";
+    SQLite::Statement recorded(_live.db(), numbers);
+    ASSERT_TRUE(recorded.executeStep());
+
+    rebuild({pageOf(onServer, "1", false)});
+
+    EXPECT_EQ(text(numbers), recorded.getColumn(0).getString());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded' AND receipt_number IS NULL"),
+              "0");
+}
+
 TEST_F(CloudRebuildTest, aLiveReceiptCounterAboveTheServersWinsAndTheOwnPrefixComesFirstEvenAtZero)
 {
     _live.db().exec("INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES ('Z', 5), ('A', 130)");
