@@ -54,14 +54,12 @@ void CustomerLedgerProjection::apply(const Event &event)
 
 void CustomerLedgerProjection::applySaleRecorded(const Event &event)
 {
-    if (!event.payload().is_object()) {
+    // Most sales name no customer: they are passed over without a copy of their payload.
+    if (!event.payload().is_object() || !SaleRecorded::customerIdOf(event.payload())) {
         return;
     }
     const SaleRecorded sale = SaleRecorded::fromJson(event.payload());
     const std::optional<QString> customerId = sale.customerId();
-    if (!customerId) {
-        return;
-    }
     const qint64 credit = creditPortionOf(sale);
     const QString receipt = sale.receiptNumber().value_or(QString());
     ScopedSavepoint savepoint(_db, "customer_sale");

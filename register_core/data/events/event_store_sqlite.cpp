@@ -87,16 +87,23 @@ void EventStoreSqlite::insert(const Event &event)
         "sequence, occurred_at, payload, sent, receipt_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
     ResetOnExit reset(insert);
     bindColumns(insert, event);
+    bindReceiptNumber(insert, 11, event);
+    insert.exec();
+}
+
+void EventStoreSqlite::bindReceiptNumber(SQLite::Statement &statement, int index, const Event &event)
+{
     // A sale's number is indexed from this column: the payload's JSON is never parsed inside the
     // sale's commit to find it. Left empty, the number is read from the payload instead.
     if (event.type() == EventType::saleRecorded) {
         const Json &payload = event.payload();
         const auto number = payload.find("receiptNumber");
         if (number != payload.end() && number->is_string()) {
-            insert.bind(11, number->get_ref<const std::string &>());
+            statement.bind(index, number->get_ref<const std::string &>());
+            return;
         }
     }
-    insert.exec();
+    statement.bind(index);
 }
 
 void EventStoreSqlite::bindColumns(SQLite::Statement &statement, const Event &event)

@@ -41,6 +41,9 @@ public:
 
     // Binds an event's ten columns, in the table's order (id … payload), to parameters 1 to 10.
     static void bindColumns(SQLite::Statement &statement, const Event &event);
+    // Binds a sale's receipt number, read from its typed payload, to parameter `index`; any other
+    // event, or a sale without a number, leaves it NULL.
+    static void bindReceiptNumber(SQLite::Statement &statement, int index, const Event &event);
 
     EventStoreSqlite(const EventStoreSqlite &) = delete;
     EventStoreSqlite &operator=(const EventStoreSqlite &) = delete;

@@ -17,7 +17,7 @@ namespace {
 
 bool recordedWithShift(const Event &sale)
 {
-    return SaleRecorded::fromJson(sale.payload()).shiftId().has_value();
+    return SaleRecorded::shiftIdOf(sale.payload()).has_value();
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepo
     projections.onFollowUp(
         EventType::saleRecorded, QStringLiteral("customers"), ProjectionReach::both,
         [customers](const Event &sale) { customers().applyEvent(sale); },
-        [](const Event &sale) { return SaleRecorded::fromJson(sale.payload()).customerId().has_value(); },
+        [](const Event &sale) { return SaleRecorded::customerIdOf(sale.payload()).has_value(); },
         [customers] { customers(); });
     routePulledEvents(projections, QStringLiteral("customers"),
                       {EventType::creditPayment, EventType::saleVoided, EventType::saleRefunded},
@@ -115,7 +115,7 @@ void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftR
     projections.onFollowUp(
         EventType::saleRecorded, QStringLiteral("cashJournal"), ProjectionReach::recorded,
         [shifts, movements](const Event &sale) {
-            const QString shiftId = *SaleRecorded::fromJson(sale.payload()).shiftId();
+            const QString shiftId = *SaleRecorded::shiftIdOf(sale.payload());
             const QString primary = movements().primaryCurrency();
             shifts().registerCashSale(shiftId, ShiftRepository::saleCashEffect(sale.payload(), primary),
                                       sale.id());

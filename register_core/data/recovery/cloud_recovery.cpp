@@ -260,8 +260,8 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
     StagedChunks chunks(connection);
     SQLite::Statement insert(
         connection, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id,"
-                    " user_id, source, sequence, occurred_at, payload, sent, sent_at)"
-                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+                    " user_id, source, sequence, occurred_at, payload, sent, sent_at, receipt_number)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)");
     for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
         for (const StagedRow &row : chunk) {
             if (row.failure) {
@@ -285,6 +285,7 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
             if (event.registerId() == identity.registerId) {
                 EventStoreSqlite::bindColumns(insert, event);
                 insert.bind(11, utf8(sentAt));
+                EventStoreSqlite::bindReceiptNumber(insert, 12, event);
                 insert.exec();
                 insert.reset();
             }
@@ -472,10 +473,11 @@ void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &ke
     SQLite::Transaction unit(target);
     SQLite::Statement insert(target,
                              "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id,"
-                             " register_id, user_id, source, sequence, occurred_at, payload, sent, sent_at)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL)");
+                             " register_id, user_id, source, sequence, occurred_at, payload, sent, sent_at,"
+                             " receipt_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?)");
     for (const Event &event : kept) {
         EventStoreSqlite::bindColumns(insert, event);
+        EventStoreSqlite::bindReceiptNumber(insert, 11, event);
         insert.exec();
         insert.reset();
     }

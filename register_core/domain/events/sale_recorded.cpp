@@ -59,13 +59,34 @@ void requireKeys(const Json &object, const std::vector<const char *> &keys)
 
 } // namespace
 
-SaleRecorded SaleRecorded::fromJson(Json payload)
+namespace {
+
+void requireSaleObject(const Json &payload)
 {
     if (!payload.is_object()) {
         throw TypeError(QStringLiteral("sale.recorded"),
                         QStringLiteral("el registro de la venta no es un objeto"));
     }
+}
+
+} // namespace
+
+SaleRecorded SaleRecorded::fromJson(Json payload)
+{
+    requireSaleObject(payload);
     return SaleRecorded(std::move(payload));
+}
+
+std::optional<QString> SaleRecorded::customerIdOf(const Json &payload)
+{
+    requireSaleObject(payload);
+    return payloadText(payload, "customerId");
+}
+
+std::optional<QString> SaleRecorded::shiftIdOf(const Json &payload)
+{
+    requireSaleObject(payload);
+    return payloadText(payload, "shiftId");
 }
 
 SaleRecorded SaleRecorded::checked(Json payload, const SaleRecordedChecks &checks)

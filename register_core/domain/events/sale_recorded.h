@@ -90,6 +90,10 @@ public:
     // The checked reading; the required keys are checked as each part is read.
     static SaleRecorded checked(Json payload, const SaleRecordedChecks &checks);
     const Json &toJson() const { return _payload; }
+    // The lenient reading's customer and shift, read in place: for the many readers that only ask
+    // whether a sale names one, without a copy of its payload. Throws as fromJson does.
+    static std::optional<QString> customerIdOf(const Json &payload);
+    static std::optional<QString> shiftIdOf(const Json &payload);
 
     std::optional<QString> receiptNumber() const;
     std::optional<QString> shiftId() const;

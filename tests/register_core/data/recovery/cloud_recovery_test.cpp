@@ -218,6 +218,56 @@ TEST_F(CloudRebuildTest, ownEventsComeBackSentOthersOnlyProjectedAndNumbersConti
     EXPECT_EQ(text("SELECT value FROM sequence_counter"), "4");
 }
 
+// A sale is found by its number through the column the recorder fills; a rebuilt sale (from the
+// server or kept unsent) carries it as the recorded one does.
+TEST_F(CloudRebuildTest, rebuiltSalesKeepTheirReceiptNumbersInTheirOwnColumn)
+{
+    const auto sale = [this](const char *number) {
+        return own(EventType::saleRecorded,
+                   salePayload(number, Json::array(), Json::array({salePayment("cash", 100)}), 100));
+    };
+    std::vector<Json> onServer{sale("A-000001"), sale("A-000002"),
+                               own(EventType::creditPayment, Json{{"amount", 50}})};
+    _live.db().exec("UPDATE events SET sent = 1");
+    sale("A-000003");
+    const std::string numbers = "SELECT group_concat(id || '=' || coalesce(receipt_number, 'NULL'), ' ') FROM"
+                                " (SELECT id, receipt_number FROM events ORDER BY sequence)";
+    SQLite::Statement recorded(_live.db(), numbers);
+    ASSERT_TRUE(recorded.executeStep());
+
+    rebuild({pageOf(onServer, "1", false)});
+
+    EXPECT_EQ(text(numbers), recorded.getColumn(0).getString());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded' AND receipt_number IS NULL"),
+              "0");
+}
+
+// The download is kept in a form of its own until the rebuild reads it: what comes back into the log
+// is the text the register wrote, whatever numbers, texts and key order it holds.
+TEST_F(CloudRebuildTest, ownEventsComeBackInTheLogAsTheRegisterWroteThem)
+{
+    const std::vector<Json> payloads{
+        Json::parse(R"({"z": 4.0, "a": 4, "tenth": 0.1, "sum": 0.30000000000000004, "tiny": 5e-324})"),
+        Json::parse(
+            R"({"huge": 18446744073709551615, "low": -9223372036854775808, "big": 1.7976931348623157e308})"),
+        Json::parse(R"({"text": "ñandú \"€\" \\ \u0001 😀", "empty": "", "none": null, "yes": true})"),
+        Json::parse(R"({"nested": {"b": [1, 2.5, {"y": [], "x": {}}], "a": -0.0}})"),
+    };
+    std::vector<Json> onServer;
+    for (const Json &payload : payloads) {
+        onServer.push_back(own(EventType::siDecision, payload));
+    }
+    _live.db().exec("UPDATE events SET sent = 1");
+    const std::string texts =
+        "SELECT group_concat(payload, char(10)) FROM (SELECT payload FROM events ORDER BY sequence)";
+    SQLite::Statement written(_live.db(), texts);
+    ASSERT_TRUE(written.executeStep());
+
+    rebuild({pageOf(onServer, "1", false)});
+
+    EXPECT_EQ(text(texts), written.getColumn(0).getString());
+}
+
 TEST_F(CloudRebuildTest, aLiveReceiptCounterAboveTheServersWinsAndTheOwnPrefixComesFirstEvenAtZero)
 {
     _live.db().exec("INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES ('Z', 5), ('A', 130)");

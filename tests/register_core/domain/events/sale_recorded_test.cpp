@@ -45,11 +45,16 @@ TEST(SaleRecorded, readsEveryFieldByOneRule)
          std::nullopt},
         {"payments not an array", R"({"payments":{"amount":5}})", std::nullopt, 0, 0, 0, std::nullopt},
         {"null is absent", R"({"shiftId":null,"total":null})", std::nullopt, 0, 0, 0, std::nullopt},
+        {"a customer named", R"({"shiftId":" s2","customerId":" c1 "})", QStringLiteral("s2"), 0, 0, 0,
+         std::nullopt},
+        {"a customer of another type", R"({"customerId":12})", std::nullopt, 0, 0, 0, std::nullopt},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const SaleRecorded sale = SaleRecorded::fromJson(parseJson(row.payload));
         EXPECT_EQ(sale.shiftId(), row.shiftId);
+        EXPECT_EQ(SaleRecorded::shiftIdOf(parseJson(row.payload)), row.shiftId) << "read in place";
+        EXPECT_EQ(SaleRecorded::customerIdOf(parseJson(row.payload)), sale.customerId());
         EXPECT_EQ(sale.total(), row.total);
         const std::vector<SaleRecordedPayment> payments = sale.payments();
         ASSERT_EQ(payments.size(), row.payments);
@@ -133,6 +138,8 @@ TEST(SaleRecorded, refusesAPayloadThatIsNotAnObject)
     for (const char *payload : {"[]", "3", "\"venta\"", "null"}) {
         SCOPED_TRACE(payload);
         EXPECT_THROW(SaleRecorded::fromJson(parseJson(payload)), TypeError);
+        EXPECT_THROW(SaleRecorded::customerIdOf(parseJson(payload)), TypeError);
+        EXPECT_THROW(SaleRecorded::shiftIdOf(parseJson(payload)), TypeError);
     }
 }
 
