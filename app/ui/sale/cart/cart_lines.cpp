@@ -96,6 +96,10 @@ CartLines::CartLines(SaleActions &sale, bool desk, QWidget *parent)
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
     _column->addStretch(1);
+    // The list grows to hold a new row in the same pass that lays the rows out: left to the scroll
+    // area, that comes a turn later, and every row is first squeezed into the old height, laid
+    // out and drawn too short, then laid out and drawn again.
+    _column->setSizeConstraint(QLayout::SetMinimumSize);
     setObjectName(QStringLiteral("renglones"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -11,9 +11,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -458,6 +462,54 @@ TEST_F(KeptCartPanel, newLinesLeaveTheListAsAFreshDrawingWould)
             settle();
             expectRowsMatchTheCart();
             expectShownAsAFreshDrawing(window.get(), lines);
+        }
+    }
+}
+
+// A new line on top pushes the rows below it down without squeezing them into the list's old
+// height first: squeezed, every row would be laid out and drawn once too small, then again at its
+// own height, and the first picture after the scan would show the rows too short.
+TEST_F(KeptCartPanel, aNewLineLaysEveryRowOutOnceAtTheHeightItKeeps)
+{
+    // Notes each size a row of the list is given while the scan is handled.
+    class RowSizes final : public QObject
+    {
+    public:
+        std::map<QString, std::vector<QSize>> given;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            static const QRegularExpression rowKey(QStringLiteral("^renglon-\\d+$"));
+            if (event->type() == QEvent::Resize && rowKey.match(watched->objectName()).hasMatch()) {
+                given[watched->objectName()].push_back(static_cast<QResizeEvent *>(event)->size());
+            }
+            return false;
+        }
+    };
+    for (const QSize window : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(window.width());
+        cart.clear();
+        fillWith(20);
+        const Product made =
+            product(QStringLiteral("p-nuevo"), QStringLiteral("900"), QStringLiteral("Nuevo"), 2500);
+        catalogue[made.code] = made;
+        open(window);
+        settle();
+        RowSizes sizes;
+        qApp->installEventFilter(&sizes);
+        scan(QStringLiteral("900"));
+        settle();
+        qApp->removeEventFilter(&sizes);
+        ASSERT_TRUE(row(20));
+        EXPECT_EQ(sizes.given.count(QStringLiteral("renglon-20")), 1U) << "the new row is laid out";
+        for (const auto &[key, given] : sizes.given) {
+            auto *shown = screen->findChild<QWidget *>(key);
+            ASSERT_TRUE(shown) << key.toStdString();
+            EXPECT_EQ(given, std::vector<QSize>{shown->size()})
+                << key.toStdString() << " was given " << given.size() << " sizes, first "
+                << given.front().width() << "x" << given.front().height() << ", and keeps " << shown->width()
+                << "x" << shown->height();
         }
     }
 }
