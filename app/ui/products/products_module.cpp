@@ -281,13 +281,50 @@ void ProductsModuleScreen::openDrawer(Product product)
     }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
-    if (width() <= 500) {
-        _list->hide();
-        _body->addWidget(_drawer, 1);
-    } else {
-        _drawer->setFixedWidth(420);
-        _body->addWidget(_drawer);
+    placeDrawer();
+}
+
+namespace {
+
+constexpr int drawerWidth = 420;
+
+} // namespace
+
+// Beside the list only while the page holds the list at its least width and the drawer whole; at
+// 800 px the rail leaves too little, and a drawer placed beside anyway lay past the window's edge.
+bool ProductsModuleScreen::hasRoomBeside() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - _body->spacing() - drawerWidth;
+    return width() > 500 && room >= _list->minimumSizeHint().expandedTo(_list->minimumSize()).width();
+}
+
+void ProductsModuleScreen::placeDrawer()
+{
+    if (_drawer == nullptr) {
+        return;
     }
+    const bool beside = hasRoomBeside();
+    if (_body->indexOf(_drawer) >= 0 && _list->isVisibleTo(this) == beside) {
+        return;
+    }
+    _body->removeWidget(_drawer);
+    if (beside) {
+        _drawer->setFixedWidth(drawerWidth);
+        _body->addWidget(_drawer);
+        _list->show();
+    } else {
+        _list->hide();
+        _drawer->setMinimumWidth(0);
+        _drawer->setMaximumWidth(QWIDGETSIZE_MAX);
+        _body->addWidget(_drawer, 1);
+    }
+}
+
+void ProductsModuleScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDrawer();
 }
 
 QCoro::Task<> ProductsModuleScreen::editKit(std::optional<QString> kitProductId, Product product)

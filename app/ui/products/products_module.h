@@ -62,8 +62,13 @@ public:
     void setDepartmentsOpener(std::function<void()> open);
     void openDepartments();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void addTools();
+    bool hasRoomBeside() const;
+    void placeDrawer();
     QCoro::Task<> showDepartments();
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);

@@ -1863,6 +1863,32 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
 }
 
+// A product's drawer stands whole inside the window at both sizes. At 800 × 600 the list beside a
+// drawer of 420 px did not fit the page the rail leaves, and the drawer's close, "Guardar" and its
+// last tab lay past the window's right edge.
+TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        ASSERT_NE(selling(window, size.width(), nullptr, nullptr, size.height()), nullptr);
+        press(Qt::Key_F4);
+        tapOnceShown(window, QStringLiteral("producto-p-leche"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("product-drawer")) != nullptr; }, 5000));
+        QTest::qWait(100);
+        saveSheet(window, QStringLiteral("producto-cajon-%1").arg(size.width()));
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        // The tabs scroll in a strip of their own; these two stand fixed.
+        for (const char *key : {"drawer-close", "drawer-guardar"}) {
+            QWidget *control = shown(window, QString::fromLatin1(key));
+            ASSERT_NE(control, nullptr) << key;
+            const QRect at(control->mapTo(&window, QPoint()), control->size());
+            EXPECT_TRUE(window.rect().contains(at)) << key << " at " << at.x() << "," << at.y();
+        }
+    }
+}
+
 // The price tab of a product's drawer opens its promotions whole, over Productos: a bundle typed by
 // keys is saved, and Esc comes back to the drawer, still in Productos.
 TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscComesBack)
