@@ -8,6 +8,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/tokens/l_icons.h"
@@ -21,6 +22,7 @@
 #include "ui/products/stock_adjustment.h"
 #include "ui/starter_catalog/base_catalog_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -239,6 +241,8 @@ QCoro::Task<bool> mayUnlinkSuppliers(QPointer<QWidget> place)
 void ProductsModuleScreen::openDrawer(Product product)
 {
     // Held by value: closing the drawer first redraws the list that may own the caller's copy.
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysInPage = focus == nullptr || isAncestorOf(focus);
     closeDrawer();
     ProductDrawerInputs given;
     given.link = &_link;
@@ -281,7 +285,7 @@ void ProductsModuleScreen::openDrawer(Product product)
     }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
-    placeDrawer();
+    placeDrawer(keysInPage);
 }
 
 namespace {
@@ -299,7 +303,7 @@ bool ProductsModuleScreen::hasRoomBeside() const
     return width() > 500 && room >= _list->minimumSizeHint().expandedTo(_list->minimumSize()).width();
 }
 
-void ProductsModuleScreen::placeDrawer()
+void ProductsModuleScreen::placeDrawer(bool keysInPage)
 {
     if (_drawer == nullptr) {
         return;
@@ -314,10 +318,16 @@ void ProductsModuleScreen::placeDrawer()
         _body->addWidget(_drawer);
         _list->show();
     } else {
-        _list->hide();
         _drawer->setMinimumWidth(0);
         _drawer->setMaximumWidth(QWIDGETSIZE_MAX);
         _body->addWidget(_drawer, 1);
+        // Over the list it takes the keyboard from, as a layer does: the row redrawn as it was chosen
+        // and the list going would hand the keys to whatever stood in the row's place.
+        if (keysInPage) {
+            _drawer->show();
+            LFocusHold::focusFirstIn(_drawer);
+        }
+        _list->hide();
     }
 }
 

@@ -68,7 +68,9 @@ protected:
 private:
     void addTools();
     bool hasRoomBeside() const;
-    void placeDrawer();
+    // Beside the list or over it, as the page's width allows; over it, the drawer takes the keys
+    // when they were in the page.
+    void placeDrawer(bool keysInPage = false);
     QCoro::Task<> showDepartments();
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);

@@ -1879,6 +1879,11 @@ TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
         QTest::qWait(100);
         saveSheet(window, QStringLiteral("producto-cajon-%1").arg(size.width()));
         EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        if (size.width() == 800) {
+            // Over the list it took the keyboard from, the drawer takes it in its first field.
+            QWidget *focus = QApplication::focusWidget();
+            EXPECT_EQ(focus != nullptr ? focus->objectName() : QString(), QStringLiteral("drawer-nombre"));
+        }
         // The tabs scroll in a strip of their own; these two stand fixed.
         for (const char *key : {"drawer-close", "drawer-guardar"}) {
             QWidget *control = shown(window, QString::fromLatin1(key));
