@@ -1584,24 +1584,26 @@ TEST_F(ShellWalkTest, everyOptionalInputOfTheSaleScreenIsGivenOrListedAsLeftEmpt
     }
 }
 
-// The settings opened by their key are walked by Tab alone as they read: back, each section, then
-// the open pane; a section chosen with Space keeps the keyboard, and its rows come next.
+// The settings opened by their key start on their first section and are walked by Tab alone as
+// they read: each section, then the open pane; a section chosen with Space keeps the keyboard, and
+// its rows come next.
 TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
 {
     QWidget window;
     ASSERT_NE(selling(window), nullptr);
     press(Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_NE(window.findChild<SettingsScreen *>(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-business"));
     QStringList walked;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 8; ++i) {
         press(Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(walked.mid(0, 9),
-              (QStringList{"screen-back", "settings-open-business", "settings-open-money",
-                           "settings-open-cash", "settings-open-receipt", "settings-open-modules",
-                           "settings-open-si", "settings-open-equipment", "settings-open-about"}));
-    EXPECT_EQ(walked.at(9), QStringLiteral("editar-impuesto")) << "the open pane comes after the sections";
+    EXPECT_EQ(walked.mid(0, 7),
+              (QStringList{"settings-open-money", "settings-open-cash", "settings-open-receipt",
+                           "settings-open-modules", "settings-open-si", "settings-open-equipment",
+                           "settings-open-about"}));
+    EXPECT_EQ(walked.at(7), QStringLiteral("editar-impuesto")) << "the open pane comes after the sections";
     ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
     press(Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-equipment"));
