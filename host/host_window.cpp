@@ -68,6 +68,17 @@ void HostWindow::coverMonitor(const QRect &monitor)
     raise();
 }
 
+// Where no window manager runs (a box that runs only the register) the wish to be maximised reaches
+// nobody, and the start-up screens stayed in the smaller first place. The window takes its screen's
+// free area itself first: under a window manager that is where a maximised window stands anyway.
+void HostWindow::openMaximized()
+{
+    if (const QScreen *monitor = screen(); monitor != nullptr) {
+        setGeometry(monitor->availableGeometry());
+    }
+    showMaximized();
+}
+
 void HostWindow::restoreFrameMaximized()
 {
     showNormal();

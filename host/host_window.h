@@ -18,6 +18,8 @@ public:
     std::optional<QRect> nearestMonitor() const override;
     void coverMonitor(const QRect &monitor) override;
     void restoreFrameMaximized() override;
+    // Shows the window maximised on the screen it stands on.
+    void openMaximized();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     applyTitleBarTheme(reinterpret_cast<HWND>(window->winId()));
 #endif
     // Shown once the content is in place, so the first thing the cashier sees is painted.
-    QTimer::singleShot(0, window.get(), [&window] { window->showMaximized(); });
+    QTimer::singleShot(0, window.get(), [&window] { window->openMaximized(); });
     const int code = QApplication::exec();
     // The application's widgets live in the library: they go before it does.
     window.reset();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -61,4 +62,21 @@ TEST(HostWindow, contentThatAsksForMoreThanTheWindowDoesNotGrowIt)
     QApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_EQ(content->size(), QSize(800, 600)) << "the content takes the window it is given";
+}
+
+// The start-up screens come before the register takes the whole screen, in the window as it opens.
+// Where no window manager runs (a small box that runs only the register) the wish to be maximised
+// reaches nobody, and the window stayed where it was first placed: 1280 × 720 at 10, 10 on a
+// 1280 × 800 screen. The place the window keeps as a normal window is the screen's free area.
+TEST(HostWindow, opensOverTheWholeFreeAreaOfItsScreenEvenWhereNobodyMaximisesIt)
+{
+    HostWindow window;
+    ASSERT_NE(window.screen(), nullptr);
+    const QRect area = window.screen()->availableGeometry();
+    window.setGeometry(area.x() + 10, area.y() + 10, area.width() - 100, area.height() - 80);
+    window.openMaximized();
+    QApplication::processEvents();
+    const QRect normal = window.normalGeometry();
+    EXPECT_EQ(normal, area) << "where it stands when nobody maximises it: " << normal.x() << "," << normal.y()
+                            << " " << normal.width() << "x" << normal.height();
 }

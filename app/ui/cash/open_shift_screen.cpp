@@ -11,6 +11,7 @@
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -110,6 +111,23 @@ OpenShiftScreen::OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent)
     rebuildCard();
 }
 
+void OpenShiftScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_shown) {
+        return;
+    }
+    _shown = true;
+    // The keyboard starts on what the cashier does first: the float, which takes it as it shows,
+    // or the confirmation of the drawer the last close left. The frame holds the keys on itself,
+    // where nothing shows them, only when nothing inside took them.
+    QWidget *focus = QApplication::focusWidget();
+    if (_confirm
+        && (focus == nullptr || !isAncestorOf(focus) || qobject_cast<LBootFrame *>(focus) != nullptr)) {
+        _confirm->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void OpenShiftScreen::syncTexts()
 {
     _logic.primaryText = _primaryText->text();
@@ -158,6 +176,7 @@ void OpenShiftScreen::handOver(const std::optional<ShiftOpening> &opening)
 void OpenShiftScreen::rebuildCard()
 {
     clearLayout(_card);
+    _confirm = nullptr;
     _card->addWidget(_logic.knowsDrawer() ? knownView() : manualView());
 }
 
@@ -376,14 +395,14 @@ QWidget *OpenShiftScreen::knownView()
                     rebuildCard();
                 }}),
         1);
-    buttons->addWidget(
-        new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("open-shift-submit"),
-                                              .label = counting ? QStringLiteral("Abrir con lo contado")
-                                                                : QStringLiteral("Sí, está · Abrir turno"),
-                                              .onPressed = [this] { submit(); },
-                                              .keyHint = QStringLiteral("Enter"),
-                                              .tone = LButtonTone::charge}),
-        2);
+    auto *submitButton = new LPrimaryButton(LPrimaryButtonSpec{
+        .key = QStringLiteral("open-shift-submit"),
+        .label = counting ? QStringLiteral("Abrir con lo contado") : QStringLiteral("Sí, está · Abrir turno"),
+        .onPressed = [this] { submit(); },
+        .keyHint = QStringLiteral("Enter"),
+        .tone = LButtonTone::charge});
+    buttons->addWidget(submitButton, 2);
+    _confirm = counting ? nullptr : submitButton;
     column->addLayout(buttons);
     return view;
 }

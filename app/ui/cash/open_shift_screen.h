@@ -3,6 +3,7 @@
 #include "ui/cash/open_shift_logic.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // Hands the opening over once: further submits are ignored until it is answered.
     void submit();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuildCard();
     QWidget *manualView();
@@ -60,6 +64,9 @@ private:
     std::vector<LTextController *> _rateTexts;
     QVBoxLayout *_card = nullptr;
     QWidget *_pills = nullptr;
+    // The confirmation of the drawer the last close left, while it is shown.
+    QPointer<QWidget> _confirm;
+    bool _shown = false;
     // An opening handed over and not answered yet: one Enter reaches both the field and the
     // screen, and a second opening would leave a phantom shift behind.
     bool _opening = false;

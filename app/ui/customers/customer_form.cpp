@@ -4,6 +4,7 @@
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_form_dialog.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -65,7 +66,7 @@ CustomerFormDialog::CustomerFormDialog(CustomerService &service, std::optional<C
 
 QWidget *CustomerFormDialog::frame()
 {
-    return LFormDialog::frame(
+    QWidget *dialog = LFormDialog::frame(
         {.key = QStringLiteral("customer-form"),
          .title = _logic.editing() ? QStringLiteral("Editar cliente") : QStringLiteral("Nuevo cliente"),
          .subtitle = QStringLiteral("Sólo los nombres son obligatorios."),
@@ -76,7 +77,10 @@ QWidget *CustomerFormDialog::frame()
          .onConfirm = [this] { save(); },
          .cancelKey = QStringLiteral("customer-cancel"),
          .cancelHint = QStringLiteral("Esc"),
+         .confirmHint = QStringLiteral("F12"),
          .tone = LButtonTone::charge});
+    new LFormKeys(*dialog, [this] { save(); });
+    return dialog;
 }
 
 void CustomerFormDialog::save()

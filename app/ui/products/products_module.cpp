@@ -8,6 +8,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/tokens/l_icons.h"
@@ -21,6 +22,7 @@
 #include "ui/products/stock_adjustment.h"
 #include "ui/starter_catalog/base_catalog_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -239,6 +241,8 @@ QCoro::Task<bool> mayUnlinkSuppliers(QPointer<QWidget> place)
 void ProductsModuleScreen::openDrawer(Product product)
 {
     // Held by value: closing the drawer first redraws the list that may own the caller's copy.
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysInPage = focus == nullptr || isAncestorOf(focus);
     closeDrawer();
     ProductDrawerInputs given;
     given.link = &_link;
@@ -281,13 +285,56 @@ void ProductsModuleScreen::openDrawer(Product product)
     }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
-    if (width() <= 500) {
-        _list->hide();
-        _body->addWidget(_drawer, 1);
-    } else {
-        _drawer->setFixedWidth(420);
-        _body->addWidget(_drawer);
+    placeDrawer(keysInPage);
+}
+
+namespace {
+
+constexpr int drawerWidth = 420;
+
+} // namespace
+
+// Beside the list only while the page holds the list at its least width and the drawer whole; at
+// 800 px the rail leaves too little, and a drawer placed beside anyway lay past the window's edge.
+bool ProductsModuleScreen::hasRoomBeside() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - _body->spacing() - drawerWidth;
+    return width() > 500 && room >= _list->minimumSizeHint().expandedTo(_list->minimumSize()).width();
+}
+
+void ProductsModuleScreen::placeDrawer(bool keysInPage)
+{
+    if (_drawer == nullptr) {
+        return;
     }
+    const bool beside = hasRoomBeside();
+    if (_body->indexOf(_drawer) >= 0 && _list->isVisibleTo(this) == beside) {
+        return;
+    }
+    _body->removeWidget(_drawer);
+    if (beside) {
+        _drawer->setFixedWidth(drawerWidth);
+        _body->addWidget(_drawer);
+        _list->show();
+    } else {
+        _drawer->setMinimumWidth(0);
+        _drawer->setMaximumWidth(QWIDGETSIZE_MAX);
+        _body->addWidget(_drawer, 1);
+        // Over the list it takes the keyboard from, as a layer does: the row redrawn as it was chosen
+        // and the list going would hand the keys to whatever stood in the row's place.
+        if (keysInPage) {
+            _drawer->show();
+            LFocusHold::focusFirstIn(_drawer);
+        }
+        _list->hide();
+    }
+}
+
+void ProductsModuleScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDrawer();
 }
 
 QCoro::Task<> ProductsModuleScreen::editKit(std::optional<QString> kitProductId, Product product)

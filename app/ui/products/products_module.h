@@ -62,8 +62,15 @@ public:
     void setDepartmentsOpener(std::function<void()> open);
     void openDepartments();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void addTools();
+    bool hasRoomBeside() const;
+    // Beside the list or over it, as the page's width allows; over it, the drawer takes the keys
+    // when they were in the page.
+    void placeDrawer(bool keysInPage = false);
     QCoro::Task<> showDepartments();
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);

@@ -104,10 +104,12 @@ std::function<void()> staffOpener(RegisterShell *shell, const Cashier &cashier)
 {
     return [shell, cashier] {
         SaleScreen::PageBuilder staff = [shell, cashier]() -> QWidget * {
-            return makeStaffModule(
+            QWidget *page = makeStaffModule(
                 staffStoresOf(shell->reg()),
                 {.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier),
                  .onBack = [] { closeInShell(); }});
+            LFocusHold::openOnFirstField(page);
+            return page;
         };
         runDetached(
             [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
@@ -188,12 +190,7 @@ void openPrinterPage(RegisterShell &shell, ShellMenus &menus, QWidget *context, 
         const std::optional<BusinessSettings> saved = shell.reg().settings().read();
         name = saved ? saved->businessName : QString();
     }
-    // Nothing on the page takes typing until a link is chosen: the keyboard starts on its first choice.
-    ShellPageBuilder build = [owner = &shell, name] {
-        QWidget *page = printerPage(*owner, name);
-        LFocusHold::openOnFirstField(page);
-        return page;
-    };
+    ShellPageBuilder build = [owner = &shell, name] { return printerPage(*owner, name); };
     runDetached(
         [](ShellMenus &pages, QPointer<QWidget> where, ShellPageBuilder page,
            QPointer<QWidget> opener) -> QCoro::Task<> {

@@ -192,7 +192,10 @@ QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder b
     }
     RegisterShell *shell = &_shell;
     SaleScreen::PageBuilder framed = [shell, build = std::move(build)]() -> QWidget * {
-        auto *frame = new ModuleFrame(build(), [] { closeInShell(); });
+        QWidget *page = build();
+        // As a layer does: the first key already acts on the page, and the keyboard shows where it is.
+        LFocusHold::openOnFirstField(page);
+        auto *frame = new ModuleFrame(page, [] { closeInShell(); });
         frame->setClosesOnKeys(false);
         if (shell->cashier()) {
             ActingCashier::install(frame, *shell->cashier(), shell->reg().cashiers());

@@ -16,6 +16,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_setup.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -129,8 +130,10 @@ QWidget *CashierEditor::build(QWidget *context)
                                                            .onConfirm = [this] { save(); },
                                                            .cancelKey = QStringLiteral("staff-cancel"),
                                                            .cancelLabel = _texts.pick("Cancelar", "Cancel"),
+                                                           .confirmHint = QStringLiteral("F12"),
                                                            .canConfirm = [this] { return !_saving; }},
                      .maxWidth = 620});
+    new LFormKeys(*dialog, [this] { save(); });
     _dialog = dialog;
     refresh();
     return dialog;

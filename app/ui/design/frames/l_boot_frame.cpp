@@ -306,7 +306,18 @@ void LBootFrame::keyReleaseEvent(QKeyEvent *event)
 
 bool LBootFrame::focusNextPrevChild(bool next)
 {
-    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
+    if (lFocusNextInLayoutOrder(this, next)) {
+        return true;
+    }
+    // The frame fills the window: past its last control Tab comes round to its first, and the side
+    // panel that stands before the content is reached too, not only what the window's chain holds.
+    QWidget *focused = QApplication::focusWidget();
+    const QList<QWidget *> stops = lTabStopsInLayoutOrder(this);
+    if (focused != nullptr && isAncestorOf(focused) && !stops.isEmpty()) {
+        stops.at(next ? 0 : stops.size() - 1)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 LBootFooter::LBootFooter(LBootFooterSpec spec, QWidget *parent)

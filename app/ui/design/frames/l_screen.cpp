@@ -5,6 +5,7 @@
 #include "ui/design/frames/l_navigator.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
@@ -57,6 +58,8 @@ LHeader::LHeader(LHeaderSpec spec, QWidget *parent)
         _back = new LBackButton({.key = QStringLiteral("screen-back"),
                                  .label = _spec.backLabel.value_or(QString()),
                                  .onPressed = _spec.onBack});
+        // The way back leaves the page: a page never opens on it, and Enter there loses no typing.
+        LFocusHold::markLeaving(_back);
         _wrap->addWidget(_back);
     }
     for (QWidget *action : _spec.actions) {

@@ -466,7 +466,15 @@ protected:
         if (event->type() == QEvent::Show) {
             auto *page = static_cast<QWidget *>(watched);
             page->removeEventFilter(this);
-            QTimer::singleShot(0, page, [page] { LFocusHold::focusFirstIn(page); });
+            QTimer::singleShot(0, page, [page] {
+                // The stack that shows the page may have handed the keys to the first control it
+                // found, often the way back: that is no place a person chose.
+                if (QWidget *focus = QApplication::focusWidget();
+                    focus != nullptr && page->isAncestorOf(focus) && isLeaving(focus)) {
+                    page->setFocus(Qt::OtherFocusReason);
+                }
+                LFocusHold::focusFirstIn(page);
+            });
             deleteLater();
         }
         return false;

@@ -1,4 +1,5 @@
 #include "data/cashiers/cashier_repository.h"
+#include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "data/departments/department_repository.h"
@@ -19,6 +20,7 @@
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_focus_ring.h"
 #include "ui/sale/screen/sale_screen.h"
@@ -27,8 +29,10 @@
 #include "ui/shell/shell_screens.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <tuple>
@@ -430,4 +434,132 @@ TEST_F(DialogFocusWalk, theShiftScreenOpensOnAControlThatShowsItHoldsTheKeyboard
     keyAtTheWindow(window, Qt::Key_Return);
     QTest::qWait(100);
     EXPECT_TRUE(layersOver(window) > 0) << "Enter on the first action opens the deposit form";
+}
+
+// A page opened as a whole screen opens with the keyboard on its first field or choice, ringed, as a
+// layer does: Respaldos and the printer page opened with nothing shown and the first Tab went to
+// the way back.
+TEST_F(DialogFocusWalk, aPageOpenedWholeOpensOnItsFirstChoiceRinged)
+{
+    LFocusRing ring;
+    const std::vector<std::pair<const char *, Step>> pages{
+        {"backups from the tools", in("backups")},
+        {"backups from the equipment", inEquipment("equipo-backups")},
+        {"printer", inSettings("settings-open-equipment")},
+        {"scale", in("scale")},
+        {"partial count", in("partial_count")},
+        {"labels", in("labels")},
+        {"staff", then(inSettings("settings-open-about"), "settings-staff")},
+    };
+    ASSERT_NE(selling(), nullptr);
+    for (const auto &[name, reachPage] : pages) {
+        SCOPED_TRACE(name);
+        sale->backToSale();
+        QTest::qWait(60);
+        sale->focusCapture();
+        reachPage(*this);
+        if (QLatin1String(name) == QLatin1String("printer")) {
+            pressKey("settings-printer");
+            ASSERT_NE(shown(QStringLiteral("printer-settings")), nullptr);
+        }
+        QTest::qWait(150);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        saveSheet(window, QStringLiteral("pagina-entera-%1").arg(focus->objectName()));
+        EXPECT_FALSE(LFocusHold::isLeaving(focus)) << focus->objectName().toStdString();
+        EXPECT_TRUE(LFocusHold::takesText(focus) || LFocusRing::isShownOn(focus))
+            << focus->objectName().toStdString() << " does not show that it holds the keyboard";
+        EXPECT_NE(qobject_cast<SaleScreen *>(focus), sale);
+        EXPECT_FALSE(sale->isAncestorOf(focus) && focus->objectName() == QStringLiteral("captura"))
+            << "the keyboard left the sale for the page";
+    }
+}
+
+// Every form saves with F12 wherever the keyboard is in it and with Enter in any of its fields, as
+// the product form does; Enter on its cancel does nothing, so typed work is never thrown away. The
+// person's and the customer's forms took neither F12 nor Enter in every field.
+TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOnEnterAtCancel)
+{
+    using Typing = std::vector<std::pair<const char *, QString>>;
+    struct Form
+    {
+        const char *name;
+        Step reachOpener;
+        const char *opener;
+        const char *layer;
+        const char *cancel;
+        // What is typed where, for a new person or customer each time: its name comes first.
+        std::function<Typing(int round)> typing;
+        // The field Enter is pressed in.
+        const char *enterIn;
+        std::function<bool(DialogFocusWalk &, const QString &name)> saved;
+    };
+    const auto personNamed = [](DialogFocusWalk &walk, const QString &name) {
+        const std::vector<Cashier> people = walk.reg->cashiers().list(IncludeInactive::yes);
+        return std::any_of(people.begin(), people.end(),
+                           [&name](const Cashier &person) { return person.name.startsWith(name); });
+    };
+    const auto customerNamed = [](DialogFocusWalk &walk, const QString &name) {
+        return !customerServiceFor(*walk.reg).repository().list(100, name).empty();
+    };
+    const std::vector<Form> forms{
+        {"person", then(inSettings("settings-open-about"), "settings-staff"), "staff-add", "staff-editor",
+         "staff-cancel",
+         [](int round) -> Typing {
+             return {{"staff-name", QStringLiteral("Luis%1").arg(QChar(u'A' + round))},
+                     {"staff-pin", QStringLiteral("246%1").arg(round)}};
+         },
+         "staff-surnames", personNamed},
+        {"customer", in("customers"), "new-customer", "customer-form", "customer-cancel",
+         [](int round) -> Typing {
+             return {{"customer-given-names", QStringLiteral("Dora%1").arg(QChar(u'A' + round))}};
+         },
+         "customer-surnames", customerNamed},
+    };
+    ASSERT_NE(selling(), nullptr);
+    for (const Form &form : forms) {
+        SCOPED_TRACE(form.name);
+        int round = 0;
+        // Opens the form, fills it for this round and leaves the keyboard on the field Enter takes;
+        // the name typed.
+        const auto openAndFill = [&]() -> QString {
+            sale->backToSale();
+            QTest::qWait(60);
+            sale->focusCapture();
+            form.reachOpener(*this);
+            pressKey(form.opener);
+            if (shown(QString::fromLatin1(form.layer)) == nullptr) {
+                ADD_FAILURE() << "the form did not open";
+                return {};
+            }
+            QTest::qWait(60);
+            const Typing typing = form.typing(round++);
+            for (const auto &[key, text] : typing) {
+                if (reach(key)) {
+                    typeAtTheWindow(window, text);
+                }
+            }
+            std::ignore = reach(form.enterIn);
+            return typing.front().second;
+        };
+
+        const QString onCancel = openAndFill();
+        ASSERT_TRUE(reach(form.cancel));
+        keyAtTheWindow(window, Qt::Key_Return);
+        EXPECT_NE(shown(QString::fromLatin1(form.layer)), nullptr) << "Enter on the cancel keeps the form";
+        auto *first = qobject_cast<QLineEdit *>(shown(QString::fromLatin1(form.typing(0).front().first)));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text(), onCancel) << "and what was typed in it";
+        // F12 from the cancel itself saves what stands.
+        keyAtTheWindow(window, Qt::Key_F12);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.saved(*this, onCancel); }, 3000)) << "F12 saves";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return layersOver(window) == 0; }, 3000));
+
+        const QString onEnter = openAndFill();
+        EXPECT_EQ(focusedControl(), QString::fromLatin1(form.enterIn));
+        keyAtTheWindow(window, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.saved(*this, onEnter); }, 3000))
+            << "Enter in a field saves";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return layersOver(window) == 0; }, 3000));
+    }
 }

@@ -1584,24 +1584,26 @@ TEST_F(ShellWalkTest, everyOptionalInputOfTheSaleScreenIsGivenOrListedAsLeftEmpt
     }
 }
 
-// The settings opened by their key are walked by Tab alone as they read: back, each section, then
-// the open pane; a section chosen with Space keeps the keyboard, and its rows come next.
+// The settings opened by their key start on their first section and are walked by Tab alone as
+// they read: each section, then the open pane; a section chosen with Space keeps the keyboard, and
+// its rows come next.
 TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
 {
     QWidget window;
     ASSERT_NE(selling(window), nullptr);
     press(Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_NE(window.findChild<SettingsScreen *>(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-business"));
     QStringList walked;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 8; ++i) {
         press(Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(walked.mid(0, 9),
-              (QStringList{"screen-back", "settings-open-business", "settings-open-money",
-                           "settings-open-cash", "settings-open-receipt", "settings-open-modules",
-                           "settings-open-si", "settings-open-equipment", "settings-open-about"}));
-    EXPECT_EQ(walked.at(9), QStringLiteral("editar-impuesto")) << "the open pane comes after the sections";
+    EXPECT_EQ(walked.mid(0, 7),
+              (QStringList{"settings-open-money", "settings-open-cash", "settings-open-receipt",
+                           "settings-open-modules", "settings-open-si", "settings-open-equipment",
+                           "settings-open-about"}));
+    EXPECT_EQ(walked.at(7), QStringLiteral("editar-impuesto")) << "the open pane comes after the sections";
     ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
     press(Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-equipment"));
@@ -1861,6 +1863,37 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
+
+// A product's drawer stands whole inside the window at both sizes. At 800 × 600 the list beside a
+// drawer of 420 px did not fit the page the rail leaves, and the drawer's close, "Guardar" and its
+// last tab lay past the window's right edge.
+TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        ASSERT_NE(selling(window, size.width(), nullptr, nullptr, size.height()), nullptr);
+        press(Qt::Key_F4);
+        tapOnceShown(window, QStringLiteral("producto-p-leche"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("product-drawer")) != nullptr; }, 5000));
+        QTest::qWait(100);
+        saveSheet(window, QStringLiteral("producto-cajon-%1").arg(size.width()));
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        if (size.width() == 800) {
+            // Over the list it took the keyboard from, the drawer takes it in its first field.
+            QWidget *focus = QApplication::focusWidget();
+            EXPECT_EQ(focus != nullptr ? focus->objectName() : QString(), QStringLiteral("drawer-nombre"));
+        }
+        // The tabs scroll in a strip of their own; these two stand fixed.
+        for (const char *key : {"drawer-close", "drawer-guardar"}) {
+            QWidget *control = shown(window, QString::fromLatin1(key));
+            ASSERT_NE(control, nullptr) << key;
+            const QRect at(control->mapTo(&window, QPoint()), control->size());
+            EXPECT_TRUE(window.rect().contains(at)) << key << " at " << at.x() << "," << at.y();
+        }
+    }
 }
 
 // The price tab of a product's drawer opens its promotions whole, over Productos: a bundle typed by

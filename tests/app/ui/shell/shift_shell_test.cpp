@@ -18,6 +18,7 @@
 #include "support/window_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
@@ -39,9 +40,9 @@ namespace {
 // The shop's register with the shell and its real screens.
 struct ShiftShellTest : ::testing::Test, ShopRegister
 {
-    RegisterShell *shellOn(QWidget &window)
+    RegisterShell *shellOn(QWidget &window, QSize size = QSize(1280, 800))
     {
-        window.resize(1280, 800);
+        window.resize(size);
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
                                                     QStringLiteral("Mostrador"), QStringLiteral("Centro")},
                                        &window);
@@ -246,4 +247,45 @@ TEST_F(ShiftShellTest, theOpeningFloatKeepsTheKeyboardAcrossTabAndShiftTab)
     keyAtTheWindow(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::selling; }, 3000));
     EXPECT_EQ(reg->shifts().currentOpen()->openingFloat, 45000);
+}
+
+// "Abre tu turno" opens with the keyboard on what the cashier does first, at both sizes: the float
+// typed by hand, or the confirmation of the drawer the last close left, ringed. At 800 × 600 it
+// opened with nothing focused. The way to work without a shift is reached by Tab from there.
+TEST_F(ShiftShellTest, theOpeningStartsOnItsFirstControlAndTabReachesWorkWithoutAShift)
+{
+    LFocusRing ring;
+    struct Row
+    {
+        const char *name;
+        QSize size;
+        bool drawerKnown;
+        const char *first;
+    };
+    const Row rows[] = {
+        {"float by hand, 1280", {1280, 800}, false, "fondo-MXN"},
+        {"float by hand, 800", {800, 600}, false, "fondo-MXN"},
+        {"drawer known, 1280", {1280, 800}, true, "open-shift-submit"},
+        {"drawer known, 800", {800, 600}, true, "open-shift-submit"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.drawerKnown) {
+            reg->drawer().setBalance({{QStringLiteral("MXN"), 50000}}, QStringLiteral("Luz"));
+        }
+        QWidget window;
+        LOverlay::install(&window);
+        RegisterShell *shell = shellOn(window, row.size);
+        shell->signIn(owner);
+        ASSERT_EQ(shell->gate(), ShellGate::openShift);
+        QTest::qWait(100);
+        EXPECT_EQ(focusedControl(), QString::fromLatin1(row.first));
+        if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget())) {
+            EXPECT_TRUE(LFocusRing::isShownOn(button)) << "the keyboard shows where it is";
+        }
+        saveSheet(window, QStringLiteral("apertura-%1-%2")
+                              .arg(row.drawerKnown ? "conocida" : "fondo")
+                              .arg(row.size.width()));
+        EXPECT_TRUE(tabAtTheWindowTo(window, QStringLiteral("open-shift-without")));
+    }
 }
