@@ -202,9 +202,9 @@ struct RealShellTest : ::testing::Test, ShopRegister
 
     // From the sale, F4 and the milk's drawer on its price tab, with the keyboard on the button that
     // opens its promotions whole; none when a step did not come.
-    SaleScreen *onTheMilksPromotionsButton(QWidget &window)
+    SaleScreen *onTheMilksPromotionsButton(QWidget &window, int width = 1280, int height = 800)
     {
-        SaleScreen *screen = selling(window);
+        SaleScreen *screen = selling(window, width, nullptr, nullptr, height);
         if (screen == nullptr) {
             return nullptr;
         }
@@ -1965,6 +1965,38 @@ TEST_F(RealShellTest, theWholePromotionsOpenInTheirFirstFieldAndKeepAFastFirstFi
     EXPECT_EQ(quantity->text(), QStringLiteral("3"));
     EXPECT_EQ(price->text(), QStringLiteral("60"));
     EXPECT_EQ(QApplication::focusWidget(), price);
+}
+
+// Tab reads the whole promotions in the order they stand, at both widths: the kinds, the two
+// fields, "Agregar promoción", then the list. The fields, drawn after the button, came after the
+// list in the window's chain: Tab from the price skipped the button, Shift+Tab from the pieces
+// landed on it.
+TEST_F(RealShellTest, tabReadsTheWholePromotionsInTheOrderTheyStand)
+{
+    Promotion bundle;
+    bundle.id = QStringLiteral("promo-leche");
+    bundle.productId = QStringLiteral("p-leche");
+    bundle.quantity = 3;
+    bundle.price = 6000;
+    reg->promotions().save(bundle);
+    for (const int width : {1280, 800}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        ASSERT_NE(onTheMilksPromotionsButton(window, width, width == 800 ? 600 : 800), nullptr);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("promo-quantity")) != nullptr; }, 5000));
+        ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("promo-quantity")));
+        QStringList forward;
+        for (int i = 0; i < 2; ++i) {
+            keyAtTheWindow(window, Qt::Key_Tab);
+            forward << focusedControl();
+        }
+        EXPECT_EQ(forward, (QStringList{QStringLiteral("promo-price"), QStringLiteral("promo-add")}));
+        ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("promo-quantity")));
+        keyAtTheWindow(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focusedControl(), QStringLiteral("promo-kind-volume"));
+    }
 }
 
 // Panorama by Tab alone, in the register's window at both widths: every stop is a control the
