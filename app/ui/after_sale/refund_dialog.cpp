@@ -10,7 +10,6 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -83,7 +82,6 @@ RefundDialog::RefundDialog(RefundDialogInput input, const CurrencyCatalog &curre
                                         .autofocus = true,
                                         .onChanged = [this](const QString &) { changed(); },
                                         .onSubmitted = [this](const QString &) { confirm(); }});
-    _reasonInput = reasonField->input();
     column->addWidget(reasonField);
     if (!_input.authorization.allows(CashierPermission::refund)) {
         column->addWidget(authorizationBlock(
@@ -129,13 +127,8 @@ void RefundDialog::changed()
 
 void RefundDialog::refresh()
 {
-    // A step button that had the focus is rebuilt below: hand the focus to the reason so that F12
-    // still reaches the dialog.
-    if (QWidget *focus = QApplication::focusWidget(); focus != nullptr && _rows->parentWidget() != nullptr
-                                                      && _rows->parentWidget()->isAncestorOf(focus)
-                                                      && !focus->inherits("QLineEdit")) {
-        _reasonInput->setFocus();
-    }
+    // A step button that had the focus is rebuilt below; the window's focus hold gives the keyboard
+    // to its namesake, so a second press steps again.
     emptyLayout(_rows);
     for (const SoldLine &line : _logic.offeredLines()) {
         _rows->addWidget(lineRow(line));

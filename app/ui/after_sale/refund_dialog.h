@@ -66,5 +66,4 @@ private:
     QVBoxLayout *_pills;
     QVBoxLayout *_error;
     LPrimaryButton *_confirm = nullptr;
-    QWidget *_reasonInput = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
 #include "hardware/scale.h"
+#include "hardware/serial_ports.h"
 #include "services/window_mode.h"
 #include "ui/shell/shell_gates.h"
 
@@ -75,6 +76,8 @@ struct ShellInputs
     FileSelectorPlugin *files = nullptr;
     // The card terminal start-up opened; none where the register has none.
     CardTerminal *cardTerminal = nullptr;
+    // The serial ports the scale's settings offer; none lists this machine's own.
+    SerialPortListing scalePorts{};
     // The host's opener of links in other programs (payment reminders); none when it offers none.
     UrlLauncherPlugin *urlLauncher = nullptr;
     // The address of the business's server the register joined; none without one. Requests to it

@@ -480,13 +480,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               });
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
-          administratorPage(cashier,
-                            QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
-                            [&reg, scales = _shell.scaleSettings()]() -> QWidget * {
-                                return makeScaleSettingsScreen(scales, reg.currencyCatalog(),
-                                                               LibSerialPortProvider::listing(),
-                                                               readConfiguredScale, [] { closeInShell(); });
-                            }));
+          administratorPage(
+              cashier, QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
+              [&reg, scales = _shell.scaleSettings(), ports = _shell.inputs().scalePorts]() -> QWidget * {
+                  return makeScaleSettingsScreen(scales, reg.currencyCatalog(),
+                                                 ports ? ports : LibSerialPortProvider::listing(),
+                                                 readConfiguredScale, [] { closeInShell(); });
+              }));
     if (CardTerminal *terminal = _shell.inputs().cardTerminal) {
         plain(QStringLiteral("terminal"), QStringLiteral("Terminal bancaria"), cardIcon,
               administratorPage(

@@ -7,6 +7,7 @@
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/signal/l_signal_module.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
 
@@ -290,6 +291,11 @@ bool LScreen::event(QEvent *event)
         rebuild();
     }
     return QWidget::event(event);
+}
+
+bool LScreen::focusNextPrevChild(bool next)
+{
+    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void LScreen::paintEvent(QPaintEvent *)

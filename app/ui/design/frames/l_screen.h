@@ -84,6 +84,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // Tab reads the page in the order its layouts place the controls: a page that redraws part of
+    // itself (a promotion's fields) makes those controls anew, and they join the end of the
+    // window's focus chain, after the controls drawn below them.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

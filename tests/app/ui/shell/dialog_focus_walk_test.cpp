@@ -106,6 +106,18 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         return sale;
     }
 
+    // An order of twelve litres of milk for the dairy, not sent yet.
+    PurchaseOrder orderMilk()
+    {
+        return reg->purchaseOrders().create(
+            QStringLiteral("s-lala"), {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
+                                                            .description = QStringLiteral("Leche entera 1 L"),
+                                                            .quantity = 12,
+                                                            .unitCost = 1800,
+                                                            .expiresAt = std::nullopt,
+                                                            .lot = std::nullopt}});
+    }
+
     // The shown control of that key, once it shows.
     QWidget *shown(const QString &key)
     {
@@ -369,13 +381,7 @@ TEST_F(DialogFocusWalk, theOtherModulesLayersHoldTheKeyboardTheSameWay)
 TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
 {
     LFocusRing ring;
-    reg->purchaseOrders().create(QStringLiteral("s-lala"),
-                                 {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
-                                                       .description = QStringLiteral("Leche entera 1 L"),
-                                                       .quantity = 12,
-                                                       .unitCost = 1800,
-                                                       .expiresAt = std::nullopt,
-                                                       .lot = std::nullopt}});
+    orderMilk();
     const std::vector<std::pair<const char *, Step>> modules{
         {"orders", inPurchasing("pestana-orders")},
         {"cash", in("cash")},
@@ -409,6 +415,37 @@ TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
         EXPECT_GT(walked.size(), 3) << walked.join(u',').toStdString();
         EXPECT_EQ(unseen, QStringList()) << walked.join(u',').toStdString();
     }
+}
+
+// An order's "Enviar" dialog with its channel chosen by keys: the dialog is drawn anew for the
+// channel and the keyboard stays on the chosen one ("Impresa" left it on the dialog's close button,
+// one Enter from closing it), Tab stays inside, and a channel that asks for a recipient takes the
+// typing in its field.
+TEST_F(DialogFocusWalk, anOrdersChannelChosenByKeysKeepsTheKeyboardInTheSendDialog)
+{
+    const PurchaseOrder order = orderMilk();
+    ASSERT_NE(selling(), nullptr);
+    inPurchasing("pestana-orders")(*this);
+    const QString send = QStringLiteral("send-") + order.number;
+    ASSERT_TRUE(tabAtTheWindowTo(window, send));
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_NE(shown(QStringLiteral("send-order")), nullptr);
+    for (const char *via : {"via-printed", "via-whatsapp"}) {
+        SCOPED_TRACE(via);
+        ASSERT_TRUE(tabAtTheWindowTo(window, QString::fromLatin1(via)));
+        keyAtTheWindow(window, Qt::Key_Space);
+        EXPECT_EQ(focusedControl(), QLatin1String(via) == QLatin1String("via-whatsapp")
+                                        ? QStringLiteral("send-to")
+                                        : QString::fromLatin1(via));
+        EXPECT_EQ(tabAroundTheTopLayer(window), QStringList());
+    }
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("send-to")));
+    keyAtTheWindow(window, Qt::Key_End);
+    typeAtTheWindow(window, QStringLiteral("55"));
+    auto *recipient = qobject_cast<QLineEdit *>(shown(QStringLiteral("send-to")));
+    ASSERT_NE(recipient, nullptr);
+    EXPECT_TRUE(recipient->text().endsWith(QStringLiteral("55"))) << recipient->text().toStdString();
+    EXPECT_EQ(focusedControl(), QStringLiteral("send-to"));
 }
 
 // F2 opens Turno with the keyboard on a control a person can see, its first action, ringed; the

@@ -36,6 +36,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/pty_scale.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/test_files.h"
@@ -47,6 +48,7 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/fields/l_select.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -119,6 +121,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
         inputs.printerSettingsPath = settingsFile();
         inputs.files = &files;
         inputs.cardTerminal = terminal;
+        inputs.scalePorts = scalePorts;
         if (backups) {
             inputs.backups = [this] { return backups.get(); };
             inputs.location = location.get();
@@ -199,9 +202,9 @@ struct RealShellTest : ::testing::Test, ShopRegister
 
     // From the sale, F4 and the milk's drawer on its price tab, with the keyboard on the button that
     // opens its promotions whole; none when a step did not come.
-    SaleScreen *onTheMilksPromotionsButton(QWidget &window)
+    SaleScreen *onTheMilksPromotionsButton(QWidget &window, int width = 1280, int height = 800)
     {
-        SaleScreen *screen = selling(window);
+        SaleScreen *screen = selling(window, width, nullptr, nullptr, height);
         if (screen == nullptr) {
             return nullptr;
         }
@@ -255,6 +258,8 @@ struct RealShellTest : ::testing::Test, ShopRegister
     std::unique_ptr<FixedPlatformFolders> folders;
     std::unique_ptr<DataLocation> location;
     std::unique_ptr<BackupScheduler> backups;
+    // The serial ports the scale's settings list; none lists this machine's own.
+    SerialPortListing scalePorts;
     RegisterShell *shell = nullptr;
     std::optional<int> exitCode;
 };
@@ -365,6 +370,50 @@ TEST_F(RealShellTest, aNetworkPrinterIsSetUpByKeysWithItsAddressTypedWhole)
     EXPECT_EQ(focusedControl(), QStringLiteral("printer-ip")) << "and it stays there once the loop turns";
     keyAtTheWindow(window, Qt::Key_Tab);
     EXPECT_EQ(focusedControl(), QStringLiteral("printer-port"));
+}
+
+// The scale's port chosen by keys from its list redraws the page: the keyboard stays on the port,
+// two Tabs reach "Probar lectura" and Enter reads the scale. The Tabs once left the page for the
+// rail, where that Enter asked "¿Pausar la caja?".
+TEST_F(RealShellTest, aScalePortChosenByKeysIsReadWithTwoTabsAndEnter)
+{
+    PtyScale scale;
+    scalePorts = [ports = QStringList{QStringLiteral("/dev/ttyS0"),
+                                      scale.portName()}]() -> QCoro::Task<QStringList> { co_return ports; };
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    keyAtTheWindow(window, Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("settings-open-equipment")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("equipo-scale")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("puerto")) != nullptr; }, 5000));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("puerto")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    auto *port = qobject_cast<LSelect *>(shown(window, QStringLiteral("puerto")));
+    ASSERT_NE(port, nullptr);
+    const QString entry = port->itemKeyOf(scale.portName());
+    for (int i = 0; i < 5 && focusedControl() != entry; ++i) {
+        keyAtTheWindow(window, Qt::Key_Down);
+    }
+    ASSERT_EQ(focusedControl(), entry);
+    keyAtTheWindow(window, Qt::Key_Return);
+    EXPECT_EQ(focusedControl(), QStringLiteral("puerto"));
+
+    std::jthread device = scale.play({.answer = " 1.234 kg\r\n"});
+    keyAtTheWindow(window, Qt::Key_Tab);
+    keyAtTheWindow(window, Qt::Key_Tab);
+    EXPECT_EQ(focusedControl(), QStringLiteral("probar-bascula"));
+    keyAtTheWindow(window, Qt::Key_Return);
+    EXPECT_EQ(layersOver(window), 0) << "no question opened over the page";
+    const auto result = [&] {
+        auto *label = qobject_cast<LTextLabel *>(shown(window, QStringLiteral("resultado-bascula")));
+        return label != nullptr ? label->text() : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result() == QStringLiteral("Lectura: 1.234 kg"); }, 5000))
+        << result().toStdString();
+    device.join();
+    EXPECT_EQ(scale.requests(), QByteArray("P"));
 }
 
 TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
@@ -1949,6 +1998,38 @@ TEST_F(RealShellTest, theWholePromotionsOpenInTheirFirstFieldAndKeepAFastFirstFi
     EXPECT_EQ(quantity->text(), QStringLiteral("3"));
     EXPECT_EQ(price->text(), QStringLiteral("60"));
     EXPECT_EQ(QApplication::focusWidget(), price);
+}
+
+// Tab reads the whole promotions in the order they stand, at both widths: the kinds, the two
+// fields, "Agregar promoción", then the list. The fields, drawn after the button, came after the
+// list in the window's chain: Tab from the price skipped the button, Shift+Tab from the pieces
+// landed on it.
+TEST_F(RealShellTest, tabReadsTheWholePromotionsInTheOrderTheyStand)
+{
+    Promotion bundle;
+    bundle.id = QStringLiteral("promo-leche");
+    bundle.productId = QStringLiteral("p-leche");
+    bundle.quantity = 3;
+    bundle.price = 6000;
+    reg->promotions().save(bundle);
+    for (const int width : {1280, 800}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        ASSERT_NE(onTheMilksPromotionsButton(window, width, width == 800 ? 600 : 800), nullptr);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("promo-quantity")) != nullptr; }, 5000));
+        ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("promo-quantity")));
+        QStringList forward;
+        for (int i = 0; i < 2; ++i) {
+            keyAtTheWindow(window, Qt::Key_Tab);
+            forward << focusedControl();
+        }
+        EXPECT_EQ(forward, (QStringList{QStringLiteral("promo-price"), QStringLiteral("promo-add")}));
+        ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("promo-quantity")));
+        keyAtTheWindow(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focusedControl(), QStringLiteral("promo-kind-volume"));
+    }
 }
 
 // Panorama by Tab alone, in the register's window at both widths: every stop is a control the

@@ -235,6 +235,18 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
                            [](const QWidget *widget) { return widget->isVisible(); });
     }
 
+    // F11 and Enter on the first ticket offered, as at the counter: whether its refund dialog opened.
+    static bool openTheRefundByKeys(QWidget &window, SaleScreen &screen)
+    {
+        screen.focusCapture();
+        keyAtTheWindow(window, Qt::Key_F11);
+        if (!dialogShown(window, QStringLiteral("devolucion-dialogo"))) {
+            return false;
+        }
+        keyAtTheWindow(window, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("refund-dialog")); }, 2000);
+    }
+
     qint64 scalar(const char *sql)
     {
         SQLite::Statement query(reg->database().connection(), sql);
@@ -2151,13 +2163,34 @@ TEST_F(ShellWiringTest, everyDialogTheSaleOpensKeepsTheKeyboardInside)
         ASSERT_TRUE(QTest::qWaitFor([&] { return LOverlay::of(&window)->topmost() == nullptr; }, 2000));
     }
 
-    screen->focusCapture();
-    keyAtTheWindow(window, Qt::Key_F11);
-    ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
-    keyAtTheWindow(window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("refund-dialog")); }, 2000));
+    ASSERT_TRUE(openTheRefundByKeys(window, *screen));
     EXPECT_EQ(tabAroundTheTopLayer(window), QStringList());
     EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1) << "no second picker stacked";
+}
+
+// A quantity stepped up by keys in the refund dialog keeps the keyboard on the step: a second Space
+// returns a second piece. The keyboard went to the reason, where that Space was typed instead.
+TEST_F(ShellWiringTest, aRefundsQuantityIsSteppedByKeysWithTheKeyboardStayingOnTheStep)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    RegisterShell *shell = window.findChild<RegisterShell *>();
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    ASSERT_TRUE(openTheRefundByKeys(window, *screen));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("refund-plus-p-leche")));
+    keyAtTheWindow(window, Qt::Key_Space);
+    EXPECT_EQ(focusedControl(), QStringLiteral("refund-plus-p-leche"));
+    keyAtTheWindow(window, Qt::Key_Space);
+    auto *reason = window.findChild<QLineEdit *>(QStringLiteral("refund-reason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QString()) << "nothing was typed into the reason";
+
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("refund-reason")));
+    typeAtTheWindow(window, QStringLiteral("Caducada"));
+    keyAtTheWindow(window, Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogShown(window, QStringLiteral("refund-dialog")); }, 3000));
+    EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000) << "both pieces";
 }
 
 namespace {
