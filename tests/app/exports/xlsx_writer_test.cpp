@@ -159,7 +159,7 @@ TEST_F(XlsxWriterTest, aLogoMovesTheHeadingDownAndEverySheetDrawsTheOneImage)
     EXPECT_EQ(second[QStringLiteral("autoFilter")].toString(), QStringLiteral("A9:A9"));
     EXPECT_EQ(second[QStringLiteral("dimension")].toString(), QStringLiteral("A1:A9"));
 
-    branding.logoPng = QByteArray("\xFF\xD8\xFF\xE0 not a png at all, a jpeg header", 40);
+    branding.logoPng = QByteArray("\xFF\xD8\xFF\xE0 not a png at all, a jpeg header");
     const QJsonObject plain = readBack(ExportDocument::single(salesTable(QStringLiteral("Uno"))), branding);
     EXPECT_FALSE(plain[QStringLiteral("entries")].toArray().contains(QStringLiteral("xl/media/image1.png")));
     EXPECT_FALSE(sheet(plain, 0)[QStringLiteral("drawing")].toBool());

@@ -50,13 +50,15 @@ protected:
 
     TestRegisterDatabase reg;
     InvoicingSettingsStore store{reg.database, reg.clock};
-    LocalHttpServer server;
-    FakeTimerFactory timers;
-    SyncServerRequests requests{SyncServerAddress::parse(server.base()), QStringLiteral("secreto"), timers};
+    // What the handler reads and writes is declared before the server: a held answer goes on
+    // after the test's end, until the server's destructor has joined its threads.
     int status = 200;
     std::string body;
     bool hang = false;
     std::string authorization;
+    LocalHttpServer server;
+    FakeTimerFactory timers;
+    SyncServerRequests requests{SyncServerAddress::parse(server.base()), QStringLiteral("secreto"), timers};
 };
 
 TEST_F(InvoicingSettingsStoreTest, storesWhatTheServerSaysAndKeepsItWhenItSaysNothingUsable)
