@@ -16,6 +16,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
@@ -40,9 +41,15 @@ void tellRestoreStep(const RestoreProgressCallback &onProgress, RestorePhase pha
     }
 }
 
-qint64 singleInteger(SQLite::Database &connection, const char *sql)
+// The first column of the first row, 0 when there is none or it is NULL; `texts` bind the statement's
+// parameters in order.
+qint64 singleInteger(SQLite::Database &connection, const char *sql, std::initializer_list<QString> texts = {})
 {
     SQLite::Statement query(connection, sql);
+    int index = 0;
+    for (const QString &text : texts) {
+        bindText(query, ++index, text);
+    }
     return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getInt64() : 0;
 }
 
@@ -238,9 +245,7 @@ qint64 highestOwnSequence(SQLite::Database &target, const LiveState &live)
     if (!registerId) {
         return singleInteger(target, "SELECT MAX(sequence) AS m FROM events");
     }
-    SQLite::Statement highest(target, "SELECT MAX(sequence) FROM events WHERE register_id = ?");
-    bindText(highest, 1, *registerId);
-    return highest.executeStep() && !highest.getColumn(0).isNull() ? highest.getColumn(0).getInt64() : 0;
+    return singleInteger(target, "SELECT MAX(sequence) FROM events WHERE register_id = ?", {*registerId});
 }
 
 // The register's own prefix is written first: the next receipt shown after a restore is its own.
@@ -532,14 +537,11 @@ qint64 margin(SQLite::Database &target, Timestamp backupCreatedAt, Timestamp now
 {
     constexpr qint64 thirtyDays = 2'592'000LL * Timestamp::microsPerSecond;
     const QString since = Timestamp::fromMicros(backupCreatedAt.micros() - thirtyDays).toIso();
-    SQLite::Statement count(target,
-                            eventType ? "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ? AND type = ?"
-                                      : "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ?");
-    bindText(count, 1, since);
-    if (eventType) {
-        bindText(count, 2, *eventType);
-    }
-    const qint64 n = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+    const qint64 n =
+        eventType
+            ? singleInteger(target, "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ? AND type = ?",
+                            {since, *eventType})
+            : singleInteger(target, "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ?", {since});
     const qint64 hours = (now.micros() - backupCreatedAt.micros()) / 3'600'000'000LL;
     // n / 30 per day × (hours / 24 + 1) days × 3, rounded up, in whole numbers: n × (hours + 24) / 240.
     const qint64 scaled = n * (hours + 24);

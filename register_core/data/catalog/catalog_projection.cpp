@@ -5,6 +5,7 @@
 #include "data/catalog/prepared_statements.h"
 #include "data/catalog/product_words.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/database/statement_cache.h"
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
 #include "domain/events/event.h"
@@ -27,17 +28,17 @@ std::optional<StoredProduct> storedProduct(PreparedStatements &statements, const
 {
     SQLite::Statement &query = statements.statement(
         "SELECT updated_at, wholesale_min_quantity, image_sha256, image_url FROM products WHERE id = ?");
+    // A kept statement left on its row would hold the read open after the transaction, even when
+    // the row cannot be read.
+    ResetOnExit reset(query);
     query.bind(1, id.toStdString());
     if (!query.executeStep()) {
         return std::nullopt;
     }
-    StoredProduct stored{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
+    return StoredProduct{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
                          optionalDouble(query.getColumn("wholesale_min_quantity")),
                          optionalText(query.getColumn("image_sha256")),
                          optionalText(query.getColumn("image_url"))};
-    // A kept statement left on its row would hold the read open after the transaction.
-    query.reset();
-    return stored;
 }
 
 struct Image
@@ -72,16 +73,20 @@ Image imageFor(const ProductSaved &payload, const std::optional<StoredProduct> &
 // row holds it. Returns false when the other row is newer and the event must be dropped.
 bool freeCode(PreparedStatements &statements, const Event &event, const ProductSaved &payload)
 {
-    SQLite::Statement &query =
-        statements.statement("SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
-    query.bind(1, payload.product.code.toStdString());
-    query.bind(2, payload.product.id.toStdString());
-    if (!query.executeStep()) {
-        return true;
+    std::string otherId;
+    Timestamp otherTime;
+    {
+        SQLite::Statement &query =
+            statements.statement("SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
+        ResetOnExit reset(query);
+        query.bind(1, payload.product.code.toStdString());
+        query.bind(2, payload.product.id.toStdString());
+        if (!query.executeStep()) {
+            return true;
+        }
+        otherId = query.getColumn("id").getString();
+        otherTime = Timestamp::parseIso(textOf(query.getColumn("updated_at")));
     }
-    const std::string otherId = query.getColumn("id").getString();
-    const Timestamp otherTime = Timestamp::parseIso(textOf(query.getColumn("updated_at")));
-    query.reset();
     if (!newWins(event.occurredAt(), event.source(), otherTime)) {
         return false;
     }

@@ -1,9 +1,13 @@
 #include "data/database/connection_turn.h"
 
+#include <QLoggingCategory>
+
 #include <SQLiteCpp/Database.h>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
+
+Q_LOGGING_CATEGORY(connectionTurnLog, "lumaro.connection_turn")
 
 namespace {
 
@@ -21,6 +25,21 @@ bool isBetweenUnits(sqlite3 *connection)
     return true;
 }
 
+// What keeps the connection from being between units, for the log.
+void reportHeldUnit(sqlite3 *connection)
+{
+    if (sqlite3_get_autocommit(connection) == 0) {
+        qCWarning(connectionTurnLog) << "a transaction stayed open; the worker goes ahead";
+    }
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(connection, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(connection, statement)) {
+        if (sqlite3_stmt_busy(statement) != 0) {
+            qCWarning(connectionTurnLog)
+                << "a statement was left half read; the worker goes ahead:" << sqlite3_sql(statement);
+        }
+    }
+}
+
 } // namespace
 
 ConnectionTurn::ConnectionTurn(SQLite::Database &connection)
@@ -31,7 +50,11 @@ ConnectionTurn::ConnectionTurn(SQLite::Database &connection)
     constexpr std::chrono::seconds patience{2};
     const auto giveUpAt = std::chrono::steady_clock::now() + patience;
     sqlite3_mutex_enter(_mutex);
-    while (!isBetweenUnits(connection.getHandle()) && std::chrono::steady_clock::now() < giveUpAt) {
+    while (!isBetweenUnits(connection.getHandle())) {
+        if (std::chrono::steady_clock::now() >= giveUpAt) {
+            reportHeldUnit(connection.getHandle());
+            break;
+        }
         sqlite3_mutex_leave(_mutex);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sqlite3_mutex_enter(_mutex);
@@ -41,4 +64,9 @@ ConnectionTurn::ConnectionTurn(SQLite::Database &connection)
 ConnectionTurn::~ConnectionTurn()
 {
     sqlite3_mutex_leave(_mutex);
+}
+
+bool ConnectionTurn::isFree(SQLite::Database &connection)
+{
+    return isBetweenUnits(connection.getHandle());
 }

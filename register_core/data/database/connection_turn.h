@@ -18,6 +18,10 @@ public:
     ConnectionTurn(const ConnectionTurn &) = delete;
     ConnectionTurn &operator=(const ConnectionTurn &) = delete;
 
+    // Whether the connection is between two units now: a turn taken now starts at once. Every kept
+    // statement is reset after its use, so an idle register always is.
+    static bool isFree(SQLite::Database &connection);
+
 private:
     sqlite3_mutex *_mutex;
 };

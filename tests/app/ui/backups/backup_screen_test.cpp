@@ -32,7 +32,11 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
+#include <SQLiteCpp/Database.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -95,6 +99,9 @@ struct BackupScreenFixture
              .closeDatabase =
                  [this] {
                      databaseClosed = true;
+                     if (onClose) {
+                         onClose();
+                     }
                      if (breakDataFolderOnClose) {
                          // A file where the data folder's parent should be: locating it fails.
                          QFile blocker(data.dir.filePath(QStringLiteral("support")));
@@ -208,6 +215,7 @@ struct BackupScreenFixture
     std::optional<QString> authoriser = QStringLiteral("Rosa");
     QStringList asked;
     bool databaseClosed = false;
+    std::function<void()> onClose;
     bool breakDataFolderOnClose = false;
     std::optional<int> exitCode;
     QWidget window;
@@ -645,6 +653,90 @@ TEST(BackupScreenWipe, aFailureAfterTheDatabaseClosedIsShownThenTheProgramEnds)
         QStringLiteral("No se pudo completar: No se pudo crear la carpeta de datos")));
     EXPECT_FALSE(fixture.exitCode.has_value());
     fixture.escape(QStringLiteral("wipe-done"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
+    EXPECT_EQ(*fixture.exitCode, 0);
+}
+
+namespace {
+
+// Holds the connection's lock on a thread of its own, as a long unit of work would: a worker's turn of
+// the connection waits for it meanwhile. Let go after ten seconds whatever happens, so that a failing
+// test ends.
+class ConnectionHold final
+{
+public:
+    explicit ConnectionHold(SQLite::Database &connection)
+    {
+        std::promise<void> held;
+        std::future<void> taken = held.get_future();
+        _thread = std::thread([mutex = sqlite3_db_mutex(connection.getHandle()), held = std::move(held),
+                               release = _release.get_future()]() mutable {
+            sqlite3_mutex_enter(mutex);
+            held.set_value();
+            release.wait_for(std::chrono::seconds(10));
+            sqlite3_mutex_leave(mutex);
+        });
+        taken.wait();
+    }
+    ~ConnectionHold()
+    {
+        release();
+        _thread.join();
+    }
+    ConnectionHold(const ConnectionHold &) = delete;
+    ConnectionHold &operator=(const ConnectionHold &) = delete;
+
+    void release()
+    {
+        if (!_released) {
+            _released = true;
+            _release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> _release;
+    std::thread _thread;
+    bool _released = false;
+};
+
+QStringList plainCopiesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".respaldo-*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// The scheduled backup copies the database on a worker: the wipe lets it end before it closes the
+// database under it, and its plain copy is gone by then.
+TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterTheBackup)
+{
+    BackupScreenFixture fixture;
+    std::optional<bool> backingUpAtClose;
+    QStringList plainAtClose;
+    fixture.onClose = [&] {
+        backingUpAtClose = fixture.scheduler->isRunning();
+        plainAtClose = plainCopiesIn(fixture.folder);
+        fixture.data.database.close();
+    };
+    ConnectionHold hold(fixture.data.db());
+    // No backup yet: the start's check begins one, whose copy waits for the connection.
+    fixture.scheduler->start();
+    ASSERT_TRUE(fixture.scheduler->isRunning());
+    fixture.press(QStringLiteral("wipe-data"));
+    fixture.confirmFirst();
+    fixture.confirmLast();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fixture.screen->state().isBusy() || fixture.databaseClosed; }, 5000));
+    QCoreApplication::processEvents();
+    hold.release();
+    ASSERT_NE(fixture.dialog(QStringLiteral("wipe-done")), nullptr);
+    EXPECT_EQ(backingUpAtClose, std::optional<bool>(false));
+    EXPECT_EQ(plainAtClose, QStringList());
+    EXPECT_EQ(plainCopiesIn(fixture.folder), QStringList());
+    EXPECT_EQ(BackupService::listFolder(fixture.folder, screenDeviceKey).size(), 1U)
+        << "the backup under way was finished, not broken off";
+    fixture.press(QStringLiteral("wipe-close"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
     EXPECT_EQ(*fixture.exitCode, 0);
 }

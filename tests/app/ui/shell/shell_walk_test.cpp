@@ -9,6 +9,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "data/database/connection_turn.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
@@ -1775,6 +1776,9 @@ TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLate
         return count.executeStep() ? count.getColumn(0).getInt() : -1;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1; }, 5000));
+    // Between two keys the register leaves no transaction open and no statement half read: the
+    // restore's workers take the connection at once, never after waiting out a unit that never ends.
+    EXPECT_TRUE(ConnectionTurn::isFree(db)) << "after a sale";
 
     press(Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
@@ -1824,6 +1828,7 @@ TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLate
         [&] { return shown(window, QStringLiteral("authorization-dialog")) != nullptr; }, 5000));
     auto *pin = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("authorization-pin")));
     ASSERT_NE(pin, nullptr);
+    EXPECT_TRUE(ConnectionTurn::isFree(db)) << "as the restore starts";
     // The fourth digit of the owner's PIN submits it.
     QTest::keyClicks(pin, QStringLiteral("4821"));
     ASSERT_TRUE(

@@ -1,4 +1,5 @@
 #include "catalog_fixture.h"
+#include "data/database/connection_turn.h"
 #include "domain/base/errors.h"
 
 #include <QCoreApplication>
@@ -266,12 +267,21 @@ TEST_F(CatalogProjection, aMalformedPayloadFailsBeforeWritingAnything)
     }
 }
 
-TEST_F(CatalogProjection, anUnreadableStoredTimeIsAFormatError)
+// The kept statement that read the time is left ready: a worker's turn of the connection does not
+// wait on a read that stayed open.
+TEST_F(CatalogProjection, anUnreadableStoredTimeIsAFormatErrorThatLeavesNoReadOpen)
 {
     save(productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche")), 0);
     db().exec("UPDATE products SET updated_at = 'ayer' WHERE id = 'p1'");
-    EXPECT_THROW(save(productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Pan")), 1),
-                 TypeError);
+    const std::pair<const char *, const char *> rows[] = {{"the product's own row", "p1"},
+                                                          {"the other row holding its code", "p2"}};
+    for (const auto &[name, id] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(
+            save(productPayload(QString::fromLatin1(id), QStringLiteral("7501"), QStringLiteral("Pan")), 1),
+            TypeError);
+        EXPECT_TRUE(ConnectionTurn::isFree(db()));
+    }
 }
 
 TEST_F(CatalogProjection, theBranchPriceWinsOverTheCataloguePriceUntilCleared)
