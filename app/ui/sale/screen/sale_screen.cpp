@@ -137,6 +137,9 @@ SaleScreen::SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *
 SaleScreen::~SaleScreen()
 {
     qApp->removeEventFilter(this);
+    // The dialogs this screen still holds close as its children go, and the focus they hand back
+    // must not call into a screen already half destroyed.
+    disconnect(qApp, nullptr, this, nullptr);
     if (liveScreen == this) {
         liveScreen.clear();
     }
