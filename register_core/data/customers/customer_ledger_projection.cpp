@@ -58,7 +58,7 @@ void CustomerLedgerProjection::applySaleRecorded(const Event &event)
     if (!event.payload().is_object()) {
         return;
     }
-    const SaleRecorded sale = SaleRecorded::fromJson(event.payload());
+    const SaleRecorded sale = SaleRecorded::fromJsonInPlace(event.payload());
     const std::optional<QString> customerId = sale.customerId();
     if (!customerId) {
         return;

@@ -72,7 +72,7 @@ private:
 
 Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &unitsOf)
 {
-    const SaleRecorded sale = SaleRecorded::checked(
+    const SaleRecorded sale = SaleRecorded::checkedInPlace(
         event.payload(), {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
     const std::optional<QString> receipt = sale.receiptNumber();
     const std::optional<QString> cashier = sale.cashierName();
