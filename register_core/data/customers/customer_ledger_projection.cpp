@@ -31,6 +31,7 @@ bool newWins(const Event &event, const std::optional<Timestamp> &storedAt)
 
 CustomerLedgerProjection::CustomerLedgerProjection(SQLite::Database &db)
     : _db(db)
+    , _statements(db)
 {
 }
 
@@ -58,20 +59,24 @@ void CustomerLedgerProjection::applySaleRecorded(const Event &event)
     if (!event.payload().is_object() || !SaleRecorded::customerIdOf(event.payload())) {
         return;
     }
-    const SaleRecorded sale = SaleRecorded::fromJson(event.payload());
+    const SaleRecorded sale = SaleRecorded::fromJsonInPlace(event.payload());
     const std::optional<QString> customerId = sale.customerId();
     const qint64 credit = creditPortionOf(sale);
     const QString receipt = sale.receiptNumber().value_or(QString());
-    ScopedSavepoint savepoint(_db, "customer_sale");
-    SQLite::Statement purchase(_db, "INSERT OR IGNORE INTO customer_purchases (event_id, customer_id, "
-                                    "receipt_number, total, credit, occurred_at) VALUES (?, ?, ?, ?, ?, ?)");
-    purchase.bind(1, utf8(event.id()));
-    purchase.bind(2, utf8(*customerId));
-    purchase.bind(3, utf8(receipt));
-    purchase.bind(4, static_cast<int64_t>(sale.total()));
-    purchase.bind(5, static_cast<int64_t>(credit));
-    purchase.bind(6, utf8(event.occurredAt().toIso()));
-    purchase.exec();
+    SavepointUnlessInUnit savepoint(_statements, "customer_sale");
+    {
+        SQLite::Statement &purchase = _statements.prepared(
+            "INSERT OR IGNORE INTO customer_purchases (event_id, customer_id, receipt_number, total, credit,"
+            " occurred_at) VALUES (?, ?, ?, ?, ?, ?)");
+        ResetOnExit reset(purchase);
+        purchase.bind(1, utf8(event.id()));
+        purchase.bind(2, utf8(*customerId));
+        purchase.bind(3, utf8(receipt));
+        purchase.bind(4, static_cast<int64_t>(sale.total()));
+        purchase.bind(5, static_cast<int64_t>(credit));
+        purchase.bind(6, utf8(event.occurredAt().toIso()));
+        purchase.exec();
+    }
     if (credit > 0) {
         recordMovement(event, *customerId, "charge", credit, receipt);
     }
@@ -194,9 +199,10 @@ void CustomerLedgerProjection::applyCreditPayment(const Event &event)
 void CustomerLedgerProjection::recordMovement(const Event &event, const QString &customerId, const char *kind,
                                               qint64 amount, const QString &reference)
 {
-    SQLite::Statement insert(_db,
-                             "INSERT OR IGNORE INTO customer_movements (event_id, customer_id, kind, amount, "
+    SQLite::Statement &insert =
+        _statements.prepared("INSERT OR IGNORE INTO customer_movements (event_id, customer_id, kind, amount, "
                              "reference, occurred_at) VALUES (?, ?, ?, ?, ?, ?)");
+    ResetOnExit reset(insert);
     insert.bind(1, utf8(event.id()));
     insert.bind(2, utf8(customerId));
     insert.bind(3, kind);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
+
 #include <QString>
 
 class Event;
@@ -30,4 +32,6 @@ private:
     void allocate(const QString &paymentEventId, const QString &saleEventId, qint64 amount);
 
     SQLite::Database &_db;
+    // A customer's sale writes at every such sale.
+    StatementCache _statements;
 };

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 ScopedSavepoint::ScopedSavepoint(SQLite::Database &database, std::string name)
     : _database(database)
@@ -76,4 +77,18 @@ void ScopedSavepoint::run(SQLite::Statement &statement)
         throw;
     }
     statement.tryReset();
+}
+
+SavepointUnlessInUnit::SavepointUnlessInUnit(StatementCache &statements, const char *name)
+{
+    if (sqlite3_get_autocommit(statements.connection().getHandle()) != 0) {
+        _savepoint.emplace(statements, name);
+    }
+}
+
+void SavepointUnlessInUnit::release()
+{
+    if (_savepoint) {
+        _savepoint->release();
+    }
 }

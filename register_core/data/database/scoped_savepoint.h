@@ -2,6 +2,7 @@
 
 #include "data/database/statement_cache.h"
 
+#include <optional>
 #include <string>
 
 class AppDatabase;
@@ -39,4 +40,20 @@ private:
     // Only for a savepoint whose statements are not kept.
     std::string _name;
     bool _open = true;
+};
+
+// The unit of a projection that every road already runs inside one of its own (the recording's,
+// a follow-up's, a pulled event's, a replay's transaction): a savepoint is taken only when the
+// connection holds no transaction, so the work is still one unit when called alone. Nested in the
+// caller's unit a savepoint would add nothing but its statements and a copy of every page the work
+// touches into the statement journal.
+class SavepointUnlessInUnit final
+{
+public:
+    SavepointUnlessInUnit(StatementCache &statements, const char *name);
+
+    void release();
+
+private:
+    std::optional<ScopedSavepoint> _savepoint;
 };

@@ -49,9 +49,14 @@ std::optional<qint64> StockCosts::costWhere(const char *sql, const QString &prod
     if (!query.executeStep()) {
         return std::nullopt;
     }
-    const qint64 cost = query.getColumn("cost").getInt64();
-    const char *const column = method == CostingMethod::last ? "last_cost" : "average_cost";
-    return optionalInt(query.getColumn(column)).value_or(cost);
+    return chosenCost(query, 0, method);
+}
+
+qint64 StockCosts::chosenCost(const SQLite::Statement &row, int costColumn, CostingMethod method)
+{
+    const qint64 cost = row.getColumn(costColumn).getInt64();
+    const int chosen = costColumn + (method == CostingMethod::last ? 2 : 1);
+    return optionalInt(row.getColumn(chosen)).value_or(cost);
 }
 
 void StockCosts::applyCost(const QString &productId, qint64 unitCost, double before, double delta)

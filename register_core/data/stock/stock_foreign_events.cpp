@@ -43,19 +43,47 @@ bool isAlreadyApplied(StatementCache &statements, const QString &eventId)
 // Lines of the catalogue's everyday "common" products are never stocked.
 const char *const commonProductPrefix = "common-";
 
+// What each product of one sale takes off the shelf: a product on several lines, or in several
+// kits of the sale, is looked up once. The sale changes no catalogue or kit.
+class UnitsOfSale final
+{
+public:
+    explicit UnitsOfSale(const UnitsPerSold &unitsOf)
+        : _unitsOf(unitsOf)
+    {
+    }
+
+    // Stays valid until the next call.
+    const std::vector<ProductQuantity> &of(const QString &productId)
+    {
+        for (const auto &[id, units] : _units) {
+            if (id == productId) {
+                return units;
+            }
+        }
+        return _units.emplace_back(productId, _unitsOf(productId)).second;
+    }
+
+private:
+    const UnitsPerSold &_unitsOf;
+    // A sale has a handful of products: a list looked through beats a hash.
+    std::vector<std::pair<QString, std::vector<ProductQuantity>>> _units;
+};
+
 Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &unitsOf)
 {
-    const SaleRecorded sale = SaleRecorded::checked(
+    const SaleRecorded sale = SaleRecorded::checkedInPlace(
         event.payload(), {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
     const std::optional<QString> receipt = sale.receiptNumber();
     const std::optional<QString> cashier = sale.cashierName();
     Applied applied{0, Json::object()};
     const CostingMethod costing = stock.costingMethod();
+    UnitsOfSale unitsOfSale(unitsOf);
     for (const SaleRecordedLine &line : sale.lines()) {
         if (!line.productId || line.productId->startsWith(QLatin1String(commonProductPrefix))) {
             continue;
         }
-        const std::vector<ProductQuantity> units = unitsOf(*line.productId);
+        const std::vector<ProductQuantity> &units = unitsOfSale.of(*line.productId);
         if (units.empty()) {
             continue;
         }
@@ -66,9 +94,9 @@ Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &uni
         (*applied.moves)[line.productId->toStdString()] = std::move(pairs);
         for (const ProductQuantity &unit : units) {
             const double taken = unit.quantity * line.quantity;
+            // Each piece leaves at the stock's cost, read by the movement step with the new quantity.
             stock.applyChange({-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
-                               stock.costFor(unit.productId, costing), receipt, cashier, std::nullopt,
-                               std::nullopt},
+                               std::nullopt, receipt, cashier, std::nullopt, std::nullopt, costing},
                               event.id());
             ++applied.count;
         }
@@ -210,7 +238,7 @@ int StockSqlite::applySale(const Event &sale, bool applyEffects, const UnitsPerS
     if (isAlreadyApplied(_statements, sale.id())) {
         return 0;
     }
-    ScopedSavepoint savepoint(_statements, "stock_apply_sale");
+    SavepointUnlessInUnit savepoint(_statements, "stock_apply_sale");
     const Applied applied = applyEffects ? takeSale(*this, sale, unitsOf) : Applied{};
     markApplied(_statements, sale, applied);
     savepoint.release();
@@ -232,7 +260,7 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
     if (isAlreadyApplied(_statements, event.id())) {
         return 0;
     }
-    ScopedSavepoint savepoint(_statements, "stock_apply_event");
+    SavepointUnlessInUnit savepoint(_statements, "stock_apply_event");
     Applied applied;
     if (applyEffects) {
         switch (type) {

@@ -147,6 +147,12 @@ double StockSqlite::quantity(const QString &productId) const
 
 double StockSqlite::adjust(const QString &productId, double delta)
 {
+    return adjustReading(productId, delta, std::nullopt).quantity;
+}
+
+StockSqlite::Adjusted StockSqlite::adjustReading(const QString &productId, double delta,
+                                                 std::optional<CostingMethod> stockCostBy)
+{
     const std::string id = productId.toStdString();
     // An update first, an insert only for a product never stocked: every sale line takes this road,
     // and an upsert costs it the failed insert into the index before the update. The new quantity is
@@ -160,13 +166,30 @@ double StockSqlite::adjust(const QString &productId, double delta)
         update.bind(2, id);
         updated = update.exec();
     }
-    double quantity = delta;
-    if (updated > 0) {
+    Adjusted adjusted{delta, std::nullopt};
+    // A decrease uses up lots; most products have none. The read of the new quantity says whether
+    // any is open, and gives a sale's piece its cost, in the same statement.
+    bool lotsOpen = delta < 0;
+    if (updated > 0 && delta < 0) {
+        SQLite::Statement &read = _statements.prepared(
+            "SELECT s.quantity, EXISTS (SELECT 1 FROM stock_lots WHERE product_id = ?1 AND remaining > 0),"
+            " p.cost, c.average_cost, c.last_cost FROM stock s LEFT JOIN products p ON p.id = s.product_id"
+            " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE s.product_id = ?1");
+        ResetOnExit reset(read);
+        read.bind(1, id);
+        if (read.executeStep()) {
+            adjusted.quantity = read.getColumn(0).getDouble();
+            lotsOpen = read.getColumn(1).getInt() != 0;
+            if (stockCostBy) {
+                adjusted.stockCost = StockCosts::chosenCost(read, 2, *stockCostBy);
+            }
+        }
+    } else if (updated > 0) {
         SQLite::Statement &read = _statements.prepared("SELECT quantity FROM stock WHERE product_id = ?");
         ResetOnExit reset(read);
         read.bind(1, id);
         if (read.executeStep()) {
-            quantity = read.getColumn(0).getDouble();
+            adjusted.quantity = read.getColumn(0).getDouble();
         }
     } else {
         SQLite::Statement &insert =
@@ -176,10 +199,13 @@ double StockSqlite::adjust(const QString &productId, double delta)
         insert.bind(2, delta);
         insert.exec();
     }
-    if (delta < 0) {
+    if (stockCostBy && !adjusted.stockCost) {
+        adjusted.stockCost = _costs.costFor(productId, *stockCostBy);
+    }
+    if (lotsOpen) {
         _lots.consume(productId, -delta);
     }
-    return quantity;
+    return adjusted;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,
@@ -204,7 +230,7 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change, const std:
 {
     const bool costed = change.type == InventoryMovementType::inbound && change.unitCost;
     const double before = costed ? quantity(change.productId) : 0;
-    const double balance = adjust(change.productId, change.delta);
+    const Adjusted adjusted = adjustReading(change.productId, change.delta, change.stockCostBy);
     if (costed) {
         _costs.applyCost(change.productId, *change.unitCost, before, change.delta);
     }
@@ -218,8 +244,8 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change, const std:
     }
     movement.quantity = change.quantity;
     movement.delta = change.delta;
-    movement.balance = balance;
-    movement.unitCost = change.unitCost;
+    movement.balance = adjusted.quantity;
+    movement.unitCost = change.stockCostBy ? adjusted.stockCost : change.unitCost;
     movement.reference = change.reference;
     movement.userName = change.userName;
     movement.occurredAt = change.at.value_or(_clock.now());

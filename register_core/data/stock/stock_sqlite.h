@@ -44,6 +44,9 @@ struct StockChange
     std::optional<QString> userName;
     std::optional<QDate> expiresAt;
     std::optional<QString> lotCode;
+    // A piece of a sale leaves at the stock's own unit cost under this method, read with the new
+    // quantity, in place of `unitCost`.
+    std::optional<CostingMethod> stockCostBy{};
 };
 
 // Units of each product that one sold unit of a product takes off the shelf: its kit's components,
@@ -109,9 +112,12 @@ public:
     // movement per piece at the sale's time and the stock's cost, named after the receipt and the
     // cashier and attached to the event; what each product took is kept for its void or refund.
     // With `applyEffects` off the sale is only marked as handled. Returns the movements written.
+    // One unit of work: the caller's transaction or savepoint when one is open (a failure is then
+    // the caller's to roll back, as every road of events does), its own otherwise.
     int applySale(const Event &sale, bool applyEffects, const UnitsPerSold &unitsOf);
     // Applies the stock effect of another register's event of this branch exactly once; returns
-    // the movements written. With `applyEffects` off the event is only marked as handled.
+    // the movements written. With `applyEffects` off the event is only marked as handled. One unit
+    // of work, as `applySale`.
     int applyEvent(const Event &event, bool applyEffects, const QString &branchId, const QString &registerId,
                    const UnitsPerSold &unitsOf);
     // What to put back for a void (no `returned`) or refund of this register's own sale, following
@@ -127,6 +133,14 @@ public:
                                   const std::optional<QString> &eventId = std::nullopt);
 
 private:
+    struct Adjusted
+    {
+        double quantity = 0;
+        std::optional<qint64> stockCost;
+    };
+    // `adjust`, with the stock's unit cost under `stockCostBy` when one is asked for.
+    Adjusted adjustReading(const QString &productId, double delta, std::optional<CostingMethod> stockCostBy);
+
     SQLite::Database &_connection;
     const Clock &_clock;
     UlidGenerator &_ids;

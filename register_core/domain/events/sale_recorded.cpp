@@ -79,20 +79,33 @@ SaleRecorded SaleRecorded::fromJson(Json payload)
 
 std::optional<QString> SaleRecorded::customerIdOf(const Json &payload)
 {
-    requireSaleObject(payload);
-    return payloadText(payload, "customerId");
+    return fromJsonInPlace(payload).customerId();
 }
 
 std::optional<QString> SaleRecorded::shiftIdOf(const Json &payload)
 {
+    return fromJsonInPlace(payload).shiftId();
+}
+
+SaleRecorded SaleRecorded::fromJsonInPlace(const Json &payload)
+{
     requireSaleObject(payload);
-    return payloadText(payload, "shiftId");
+    return SaleRecorded(&payload);
 }
 
 SaleRecorded SaleRecorded::checked(Json payload, const SaleRecordedChecks &checks)
 {
-    SaleRecorded sale = fromJson(std::move(payload));
-    requireKeys(sale._payload, checks.sale);
+    return withChecks(fromJson(std::move(payload)), checks);
+}
+
+SaleRecorded SaleRecorded::checkedInPlace(const Json &payload, const SaleRecordedChecks &checks)
+{
+    return withChecks(fromJsonInPlace(payload), checks);
+}
+
+SaleRecorded SaleRecorded::withChecks(SaleRecorded sale, const SaleRecordedChecks &checks)
+{
+    requireKeys(sale.payload(), checks.sale);
     sale._checked = true;
     sale._requiredLineKeys = checks.line;
     sale._requiredPaymentKeys = checks.payment;
@@ -124,11 +137,11 @@ std::vector<const Json *> SaleRecorded::partsOf(const char *key,
                                                 const std::vector<const char *> &required) const
 {
     std::vector<const Json *> objects;
-    const auto found = _payload.find(key);
-    if (_checked && found != _payload.end() && !found->is_null() && !found->is_array()) {
-        jsonArray(_payload, key);
+    const auto found = payload().find(key);
+    if (_checked && found != payload().end() && !found->is_null() && !found->is_array()) {
+        jsonArray(payload(), key);
     }
-    if (found == _payload.end() || !found->is_array()) {
+    if (found == payload().end() || !found->is_array()) {
         return objects;
     }
     for (const Json &element : *found) {
@@ -148,52 +161,52 @@ std::vector<const Json *> SaleRecorded::partsOf(const char *key,
 
 std::optional<QString> SaleRecorded::receiptNumber() const
 {
-    return textOf(_payload, "receiptNumber");
+    return textOf(payload(), "receiptNumber");
 }
 
 std::optional<QString> SaleRecorded::shiftId() const
 {
-    return textOf(_payload, "shiftId");
+    return textOf(payload(), "shiftId");
 }
 
 std::optional<QString> SaleRecorded::customerId() const
 {
-    return textOf(_payload, "customerId");
+    return textOf(payload(), "customerId");
 }
 
 std::optional<QString> SaleRecorded::cashierId() const
 {
-    return textOf(_payload, "cashierId");
+    return textOf(payload(), "cashierId");
 }
 
 std::optional<QString> SaleRecorded::cashierName() const
 {
-    return textOf(_payload, "cashierName");
+    return textOf(payload(), "cashierName");
 }
 
 std::optional<QString> SaleRecorded::note() const
 {
-    return textOf(_payload, "note");
+    return textOf(payload(), "note");
 }
 
 qint64 SaleRecorded::total() const
 {
-    return moneyOf(_payload, "total");
+    return moneyOf(payload(), "total");
 }
 
 qint64 SaleRecorded::change() const
 {
-    return moneyOf(_payload, "change");
+    return moneyOf(payload(), "change");
 }
 
 qint64 SaleRecorded::ticketDiscount() const
 {
-    return moneyOf(_payload, "ticketDiscount");
+    return moneyOf(payload(), "ticketDiscount");
 }
 
 qint64 SaleRecorded::rounding() const
 {
-    return moneyOf(_payload, "rounding");
+    return moneyOf(payload(), "rounding");
 }
 
 std::vector<SaleRecordedPayment> SaleRecorded::payments() const
@@ -225,8 +238,8 @@ std::vector<SaleRecordedLine> SaleRecorded::lines() const
 
 TaxBreakdown SaleRecorded::taxBreakdown() const
 {
-    const auto found = _payload.find("taxBreakdown");
-    if (found == _payload.end()) {
+    const auto found = payload().find("taxBreakdown");
+    if (found == payload().end()) {
         return {};
     }
     if (_checked) {

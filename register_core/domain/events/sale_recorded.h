@@ -89,11 +89,15 @@ public:
     static SaleRecorded fromJson(Json payload);
     // The checked reading; the required keys are checked as each part is read.
     static SaleRecorded checked(Json payload, const SaleRecordedChecks &checks);
-    const Json &toJson() const { return _payload; }
     // The lenient reading's customer and shift, read in place: for the many readers that only ask
     // whether a sale names one, without a copy of its payload. Throws as fromJson does.
     static std::optional<QString> customerIdOf(const Json &payload);
     static std::optional<QString> shiftIdOf(const Json &payload);
+    // The same two readings of a payload that the caller keeps, unchanged, for as long as it uses
+    // the reading: read where it lies instead of copied, for the projections that read every sale.
+    static SaleRecorded fromJsonInPlace(const Json &payload);
+    static SaleRecorded checkedInPlace(const Json &payload, const SaleRecordedChecks &checks);
+    const Json &toJson() const { return payload(); }
 
     std::optional<QString> receiptNumber() const;
     std::optional<QString> shiftId() const;
@@ -120,16 +124,24 @@ public:
 
 private:
     explicit SaleRecorded(Json payload)
-        : _payload(std::move(payload))
+        : _owned(std::move(payload))
     {
     }
+    explicit SaleRecorded(const Json *outside)
+        : _outside(outside)
+    {
+    }
+    static SaleRecorded withChecks(SaleRecorded sale, const SaleRecordedChecks &checks);
+    const Json &payload() const { return _outside ? *_outside : _owned; }
 
     std::optional<QString> textOf(const Json &object, const char *key) const;
     qint64 moneyOf(const Json &object, const char *key) const;
     std::optional<qint64> optionalMoneyOf(const Json &object, const char *key) const;
     std::vector<const Json *> partsOf(const char *key, const std::vector<const char *> &required) const;
 
-    Json _payload;
+    Json _owned;
+    // The caller's payload, when read in place.
+    const Json *_outside = nullptr;
     bool _checked = false;
     std::vector<const char *> _requiredLineKeys;
     std::vector<const char *> _requiredPaymentKeys;

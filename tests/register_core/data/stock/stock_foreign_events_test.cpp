@@ -96,6 +96,28 @@ TEST_F(ForeignStock, anotherRegistersKitSaleDeductsTheComponentsExactlyOnce)
     EXPECT_EQ(onHand(), (std::vector<double>{20, 14, 18, 19}));
 }
 
+// A product named twice, loose and inside a kit: each line is taken in turn, every balance follows
+// the one before, the lot and the average cost are those of the moment.
+TEST_F(ForeignStock, aSaleNamingAProductTwiceTakesEachLineInTurn)
+{
+    _stock.record(QStringLiteral("A"), InventoryMovementType::inbound, 5,
+                  {.lotCode = QStringLiteral("L1"), .unitCost = 130});
+    const Event sold = sale(Json::array({line("K", 2), line("A", 1), line("K", 1)}));
+
+    EXPECT_EQ(apply(sold), 5);
+    const std::string eventId = sold.id().toStdString();
+    EXPECT_EQ(table("SELECT product_id, quantity, delta, balance, unit_cost, event_id FROM stock_movements"
+                    " WHERE type = 'sale' ORDER BY rowid"),
+              (std::vector<std::vector<std::string>>{{"A", "6.0", "-6.0", "19.0", "106", eventId},
+                                                     {"B", "2.0", "-2.0", "18.0", "100", eventId},
+                                                     {"A", "1.0", "-1.0", "18.0", "106", eventId},
+                                                     {"A", "3.0", "-3.0", "15.0", "106", eventId},
+                                                     {"B", "1.0", "-1.0", "17.0", "100", eventId}}));
+    EXPECT_EQ(onHand(), (std::vector<double>{20, 15, 17, 20}));
+    EXPECT_EQ(table("SELECT remaining FROM stock_lots"), (std::vector<std::vector<std::string>>{{"0.0"}}));
+    EXPECT_EQ(movesOf(sold), R"({"K":[["A",3.0],["B",1.0]],"A":[["A",1.0]]})");
+}
+
 TEST_F(ForeignStock, aRefundPutsBackWhatTheSaleTookEvenAfterTheKitChanged)
 {
     const Event sold = sale(Json::array({line("K", 2), line("P", 1)}));

@@ -183,6 +183,37 @@ TEST_F(StockMovements, aSaleDeductsEachLineAtTheProductsCost)
                                                       "Ana", "2025-03-07T18:04:05.120Z", eventId}}));
 }
 
+// A sale is one unit: called alone it is its own; inside a caller's transaction a failure half way
+// leaves it to the caller to roll back, and that rollback leaves nothing of the sale either.
+TEST_F(StockMovements, aSaleThatFailsHalfWayLeavesNothingOnceItsUnitIsUndone)
+{
+    addProduct(QStringLiteral("a"));
+    addProduct(QStringLiteral("b"));
+    _stock.adjust(QStringLiteral("a"), 10);
+    const UnitsPerSold failingOnB = [](const QString &productId) {
+        if (productId == QLatin1String("b")) {
+            throw StateError(QStringLiteral("sin componentes"));
+        }
+        return std::vector<ProductQuantity>{{productId, 1}};
+    };
+    for (const bool insideCallersUnit : {false, true}) {
+        SCOPED_TRACE(insideCallersUnit ? "inside the caller's unit" : "alone");
+        if (insideCallersUnit) {
+            db().exec("SAVEPOINT caller");
+        }
+        EXPECT_THROW(_stock.applySale(saleOf({{"a", 2}, {"b", 1}}, "A1-000001"), true, failingOnB),
+                     StateError);
+        if (insideCallersUnit) {
+            db().exec("ROLLBACK TO caller");
+            db().exec("RELEASE caller");
+        }
+        EXPECT_TRUE(sqlite3_get_autocommit(db().getHandle()));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_applied_events"), 0);
+        EXPECT_DOUBLE_EQ(_stock.quantity(QStringLiteral("a")), 10);
+    }
+}
+
 TEST_F(StockMovements, theKardexShowsTheNewestFiveNewestIdFirstAtTheSameInstant)
 {
     addProduct(QStringLiteral("p"));
