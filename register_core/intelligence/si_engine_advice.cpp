@@ -5,6 +5,7 @@
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
 
+#include <chrono>
 #include <unordered_map>
 
 namespace {
@@ -16,6 +17,9 @@ constexpr double adviceStockoutCertain = 0.99;
 // An order worked out without a forecast rests on a few sales: a starting point, as sure as a
 // first week's stock taken from the zone's stores.
 constexpr double adviceWithoutForecastCertainty = 0.5;
+// A forecast fitted on less than a week of a product's sales has not seen each weekday once: its
+// order is no surer than one worked out without a forecast.
+constexpr auto adviceShortHistory = std::chrono::hours(7 * 24);
 
 std::int64_t adviceRounded(double value)
 {
@@ -129,7 +133,10 @@ void SiEngineAdvice::addReorders(std::vector<SiInsight> &found, const std::vecto
                                                   + " días al ritmo de venta."
                                             : std::string("Para cubrir la siguiente visita del proveedor."),
                           adviceRounded(reorder->daysLeft.value_or(0.0) >= 2.0 ? takings : 2.0 * takings));
-        if (!reorder->certainty) {
+        const ProductDemand *history = _demand.product(product.id);
+        const bool shortHistory =
+            history == nullptr || !history->firstSale || now - *history->firstSale < adviceShortHistory;
+        if (!reorder->certainty || shortHistory) {
             insight.detail += " Aún hay poca venta para pronosticarlo: tómalo como punto de partida.";
             insight.certainty = adviceWithoutForecastCertainty;
         }

@@ -293,3 +293,46 @@ TEST(FirstDayFindings, anOrderFromOneSaleSaysTheHistoryIsShortAndIsHalfSure)
     EXPECT_EQ(order->insight.certainty, 0.5);
     EXPECT_THAT(order->insight.detail, ::testing::HasSubstr("Aún hay poca venta para pronosticarlo"));
 }
+
+// A fresh shop sells milk (opening stock 1) three times in its first afternoon: the order is the
+// milk's ten days of shelf life at three a day plus the two sold beyond the count, 32. From the
+// next day on the engine has a forecast, fitted on that one afternoon, and orders at its service
+// level; a week of the product's sales has still not been seen, so it is as unsure as before.
+TEST(FirstDayFindings, anOrderFromLessThanAWeekOfSalesSaysTheHistoryIsShortEvenWithAForecast)
+{
+    ShopRegister shop;
+    shop.reg->siInsightSources() = siInsightSourcesOf(*shop.reg);
+    const Json line{{"productId", "p-leche"}, {"quantity", 1.0}, {"unitPrice", 2500}};
+    for (int sold = 1; sold <= 3; ++sold) {
+        shop.clock.advanceSeconds(1800);
+        shop.reg->recorder()(EventType::saleRecorded, Json{{"total", 2500}, {"lines", Json::array({line})}},
+                             {});
+    }
+    shop.reg->database().connection().exec(
+        "INSERT OR REPLACE INTO stock (product_id, quantity) VALUES ('p-leche', -2)");
+    struct Row
+    {
+        const char *name;
+        qint64 daysLater;
+        bool withForecast;
+        double certainty;
+    };
+    // A week on, the forecast's perishable service level stands as the certainty.
+    for (const Row &row : {Row{"the same afternoon", 0, false, 0.5}, Row{"the next day", 1, true, 0.5},
+                           Row{"six days later", 6, true, 0.5}, Row{"eight days later", 8, true, 0.9}}) {
+        SCOPED_TRACE(row.name);
+        const QDateTime at = shop.clock.now().plusDays(row.daysLater).toDateTime().toLocalTime();
+        const SiSuggestionList list = SiActions(siActionStoresOf(*shop.reg), SiRights::decide).pending(at);
+        const auto order = std::find_if(list.begin(), list.end(), [](const SiSuggestion &suggestion) {
+            return suggestion.insight.productId == "p-leche" && suggestion.insight.reorder;
+        });
+        ASSERT_NE(order, list.end());
+        if (row.daysLater == 0) {
+            EXPECT_EQ(order->insight.reorder->quantity, 32.0);
+        }
+        EXPECT_EQ(order->insight.reorder->certainty.has_value(), row.withForecast);
+        EXPECT_EQ(order->insight.certainty, row.certainty);
+        EXPECT_EQ(order->insight.detail.find("Aún hay poca venta para pronosticarlo") != std::string::npos,
+                  row.certainty == 0.5);
+    }
+}
