@@ -14,6 +14,8 @@
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
+#include "support/window_reach.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -127,6 +129,21 @@ QWidget *waitForKey(QWidget &view, const QString &key)
     return shown ? found : nullptr;
 }
 
+// The error screen drawn at the sizes of a shop's screens, an old 800 × 600 one among them: every
+// control a person needs stands inside the window at each.
+void drawnAtEverySize(StartupView &view, const QString &sheet)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 800), QSize(800, 600), QSize(500, 800)}) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        view.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(controlsOutOfReach(view), QStringList());
+        saveSheet(view, size.height() == 800
+                            ? QStringLiteral("%1-%2").arg(sheet).arg(size.width())
+                            : QStringLiteral("%1-%2x%3").arg(sheet).arg(size.width()).arg(size.height()));
+    }
+}
+
 } // namespace
 
 TEST(StartupView, theErrorScreenShowsTheStageAndSQLitesWordsWithoutInertButtons)
@@ -157,10 +174,7 @@ TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickC
 
     auto *button = view.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
     ASSERT_NE(button, nullptr);
-    for (const int width : {1280, 800, 500}) {
-        view.resize(width, 800);
-        saveSheet(view, QStringLiteral("startup-local-restore-%1").arg(width));
-    }
+    drawnAtEverySize(view, QStringLiteral("startup-local-restore"));
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     QWidget *pick = nullptr;
@@ -173,6 +187,9 @@ TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickC
     EXPECT_EQ(empty->text(), QStringLiteral("No hay respaldos en este equipo."));
     EXPECT_NE(view.window()->findChild<QWidget *>(QStringLiteral("pick-other")), nullptr);
     saveSheet(*view.window(), QStringLiteral("startup-local-restore-pick"));
+    // The pick holds the keyboard: Tab and Shift+Tab never reach the error screen behind it.
+    ASSERT_GT(layersOver(*view.window()), 0);
+    EXPECT_EQ(tabAroundTheTopLayer(*view.window()), QStringList());
     QTest::mouseClick(view.window()->findChild<QWidget *>(QStringLiteral("pick-cancel")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return view.window()->findChild<QWidget *>(QStringLiteral("pick-backup")) == nullptr
@@ -239,15 +256,13 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
 
     QWidget *button = view.findChild<QWidget *>(QStringLiteral("cloud-recover-broken"));
     ASSERT_NE(button, nullptr);
-    for (const int width : {1280, 800, 500}) {
-        view.resize(width, 800);
-        QCoreApplication::processEvents();
-        saveSheet(view, QStringLiteral("startup-recovery-%1").arg(width));
-    }
+    drawnAtEverySize(view, QStringLiteral("startup-recovery"));
     view.resize(1280, 800);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     ASSERT_NE(waitForKey(view, QStringLiteral("cloud-confirm")), nullptr);
+    ASSERT_GT(layersOver(*view.window()), 0);
+    EXPECT_EQ(tabAroundTheTopLayer(*view.window()), QStringList()) << "the question holds the keyboard";
     QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-confirm-recover")), Qt::LeftButton);
     ASSERT_NE(waitForKey(view, QStringLiteral("owner-login")), nullptr)
         << "the damaged file has no cashiers to ask";
@@ -323,11 +338,7 @@ TEST(StartupView, aFailedHistoryFetchShowsItsRetryWithTheKeyboardOnIt)
     ASSERT_EQ(state.screen(), StartupScreenKind::error);
     QWidget *retry = waitForKey(view, QStringLiteral("arranque-reintentar-historial"));
     ASSERT_NE(retry, nullptr);
-    for (const int width : {1280, 800, 500}) {
-        view.resize(width, 800);
-        QCoreApplication::processEvents();
-        saveSheet(view, QStringLiteral("startup-history-%1").arg(width));
-    }
+    drawnAtEverySize(view, QStringLiteral("startup-history"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return retry->hasFocus(); }, 5000));
     QTest::keyClick(retry, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, 5000)) << "Enter asks the server again";

@@ -7,6 +7,8 @@
 #include "data/shifts/shift_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
+#include "domain/base/json.h"
+#include "domain/catalog/product_draft.h"
 #include "domain/events/department_events.h"
 #include "services/backup_scheduler.h"
 #include "services/data_location.h"
@@ -68,7 +70,7 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         dairyAisle.name = QStringLiteral("Lácteos");
         reg->record(EventType::departmentSaved, departmentSavedPayload(dairyAisle),
                     [this](const Event &event) { reg->departments().applyEvent(event); });
-        waitForTask(
+        memo = waitForTask(
             reg->cashiers().create(QStringLiteral("Memo"), QStringLiteral("1357"), QStringLiteral("Paz")));
         PrinterTransports transports;
         transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
@@ -187,6 +189,7 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
     std::unique_ptr<DataLocation> location;
     std::unique_ptr<BackupScheduler> backups;
     QString customer;
+    Cashier memo;
     QWidget window;
     RegisterShell *shell = nullptr;
     SaleScreen *sale = nullptr;
@@ -212,11 +215,11 @@ Step in(const char *id)
     return [id](DialogFocusWalk &walk) { walk.module(id); };
 }
 
-Step then(const Step &first, const char *key)
+Step then(const Step &first, const QString &key)
 {
     return [first, key](DialogFocusWalk &walk) {
         first(walk);
-        walk.pressKey(key);
+        walk.pressKey(key.toLatin1().constData());
         QTest::qWait(100);
     };
 }
@@ -253,6 +256,39 @@ Step inTheDrawer(const char *tab)
     return then(then(in("products"), "producto-p-leche"), tab);
 }
 
+// Keys typed at the sale's capture, then Enter, as a scanner or a cashier enters a code.
+Step scanned(const char *typed)
+{
+    return [typed](DialogFocusWalk &walk) {
+        typeAtTheWindow(walk.window, QString::fromUtf8(typed));
+        keyAtTheWindow(walk.window, Qt::Key_Return);
+    };
+}
+
+// Keys pressed at the sale one after the other.
+Step pressed(std::vector<Qt::Key> keys)
+{
+    return [keys = std::move(keys)](DialogFocusWalk &walk) {
+        for (const Qt::Key key : keys) {
+            keyAtTheWindow(walk.window, key);
+        }
+    };
+}
+
+// A sale of a litre of milk put on hold (a name, Enter), then PageUp for the held sales.
+Step onTheHeldSales()
+{
+    return [](DialogFocusWalk &walk) {
+        withMilk(in("hold"))(walk);
+        ASSERT_NE(walk.shown(QStringLiteral("hold-dialog")), nullptr);
+        typeAtTheWindow(walk.window, QStringLiteral("Mesa"));
+        keyAtTheWindow(walk.window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return walk.cart.isEmpty(); }, 3000));
+        walk.sale->focusCapture();
+        keyAtTheWindow(walk.window, Qt::Key_PageUp);
+    };
+}
+
 // Opens each layer as a person does, from the sale, and checks how it holds the keyboard.
 void walkThrough(DialogFocusWalk &walk, const std::vector<Opening> &openings)
 {
@@ -266,6 +302,12 @@ void walkThrough(DialogFocusWalk &walk, const std::vector<Opening> &openings)
         }
         QTest::qWait(60);
         walk.sale->focusCapture();
+        // A code left in the capture by a dialog closed unanswered is wiped, as the next customer's
+        // cashier does: with text there, the capture keeps the editing keys for itself.
+        auto *capture = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        for (int typed = 0; capture != nullptr && !capture->text().isEmpty() && typed < 20; ++typed) {
+            keyAtTheWindow(window, Qt::Key_Backspace);
+        }
         QString opener = opening.opener;
         qsizetype before = layersOver(window);
         if (opener.isEmpty()) {
@@ -370,6 +412,44 @@ TEST_F(DialogFocusWalk, theOtherModulesLayersHoldTheKeyboardTheSameWay)
          "supplier-form", "supplier-name"},
         {"new promotion", inTheDrawer("drawer-tab-promos"), "drawer-promociones", "promocion-ventana",
          "promo-quantity"},
+    };
+    ASSERT_NE(selling(), nullptr);
+    walkThrough(*this, openings);
+}
+
+// The dialogs of the counter (weight, an amount of a loose product, a line's price, the held
+// sales) and of the back office (a customer's payment, goods received, a person's PIN) hold
+// the keyboard as every other layer does.
+TEST_F(DialogFocusWalk, theCountersAndTheBackOfficesDialogsHoldTheKeyboardTheSameWay)
+{
+    ProductDraft cheese;
+    cheese.id = QStringLiteral("p-queso");
+    cheese.code = QStringLiteral("7502");
+    cheese.description = QStringLiteral("Queso Oaxaca");
+    cheese.unit = QStringLiteral("kg");
+    cheese.price = 16000;
+    addProduct(cheese);
+    // Beto owes a credit sale, so his sheet offers to pay it.
+    CustomerRepository &ledger = customerServiceFor(*reg).repository();
+    reg->record(EventType::saleRecorded,
+                Json{{"customerId", customer.toStdString()},
+                     {"receiptNumber", "A-9"},
+                     {"total", 3000},
+                     {"payments", Json::array({Json{{"method", "credit"}, {"amount", 3000}}})}},
+                [&ledger](const Event &event) { ledger.applyEvent(event); });
+    const QString beto = QStringLiteral("cliente-") + customer;
+    const std::vector<Opening> openings{
+        {"weight", scanned("7502"), "", "weight-dialog", "weight-field"},
+        {"amount of a loose product", scanned("$50*7502"), "", "amount-sale", "amount-sale-field"},
+        {"change a line's price", withMilk(pressed({Qt::Key_Up, Qt::Key_PageDown})), "", "cambiar-precio",
+         "precio-nuevo"},
+        {"held sales", onTheHeldSales(), "", "held-sales-panel", "held-sales-list"},
+        {"goods received", inPurchasing("pestana-receipts"), "recibir-mercancia", "recibir-mercancia-dialogo",
+         "recibir-de-s-lala"},
+        {"a person's PIN", then(inSettings("settings-open-about"), "settings-staff"),
+         "staff-change-pin-" + memo.id, "staff-pin-dialog", "staff-new-pin"},
+        {"a customer's payment", then(in("customers"), beto), "pay-" + customer, "credit-payment-dialog",
+         "abono-importe", 1000},
     };
     ASSERT_NE(selling(), nullptr);
     walkThrough(*this, openings);
