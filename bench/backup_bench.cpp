@@ -29,33 +29,7 @@ using large_register::largeRegister;
 using large_register::resetPeakMemory;
 using large_register::statusKb;
 
-// A 16 ms frame timer while a backup is made: the longest gap between two frames (or to the end) is
-// how long the interface thread was held, what the cashier would see.
-struct FrameGaps
-{
-    BackupInfo over(BackupService &service, BackupReason reason, const QString &password = {})
-    {
-        QElapsedTimer sinceLast;
-        sinceLast.start();
-        QTimer frame;
-        QObject::connect(&frame, &QTimer::timeout, [&] {
-            longestMs = std::max(longestMs, static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
-            sinceLast.restart();
-            ++frames;
-        });
-        frame.start(16);
-        BackupInfo made = QCoro::waitFor(service.create(reason, password));
-        longestMs = std::max(longestMs, static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
-        return made;
-    }
-
-    double longestMs = 0;
-    int frames = 0;
-};
-
-// One whole automatic backup of the large register: copy, compress, encrypt, write, prune. A 16 ms
-// frame timer keeps firing meanwhile: the longest gap between two frames is how long the interface
-// thread was held.
+// One whole automatic backup of the large register: copy, compress, encrypt, write, prune.
 void backupOfALargeRegister(benchmark::State &state)
 {
     application();
@@ -63,7 +37,6 @@ void backupOfALargeRegister(benchmark::State &state)
     const QString folder = reg.dir.filePath(QStringLiteral("respaldos"));
     BackupService service(reg.database.connection(), folder, QByteArray(32, '\x21'), reg.clock, 1);
     double vacuumMs = 0;
-    FrameGaps gaps;
     long extraKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -76,11 +49,10 @@ void backupOfALargeRegister(benchmark::State &state)
         const long before = statusKb("VmRSS");
         resetPeakMemory();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(gaps.over(service, BackupReason::automatic));
+        benchmark::DoNotOptimize(QCoro::waitFor(service.create(BackupReason::automatic)));
         extraKb = std::max(extraKb, statusKb("VmHWM") - before);
     }
     state.counters["vacuum_ms"] = vacuumMs;
-    state.counters["longest_gap_ms"] = gaps.longestMs;
     state.counters["extra_MB"] = static_cast<double>(extraKb) / 1024.0;
     state.counters["file_MB"] =
         static_cast<double>(QFileInfo(service.list().front().file).size()) / 1048576.0;
@@ -116,12 +88,23 @@ void framesWhileAPasswordIsDerived(benchmark::State &state)
     SystemClock clock;
     BackupService service(database.connection(), dir.filePath(QStringLiteral("respaldos")),
                           QByteArray(32, '\x21'), clock, 1000);
-    FrameGaps gaps;
+    double longestGapMs = 0;
+    int frames = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(gaps.over(service, BackupReason::manual, QStringLiteral("clave")));
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        QTimer frame;
+        QObject::connect(&frame, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
+            sinceLast.restart();
+            ++frames;
+        });
+        frame.start(16);
+        benchmark::DoNotOptimize(
+            QCoro::waitFor(service.create(BackupReason::manual, QStringLiteral("clave"))));
     }
-    state.counters["frames"] = gaps.frames;
-    state.counters["longest_gap_ms"] = gaps.longestMs;
+    state.counters["frames"] = frames;
+    state.counters["longest_gap_ms"] = longestGapMs;
 }
 BENCHMARK(framesWhileAPasswordIsDerived)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

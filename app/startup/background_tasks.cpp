@@ -23,12 +23,6 @@ QCoro::Task<> finishClosingBackup(QPointer<BackupScheduler> backups)
     if (backups) {
         co_await backups->runOnClose();
     }
-    // A backup started elsewhere (the backups screen) copies the database on a worker: the register
-    // closes after it.
-    if (backups) {
-        QCoro::Task<> settling = backups->service().settled();
-        co_await std::move(settling);
-    }
 }
 
 } // namespace

@@ -107,18 +107,16 @@ QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *co
     co_return zip;
 }
 
-// Stops the scheduler, lets a backup under way end (it copies the database on a worker and keeps a
-// plain copy beside it until it ends) and closes the database: after this nothing may touch either.
+// Stops the scheduler and closes the database: after this nothing may touch either.
 QCoro::Task<> stopEverything(QPointer<BackupScheduler> scheduler, std::function<void()> closeDatabase)
 {
     if (scheduler) {
         scheduler->dispose();
-        QCoro::Task<> settling = scheduler->service().settled();
-        co_await std::move(settling);
     }
     if (closeDatabase) {
         closeDatabase();
     }
+    co_return;
 }
 
 // A backup's date or its details: one line each, so a list of a hundred rows is laid out without

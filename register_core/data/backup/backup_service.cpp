@@ -2,7 +2,6 @@
 
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_files.h"
-#include "data/backup/backups_under_way.h"
 #include "data/database/connection_turn.h"
 #include "domain/base/clock.h"
 
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -37,44 +35,32 @@ Json columnTextOrNull(const SQLite::Column &column)
     return column.isNull() ? Json(nullptr) : Json(column.getString());
 }
 
+// Copies the database into the empty file `temporary` and describes what it copied.
+Json copyAndDescribe(SQLite::Database &connection, const QString &temporary, Timestamp now,
+                     BackupReason reason)
+{
+    connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
+    return BackupService::describe(connection, now, reason);
+}
+
 struct Described
 {
     Json meta;
     std::exception_ptr failure;
 };
 
-// Copies the database into the empty file `temporary` and describes what it copied. On a worker, in
-// one turn of the connection: no unit of the interface thread lands between the copy and its
-// description, nor half inside the copy.
+// On a worker, in one turn of the connection: no unit of the interface thread lands between the copy
+// and its description, nor half inside the copy.
 Described copyAndDescribeInTurn(SQLite::Database *connection, const QString &temporary, Timestamp now,
                                 BackupReason reason)
 {
     try {
         const ConnectionTurn turn(*connection);
-        connection->exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
-        return Described{BackupService::describe(*connection, now, reason), nullptr};
+        return Described{copyAndDescribe(*connection, temporary, now, reason), nullptr};
     } catch (...) {
         return Described{Json(), std::current_exception()};
     }
 }
-
-// Counts one backup as under way for as long as it lives.
-class UnderWayMark final
-{
-public:
-    explicit UnderWayMark(std::shared_ptr<BackupsUnderWay> underWay)
-        : _underWay(std::move(underWay))
-    {
-        _underWay->begin();
-    }
-    ~UnderWayMark() { _underWay->end(); }
-
-    UnderWayMark(const UnderWayMark &) = delete;
-    UnderWayMark &operator=(const UnderWayMark &) = delete;
-
-private:
-    std::shared_ptr<BackupsUnderWay> _underWay;
-};
 
 // Reserves the first free name of the backup: the empty ".part" file made here keeps a second
 // backup of the same second from choosing it too.
@@ -184,17 +170,24 @@ BackupService::BackupService(SQLite::Database &connection, QString folder, QByte
     , _clock(clock)
     , _keep(keep)
     , _temporaries(_folder)
-    , _underWay(std::make_shared<BackupsUnderWay>())
 {
 }
 
 QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString password)
 {
+    return createCopying(reason, std::move(password), CopyOn::thisThread);
+}
+
+QCoro::Task<BackupInfo> BackupService::createBeforeRestore()
+{
+    return createCopying(BackupReason::beforeRestore, {}, CopyOn::worker);
+}
+
+QCoro::Task<BackupInfo> BackupService::createCopying(BackupReason reason, QString password, CopyOn where)
+{
     if (!QDir().mkpath(_folder)) {
         throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(_folder));
     }
-    // Until the plain copy is gone and the service's copies are let go.
-    const UnderWayMark underWay(_underWay);
     const Timestamp now = _clock.now();
     const QString folder = _folder;
     const QByteArray deviceKey = _deviceKey;
@@ -206,13 +199,18 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
     const QString temporary = temporaries.claim(QStringLiteral("respaldo"), now.micros());
     QString target;
     try {
-        SQLite::Database *shared = &connection;
-        const Described copied =
-            co_await QtConcurrent::run(copyAndDescribeInTurn, shared, temporary, now, reason);
-        if (copied.failure) {
-            std::rethrow_exception(copied.failure);
+        Json meta;
+        if (where == CopyOn::worker) {
+            SQLite::Database *shared = &connection;
+            const Described copied =
+                co_await QtConcurrent::run(copyAndDescribeInTurn, shared, temporary, now, reason);
+            if (copied.failure) {
+                std::rethrow_exception(copied.failure);
+            }
+            meta = copied.meta;
+        } else {
+            meta = copyAndDescribe(connection, temporary, now, reason);
         }
-        const Json &meta = copied.meta;
         const QString base =
             QStringLiteral("lumaro-%1-%2")
                 .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));
@@ -237,25 +235,6 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
         throw UserError(QStringLiteral("El respaldo recién escrito no se pudo leer: %1").arg(target));
     }
     co_return *info;
-}
-
-QCoro::Task<BackupInfo> BackupService::createBeforeRestore()
-{
-    // A copy: this service may be gone once the others ended.
-    BackupService self = *this;
-    QCoro::Task<> settling = settled();
-    co_await std::move(settling);
-    QCoro::Task<BackupInfo> creating = self.create(BackupReason::beforeRestore);
-    co_return co_await std::move(creating);
-}
-
-QCoro::Task<> BackupService::settled() const
-{
-    // Not bounded: the connection must not close under a copy, however long the disk takes.
-    const std::shared_ptr<BackupsUnderWay> underWay = _underWay;
-    while (underWay->count() > 0) {
-        co_await qCoro(underWay.get(), &BackupsUnderWay::settled);
-    }
 }
 
 Json BackupService::describe(SQLite::Database &connection, Timestamp createdAt, BackupReason reason)

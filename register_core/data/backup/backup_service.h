@@ -9,11 +9,9 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-class BackupsUnderWay;
 class Clock;
 
 namespace SQLite {
@@ -31,18 +29,14 @@ public:
     BackupService(SQLite::Database &connection, QString folder, QByteArray deviceKey, const Clock &clock,
                   int keep = defaultKeep);
 
-    // Copies the database with VACUUM INTO on a worker, in a turn of the connection (a whole
-    // business's file takes seconds to copy), then compresses and encrypts it there into
-    // "<name>.lbk.part", flushed to disk before it takes its name, prunes and returns the new backup.
-    // The temporary copy never outlives the call. The connection must stay open until the backup
-    // ends: whoever closes it waits for `settled` first.
+    // Copies the database with VACUUM INTO (the only part on this thread), then compresses and
+    // encrypts it on a worker into "<name>.lbk.part", flushed to disk before it takes its name,
+    // prunes and returns the new backup. The temporary copy never outlives the call.
     QCoro::Task<BackupInfo> create(BackupReason reason, QString password = {});
-    // The one a restore or a rebuild takes before replacing the database, once the backups under way
-    // ended: none of them copies the database while it is replaced, nor outlives the session.
+    // The same, as a restore or a rebuild takes it before replacing the database. Its caller keeps
+    // the connection open and the register's other writers paused until it returns, so the copy runs
+    // on a worker too: a whole business's file takes seconds to copy.
     QCoro::Task<BackupInfo> createBeforeRestore();
-    // Ends once no backup of this service is under way (at once when none is). Backups that start
-    // meanwhile are waited for too.
-    QCoro::Task<> settled() const;
 
     // Newest first; files that are not readable backups are left out.
     std::vector<BackupInfo> list() const;
@@ -77,6 +71,9 @@ public:
     void setRetryWait(BackupCipher::RetryWait wait) { _wait = std::move(wait); }
 
 private:
+    enum class CopyOn { thisThread, worker };
+
+    QCoro::Task<BackupInfo> createCopying(BackupReason reason, QString password, CopyOn where);
     void pruneAmong(const std::vector<BackupInfo> &backups) const;
 
     SQLite::Database &_connection;
@@ -86,5 +83,4 @@ private:
     int _keep;
     BackupCipher::RetryWait _wait;
     BackupFiles::Temporaries _temporaries;
-    std::shared_ptr<BackupsUnderWay> _underWay;
 };
