@@ -4,10 +4,12 @@
 #include "data/backup/restore_reconcile.h"
 #include "data/backup/restore_types.h"
 #include "data/pin/pin_hasher.h"
+#include "data/sync/owner_check.h"
 #include "data/sync/sync_errors.h"
 #include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
+#include "support/local_http_server.h"
 #include "support/sale_payloads.h"
 #include "support/statement_log.h"
 #include "support/test_events.h"
@@ -17,12 +19,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <string_view>
 
 namespace {
 
@@ -628,4 +635,217 @@ TEST_F(IncompleteHistoryTest, theRebuildReportsEventsDoneOfTheTotalOffTheInterfa
     EXPECT_FALSE(elsewhere) << "progress reaches the callback on the thread that asked";
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), (CloudRecoveryProgress{CloudRecoveryMessages::rebuilding(), 1, 3, 3}));
+}
+
+namespace {
+
+// What a server sends for one request of the log: a status, a body, and whether it dies half way
+// through that body.
+struct RawAnswer
+{
+    int status = 200;
+    std::string body;
+    bool diesMidPage = false;
+};
+
+RawAnswer rawPage(const std::vector<Json> &events, const char *cursor, bool hasMore,
+                  std::optional<qint64> lastSequence)
+{
+    Json page{{"events", events}, {"cursor", cursor}, {"hasMore", hasMore}};
+    if (lastSequence) {
+        page["register"] =
+            Json{{"receiptPrefix", "A"}, {"lastReceiptSequence", nullptr}, {"lastSequence", *lastSequence}};
+    }
+    return RawAnswer{200, page.dump(), false};
+}
+
+// A server on a real socket answering the recovery's requests in the order given.
+class ScriptedServer
+{
+public:
+    ScriptedServer()
+    {
+        _http.server().Get("/sync/recover", [this](const httplib::Request &, httplib::Response &response) {
+            RawAnswer answer;
+            {
+                std::lock_guard lock(_mutex);
+                ++requests;
+                if (_answers.empty()) {
+                    answer = RawAnswer{599, R"({"error":"la prueba no esperaba otra página"})", false};
+                } else {
+                    answer = _answers.front();
+                    _answers.erase(_answers.begin());
+                }
+            }
+            response.status = answer.status;
+            if (!answer.diesMidPage) {
+                response.set_content(answer.body, "application/json");
+                return;
+            }
+            // The head promises the whole page; half of it comes and the connection closes.
+            const std::string half = answer.body.substr(0, answer.body.size() / 2);
+            response.set_content_provider(answer.body.size(), "application/json",
+                                          [half](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                              if (offset == 0) {
+                                                  sink.write(half.data(), half.size());
+                                              }
+                                              return false;
+                                          });
+        });
+        _http.start();
+    }
+
+    void answer(std::vector<RawAnswer> answers)
+    {
+        std::lock_guard lock(_mutex);
+        _answers = std::move(answers);
+        requests = 0;
+    }
+
+    QString base() const { return _http.base(); }
+
+    int requests = 0;
+
+private:
+    LocalHttpServer _http;
+    std::mutex _mutex;
+    std::vector<RawAnswer> _answers;
+};
+
+} // namespace
+
+// Every way a server can leave the register's log incomplete, sent over a real socket: the file is
+// left as it was, the owner reads why, and a retry against a whole log rebuilds it.
+TEST_F(IncompleteHistoryTest, eachIncompleteAnswerOfARealServerReplacesNothingSaysWhyAndTheRetrySucceeds)
+{
+    const Json product =
+        other("01product", "other", "org", Json{{"id", "p9"}, {"code", "9"}, {"description", "Sal"}});
+    const std::vector<RawAnswer> whole{rawPage({_own[0], product}, "1", true, 3),
+                                       rawPage({_own[1], _own[2]}, "2", false, 3)};
+    struct Case
+    {
+        const char *name;
+        std::vector<RawAnswer> answers;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {"a log cut at a page boundary, without the register's block",
+         {rawPage({_own[0], _own[1]}, "1", true, std::nullopt), rawPage({}, "2", false, std::nullopt)},
+         CloudRecoveryMessages::incompleteHistory(QStringLiteral("falta el bloque de esta caja"))},
+        {"a log cut at a page boundary, with a block saying more",
+         {rawPage({_own[0], _own[1]}, "1", true, 3), rawPage({}, "2", false, 3)},
+         CloudRecoveryMessages::incompleteHistory(
+             QStringLiteral("llegaron 2 de las 3 operaciones de esta caja"))},
+        {"a page of events that do not read",
+         {rawPage({Json{{"id", "01broken"}, {"type", "no.such"}}}, "1", true, 3),
+          rawPage(_own, "2", false, 3)},
+         CloudRecoveryMessages::incompleteHistory(QStringLiteral("un evento no se pudo leer: 01broken"))},
+        {"garbage in the middle of the log",
+         {rawPage({_own[0]}, "1", true, 3), rawPage({Json::array({1}), Json("basura")}, "2", true, 3),
+          rawPage({_own[1], _own[2]}, "3", false, 3)},
+         CloudRecoveryMessages::incompleteHistory(
+             QStringLiteral("un evento no se pudo leer: evento 2 de la descarga"))},
+        {"a cursor that comes back",
+         {rawPage({_own[0]}, "5", true, 3), rawPage({_own[1]}, "0", true, 3),
+          rawPage({_own[0]}, "5", true, 3), rawPage({_own[1]}, "0", true, 3)},
+         CloudRecoveryMessages::repeatedCursor()},
+        {"a server error",
+         {RawAnswer{500, R"({"error":"El servidor está en mantenimiento"})", false}},
+         QStringLiteral("El servidor está en mantenimiento")},
+        {"a server that dies in the middle of a page",
+         {rawPage({_own[0]}, "1", true, 3),
+          RawAnswer{200, rawPage({_own[1], _own[2]}, "2", false, 3).body, true}},
+         QStringLiteral(
+             "No se pudo completar la comunicación con el servidor: se cortó o no contestó. Revisa "
+             "que haya internet; si lo hay, el servidor no está respondiendo. Intenta de nuevo en "
+             "unos minutos.")},
+    };
+    ScriptedServer server;
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    int copy = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = _after.dir.filePath(QStringLiteral("caso-%1.db").arg(++copy));
+        ASSERT_TRUE(QFile::copy(_file, file));
+        server.answer(c.answers);
+        try {
+            waitForTask(recoverDatabaseFileFromCloud(
+                file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock));
+            ADD_FAILURE() << "accepted";
+        } catch (...) {
+            EXPECT_EQ(describeCloudError(std::current_exception()), c.says);
+        }
+        EXPECT_LE(server.requests, static_cast<int>(c.answers.size()));
+        {
+            SQLite::Database left(file.toStdString(), SQLite::OPEN_READONLY);
+            EXPECT_EQ(left.execAndGet("SELECT COUNT(*) FROM events").getInt(), 3) << "the file as it was";
+        }
+        EXPECT_EQ(QDir(_after.dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".*")}),
+                  QStringList());
+
+        server.answer(whole);
+        EXPECT_EQ(
+            waitForTask(recoverDatabaseFileFromCloud(
+                            file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}),
+                            _after.clock))
+                .events,
+            4)
+            << "the retry against a whole log";
+    }
+}
+
+namespace {
+
+// Refuses the integrity check of a connection once its journal mode was set again: the last look
+// a rebuild takes after copying itself over the working database.
+int refuseTheCheckAfterTheCopy(void *armed, int action, const char *first, const char *second, const char *,
+                               const char *)
+{
+    auto *after = static_cast<std::atomic<bool> *>(armed);
+    if (action == SQLITE_PRAGMA && first != nullptr && std::string_view(first) == "journal_mode"
+        && second != nullptr) {
+        after->store(true);
+    }
+    if (action == SQLITE_PRAGMA && first != nullptr && std::string_view(first) == "integrity_check"
+        && after->load()) {
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+// Once the rebuild was copied over the working database, a failure can no longer say nothing
+// changed: it says so, and synchronisation and the scheduler stay still for the session to end.
+TEST_F(CloudRebuildTest, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersPaused)
+{
+    const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups(_live.db(), folder, QByteArray(32, '\x21'), _live.clock);
+    PauseCounter pause;
+    const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
+    _live.db().exec("UPDATE events SET sent = 1");
+    std::atomic<bool> copied{false};
+    sqlite3_set_authorizer(_live.db().getHandle(), refuseTheCheckAfterTheCopy, &copied);
+
+    try {
+        waitForTask(recoverFromCloud(
+            backups,
+            CloudRecovery(
+                std::make_unique<ScriptedSource>(std::vector{pageOf({fromServer}, "1", false)}, _asked),
+                _live.identity, QStringLiteral("token"), ReplayTools{_after.clock, _after.ids, _hasher}),
+            pause, _live.clock, {}));
+        ADD_FAILURE() << "the failed check went unsaid";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_TRUE(error.changedRegister());
+        EXPECT_TRUE(error.userMessage().startsWith(
+            QStringLiteral("La caja ya se cambió con lo recuperado, pero la revisión final falló: ")))
+            << error.userMessage().toStdString();
+    }
+    sqlite3_set_authorizer(_live.db().getHandle(), nullptr, nullptr);
+    EXPECT_TRUE(copied.load());
+    EXPECT_EQ(pause.paused, 1);
+    EXPECT_EQ(pause.resumed, 0) << "the writers stay still over a database that no longer matches them";
+    EXPECT_EQ(backups.list().size(), 1u) << "the state before the copy is kept";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}, QDir::Files | QDir::Hidden).size(), 0);
 }

@@ -180,7 +180,8 @@ struct ShopDay
 
     void at(const char *time)
     {
-        shop.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T%1:00.000Z").arg(QLatin1String(time))));
+        shop.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T%1:00.000Z").arg(QLatin1String(time)))
+                           .plusMicros(pastTheMinute));
     }
 
     void catalogue()
@@ -365,6 +366,8 @@ struct ShopDay
     QString shiftId;
     std::unique_ptr<StockSqliteReturns> returns;
     ServiceCounter *counter = nullptr;
+    // How far past each minute the clock reads when the day's steps happen.
+    qint64 pastTheMinute = 0;
 };
 
 class OneRoadTest : public ::testing::Test
@@ -524,6 +527,20 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
         << "the stock of the register that never lost anything";
 }
 
+// A real clock reads finer than an event keeps its time: the rows the rebuild writes keep the
+// times the live register wrote, to the microsecond.
+TEST_F(OneRoadTest, rowsRebuiltFromTheServerKeepTheLiveTimesWhateverTheClocksFraction)
+{
+    ShopDay day(_a);
+    day.pastTheMinute = 12'345'678;
+    day.firstShift();
+    day.lastSales();
+    push(_a, "token-a");
+    const std::map<std::string, LedgerRows> live = ledgersOf(_a.reg->database().connection());
+    SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(), SQLite::OPEN_READONLY);
+    expectSameLedgers(live, ledgersOf(rebuilt));
+}
+
 TEST_F(OneRoadTest, recordingsThatFailedLeaveNoHoleInTheLogSoTheRegisterStillRebuildsFromTheServer)
 {
     ShopDay day(_a);
@@ -571,7 +588,11 @@ TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndThe
     } pause;
     BackupRestore restore(backups, _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}, pause);
     waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
+    expectSameLedgers(before, ledgersOf(live));
 
+    // The same backup restored again over the restored register changes nothing more.
+    _a.clock.advanceSeconds(60);
+    waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
     expectSameLedgers(before, ledgersOf(live));
 }
 
