@@ -14,6 +14,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "data/promotions/promotion_repository.h"
+#include "data/recovery/cloud_recovery.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -35,8 +36,10 @@
 #include "support/escpos_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/integrity_check_refusal.h"
 #include "support/pty_scale.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
@@ -128,6 +131,9 @@ struct RealShellTest : ::testing::Test, ShopRegister
             inputs.location = location.get();
         }
         inputs.exitProgram = [this](int code) { exitCode = code; };
+        inputs.cloudRecovery = cloudRecovery;
+        inputs.restartSession = [this] { ++restarts; };
+        inputs.pauseSync = [this](bool paused) { syncPauses.push_back(paused); };
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         // The window's layers, as the application installs them.
@@ -201,6 +207,18 @@ struct RealShellTest : ::testing::Test, ShopRegister
         return QApplication::focusWidget()->objectName() == key;
     }
 
+    // Opens Configuración › Equipo › Respaldos by keys and waits for the page.
+    static void openBackupsByKeys(QWidget &window)
+    {
+        press(Qt::Key_F5, Qt::ShiftModifier);
+        ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(tabTo(QStringLiteral("equipo-backups")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) != nullptr; }, 5000));
+    }
+
     // From the sale, F4 and the milk's drawer on its price tab, with the keyboard on the button that
     // opens its promotions whole; none when a step did not come.
     SaleScreen *onTheMilksPromotionsButton(QWidget &window, int width = 1280, int height = 800)
@@ -263,6 +281,11 @@ struct RealShellTest : ::testing::Test, ShopRegister
     SerialPortListing scalePorts;
     RegisterShell *shell = nullptr;
     std::optional<int> exitCode;
+    // The server the backups page rebuilds from, for the tests that give one; the session's
+    // restarts and synchronisation's pauses the shell asked for.
+    std::optional<CloudRecoveryTarget> cloudRecovery;
+    int restarts = 0;
+    std::vector<bool> syncPauses;
 };
 
 // A card terminal on the simulator, chosen in its settings and open, its files in the test's folder.
@@ -1780,13 +1803,7 @@ TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLate
     // restore's workers take the connection at once, never after waiting out a unit that never ends.
     EXPECT_TRUE(ConnectionTurn::isFree(db)) << "after a sale";
 
-    press(Qt::Key_F5, Qt::ShiftModifier);
-    ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(tabTo(QStringLiteral("equipo-backups")));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) != nullptr; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(openBackupsByKeys(window));
     const QString restoreKey = QStringLiteral("backup-restore-") + backup.file;
     const auto notice = [&] {
         const auto *note = qobject_cast<LNote *>(shown(window, QStringLiteral("backup-notice")));
@@ -1841,6 +1858,65 @@ TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLate
     const QString after = dir.filePath(QStringLiteral("despues.db"));
     EXPECT_EQ(dumpThrough(db, after, carried), beforeRestore);
     EXPECT_EQ(dumpOf(after, {QStringLiteral("held_sales")}), parkedInBackup);
+}
+
+// A rebuild from the server started on the backups page whose last check fails once it was copied
+// over the working database: the owner reads that the register changed, synchronisation and the
+// scheduler are never let go over the changed database, and the session starts again through
+// start-up instead of selling on.
+TEST_F(RealShellTest, aRebuildThatFailsAfterItsCopyStartsTheSessionAgainWithoutLettingSyncGo)
+{
+    folders = std::make_unique<FixedPlatformFolders>(dir.filePath(QStringLiteral("support")));
+    location = std::make_unique<DataLocation>(*folders);
+    backups = BackupScheduler::open(reg->database().connection(), *location, clock, timers);
+    FakeSyncServer server;
+    server.addToken("token", "r1");
+    server.start();
+    cloudRecovery = CloudRecoveryTarget{server.base(), reg->identity(), QStringLiteral("token")};
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    const std::optional<Shift> shift = reg->shifts().currentOpen();
+    ASSERT_TRUE(shift);
+    reg->shifts().close(shift->id, 50000);
+    for (const Event &event : reg->events().unsent()) {
+        server.addEvent(event.toJson());
+    }
+    SQLite::Database &db = reg->database().connection();
+    auto refusal = std::make_unique<IntegrityCheckRefusal>(db);
+
+    ASSERT_NO_FATAL_FAILURE(openBackupsByKeys(window));
+    ASSERT_TRUE(tabTo(QStringLiteral("cloud-recover")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("cloud-confirm-recover")) != nullptr; }, 5000));
+    ASSERT_TRUE(tabTo(QStringLiteral("cloud-confirm-recover")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("authorization-pin")) != nullptr; }, 5000));
+    QTest::keyClicks(shown(window, QStringLiteral("authorization-pin")), QStringLiteral("4821"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("cloud-failed")) != nullptr; }, 30000));
+    EXPECT_TRUE(refusal->reached());
+    refusal.reset();
+
+    QStringList said;
+    for (auto *text : shown(window, QStringLiteral("cloud-failed"))->findChildren<LTextLabel *>()) {
+        said.append(text->text());
+    }
+    const QString told = said.join(QLatin1Char('\n'));
+    EXPECT_TRUE(
+        told.contains(QStringLiteral("La caja ya se cambió con lo recuperado, pero la revisión final falló")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("No se cambió nada"))) << told.toStdString();
+    EXPECT_EQ(restarts, 0) << "the failure is read first";
+
+    ASSERT_TRUE(tabTo(QStringLiteral("cloud-failed-ok")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restarts > 0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(syncPauses, std::vector<bool>{true}) << "synchronisation is never let go";
+    EXPECT_FALSE(exitCode.has_value());
 }
 
 // A business that sells on credit charges a sale to the customer on it: the sale screen's "Crédito"

@@ -9,6 +9,7 @@
 #include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
+#include "support/integrity_check_refusal.h"
 #include "support/local_http_server.h"
 #include "support/sale_payloads.h"
 #include "support/statement_log.h"
@@ -28,8 +29,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sqlite3.h>
-#include <string_view>
 
 namespace {
 
@@ -795,27 +794,6 @@ TEST_F(IncompleteHistoryTest, eachIncompleteAnswerOfARealServerReplacesNothingSa
     }
 }
 
-namespace {
-
-// Refuses the integrity check of a connection once its journal mode was set again: the last look
-// a rebuild takes after copying itself over the working database.
-int refuseTheCheckAfterTheCopy(void *armed, int action, const char *first, const char *second, const char *,
-                               const char *)
-{
-    auto *after = static_cast<std::atomic<bool> *>(armed);
-    if (action == SQLITE_PRAGMA && first != nullptr && std::string_view(first) == "journal_mode"
-        && second != nullptr) {
-        after->store(true);
-    }
-    if (action == SQLITE_PRAGMA && first != nullptr && std::string_view(first) == "integrity_check"
-        && after->load()) {
-        return SQLITE_DENY;
-    }
-    return SQLITE_OK;
-}
-
-} // namespace
-
 // Once the rebuild was copied over the working database, a failure can no longer say nothing
 // changed: it says so, and synchronisation and the scheduler stay still for the session to end.
 TEST_F(CloudRebuildTest, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersPaused)
@@ -825,8 +803,7 @@ TEST_F(CloudRebuildTest, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOt
     PauseCounter pause;
     const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
     _live.db().exec("UPDATE events SET sent = 1");
-    std::atomic<bool> copied{false};
-    sqlite3_set_authorizer(_live.db().getHandle(), refuseTheCheckAfterTheCopy, &copied);
+    auto refusal = std::make_unique<IntegrityCheckRefusal>(_live.db());
 
     try {
         waitForTask(recoverFromCloud(
@@ -842,8 +819,8 @@ TEST_F(CloudRebuildTest, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOt
             QStringLiteral("La caja ya se cambió con lo recuperado, pero la revisión final falló: ")))
             << error.userMessage().toStdString();
     }
-    sqlite3_set_authorizer(_live.db().getHandle(), nullptr, nullptr);
-    EXPECT_TRUE(copied.load());
+    EXPECT_TRUE(refusal->reached());
+    refusal.reset();
     EXPECT_EQ(pause.paused, 1);
     EXPECT_EQ(pause.resumed, 0) << "the writers stay still over a database that no longer matches them";
     EXPECT_EQ(backups.list().size(), 1u) << "the state before the copy is kept";
