@@ -122,18 +122,30 @@ TEST(BackupKill, DISABLED_childWorksUntilKilled)
     const QString folder = qEnvironmentVariable(killFolder);
     const QString work = qEnvironmentVariable(killWork);
     ASSERT_FALSE(folder.isEmpty());
-    AppDatabase database = AppDatabase::open(QDir(folder).filePath(QStringLiteral("caja.db")));
     FakeClock clock;
     FakeRandom random(static_cast<std::uint64_t>(QCoreApplication::applicationPid()));
     UlidGenerator ids(clock, random);
     PinHasher hasher(random, 2);
     const ReplayTools tools{clock, ids, hasher};
+    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                            QStringLiteral("user"), QStringLiteral("A1")};
+    const QString path = QDir(folder).filePath(QStringLiteral("caja.db"));
+    if (work == QStringLiteral("start")) {
+        // Start-up's rebuild in place of the database file: nothing holds the file meanwhile.
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) {
+            clock.advanceSeconds(1);
+            CloudRecovery recovery(std::make_unique<LogSource>(identity), identity, QStringLiteral("token"),
+                                   tools);
+            waitForTask(recoverDatabaseFileFromCloud(path, std::move(recovery), clock));
+        }
+    }
+    AppDatabase database = AppDatabase::open(path);
     BackupService backups(database.connection(), QDir(folder).filePath(QStringLiteral("respaldos")),
                           killDeviceKey, clock);
     StillPause pause;
     BackupRestore restorer(backups, clock, tools, pause);
-    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                            QStringLiteral("user"), QStringLiteral("A1")};
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
@@ -152,9 +164,10 @@ TEST(BackupKill, DISABLED_childWorksUntilKilled)
     }
 }
 
-// Killed at twenty moments of a backup, a restore and a rebuild, the register never leaves a
-// plain copy of its database readable by others, the next start removes every copy, and the
-// database still opens whole.
+// Killed at twenty moments of a backup, a restore and a rebuild (in the running register, or at
+// start-up in place of the database file), the register never leaves a plain copy of its database
+// readable by others, the next start removes every copy, and the database still opens whole under
+// its name.
 TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
 {
     QTemporaryDir seed;
@@ -174,7 +187,8 @@ TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
         const char *name;
         int stepMs;
     };
-    for (const Work work : {Work{"backup", 12}, Work{"restore", 25}, Work{"rebuild", 40}}) {
+    for (const Work work :
+         {Work{"backup", 12}, Work{"restore", 25}, Work{"rebuild", 40}, Work{"start", 40}}) {
         // Kills that found a plain copy at work: the moments fall within the work, not only between.
         int caughtWorking = 0;
         for (int moment = 0; moment < killMoments; ++moment) {
@@ -214,6 +228,7 @@ TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
             BackupFiles::removeLeftovers(run.filePath(QStringLiteral("respaldos")));
             BackupFiles::removeRebuildLeftovers(database);
             EXPECT_EQ(plainCopies(run.path()), QStringList());
+            EXPECT_TRUE(QFileInfo::exists(database)) << "the database keeps its name";
             AppDatabase reopened = AppDatabase::open(database);
             EXPECT_EQ(reopened.connection().execAndGet("PRAGMA integrity_check").getString(), "ok");
         }
