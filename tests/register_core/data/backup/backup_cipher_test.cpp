@@ -5,8 +5,29 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+namespace {
+
+std::atomic<int> passwordDerivations{0};
+
+} // namespace
+
+// Every password derivation of this test program passes through here on its way to OpenSSL, so a
+// test can tell how many keys a refusal derived first.
+extern "C" int PKCS5_PBKDF2_HMAC(const char *pass, int passlen, const unsigned char *salt, int saltlen,
+                                 int iter, const EVP_MD *digest, int keylen, unsigned char *out)
+{
+    using Derive =
+        int (*)(const char *, int, const unsigned char *, int, int, const EVP_MD *, int, unsigned char *);
+    static const auto openssl = reinterpret_cast<Derive>(dlsym(RTLD_NEXT, "PKCS5_PBKDF2_HMAC"));
+    ++passwordDerivations;
+    return openssl(pass, passlen, salt, saltlen, iter, digest, keylen, out);
+}
 
 namespace {
 
@@ -175,15 +196,20 @@ TEST(BackupCipher, onlyTheKeyEntriesThisRegisterWritesAreAccepted)
         const QByteArray many = withEntries(passwords);
         for (const QByteArray *key : {&cipherDeviceKey, &otherDeviceKey}) {
             QString message;
+            passwordDerivations = 0;
             EXPECT_EQ(failureOpening(many, *key, QStringLiteral("uno"), &message), BackupFailure::damaged);
             EXPECT_EQ(message, BackupMessages::altered);
+            EXPECT_EQ(passwordDerivations.load(), 0);
         }
     }
     const QByteArray twoDevices = editedHeader(file, [&](Json &header) {
         header["keys"] = Json::array({device, device});
     });
     EXPECT_EQ(failureOpening(twoDevices, cipherDeviceKey, QString()), BackupFailure::damaged);
-    EXPECT_EQ(BackupCipher::open(withEntries(1), otherDeviceKey, QStringLiteral("uno")), sampleDatabase);
+    const QByteArray one = withEntries(1);
+    passwordDerivations = 0;
+    EXPECT_EQ(BackupCipher::open(one, otherDeviceKey, QStringLiteral("uno")), sampleDatabase);
+    EXPECT_EQ(passwordDerivations.load(), 1) << "the file this register writes takes one derivation";
 }
 
 TEST(BackupCipher, aWorkFactorOtherThanTheRegistersIsRefusedBeforeDeriving)
@@ -195,9 +221,11 @@ TEST(BackupCipher, aWorkFactorOtherThanTheRegistersIsRefusedBeforeDeriving)
         const QByteArray edited =
             editedHeader(file, [&](Json &header) { header["keys"][1]["iterations"] = iterations; });
         QString message;
+        passwordDerivations = 0;
         EXPECT_EQ(failureOpening(edited, otherDeviceKey, QStringLiteral("uno"), &message),
                   BackupFailure::damaged);
         EXPECT_EQ(message, BackupMessages::altered);
+        EXPECT_EQ(passwordDerivations.load(), 0);
     }
 }
 
