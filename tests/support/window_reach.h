@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ui/design/buttons/l_button_base.h"
+#include "ui/design/buttons/l_pill.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QRect>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 // The shown controls a person cannot reach inside the window: a control that takes the keyboard
 // or a tap and lies, even in part, outside the window or outside a parent that cuts it off. Inside
@@ -83,5 +88,44 @@ inline QStringList cutTexts(QWidget &window)
                        + QString::number(button->sizeHint().width()) + QStringLiteral(" px)");
         }
     }
+    // The family's buttons and tag boxes draw their label cut when narrower than they ask.
+    for (const QWidget *control : window.findChildren<QWidget *>()) {
+        const auto *tag = qobject_cast<const LTagBox *>(control);
+        const bool drawsItsLabel = tag != nullptr || qobject_cast<const LButtonBase *>(control) != nullptr;
+        if (drawsItsLabel && control->isVisible() && control->width() > 0
+            && control->width() < control->sizeHint().width()) {
+            const QString label = tag != nullptr ? tag->label() : control->accessibleName();
+            cut << control->objectName() + QStringLiteral(": ") + label + QStringLiteral(" (")
+                       + QString::number(control->width()) + QStringLiteral(" of ")
+                       + QString::number(control->sizeHint().width()) + QStringLiteral(" px)");
+        }
+    }
     return cut;
+}
+
+// The shown design-system texts that wrap an amount over two lines: the figure and its currency
+// code read as one thing, so a line never ends between them. Each is given with its label's key
+// when it has one, and how the amount was broken.
+inline QStringList splitAmounts(QWidget &window)
+{
+    static const QRegularExpression amount(QStringLiteral("\\S*\\d[\\d,]*\\.\\d\\d[ \\x{00A0}][A-Z]{3}\\b"));
+    QStringList split;
+    for (const LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        if (!label->isVisible() || label->maxLines() == 1 || label->width() <= 0) {
+            continue;
+        }
+        const LTextLayout laid = layoutText(label->text(), label->style(), label->width(), label->maxLines());
+        for (const QRegularExpressionMatch &match : amount.globalMatch(label->text())) {
+            const QString whole = match.captured();
+            const bool onOneLine =
+                std::any_of(laid.lines.cbegin(), laid.lines.cend(),
+                            [&whole](const QString &line) { return line.contains(whole); });
+            if (!onOneLine) {
+                split << (label->objectName().isEmpty() ? QString()
+                                                        : label->objectName() + QStringLiteral(": "))
+                             + laid.lines.join(QStringLiteral(" | "));
+            }
+        }
+    }
+    return split;
 }

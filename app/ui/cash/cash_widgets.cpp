@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 LTextStyle cashText(int weight, QRgb colour, qreal size, bool numeric)
 {
     LTextStyle style;
@@ -145,4 +147,79 @@ void CashStepChip::paintEvent(QPaintEvent *)
     paintText(painter, QRectF(left, 10, width() - left - 8, 18), _title, cashText(700, titleColour, 13), 1);
     paintText(painter, QRectF(left, 30, width() - left - 8, 16), _subtitle, cashText(500, subtitleColour, 11),
               1);
+}
+
+CashSplitLine::CashSplitLine(QWidget *lead, QWidget *trail, int spacing, QWidget *parent)
+    : QWidget(parent)
+    , _lead(lead)
+    , _trail(trail)
+    , _spacing(spacing)
+{
+    lead->setParent(this);
+    trail->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool CashSplitLine::fitsOneLine(int width) const
+{
+    return width >= _lead->sizeHint().width() + _spacing + _trail->sizeHint().width();
+}
+
+bool CashSplitLine::isOneLine() const
+{
+    return fitsOneLine(width());
+}
+
+namespace {
+
+int heightIn(const QWidget *part, int width)
+{
+    return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+}
+
+} // namespace
+
+int CashSplitLine::heightForWidth(int width) const
+{
+    if (fitsOneLine(width)) {
+        return std::max(heightIn(_lead, width - _spacing - _trail->sizeHint().width()),
+                        _trail->sizeHint().height());
+    }
+    return heightIn(_lead, width) + _spacing + _trail->sizeHint().height();
+}
+
+QSize CashSplitLine::sizeHint() const
+{
+    const QSize lead = _lead->sizeHint();
+    const QSize trail = _trail->sizeHint();
+    return {lead.width() + _spacing + trail.width(), std::max(lead.height(), trail.height())};
+}
+
+QSize CashSplitLine::minimumSizeHint() const
+{
+    const int width = std::max(_lead->minimumSizeHint().width(), _trail->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+}
+
+void CashSplitLine::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void CashSplitLine::place()
+{
+    const int trailHeight = _trail->sizeHint().height();
+    if (fitsOneLine(width())) {
+        const int trailWidth = _trail->sizeHint().width();
+        const int leadWidth = width() - _spacing - trailWidth;
+        const int leadHeight = std::min(height(), heightIn(_lead, leadWidth));
+        _lead->setGeometry(0, (height() - leadHeight) / 2, leadWidth, leadHeight);
+        _trail->setGeometry(width() - trailWidth, (height() - trailHeight) / 2, trailWidth, trailHeight);
+    } else {
+        const int leadHeight = heightIn(_lead, width());
+        _lead->setGeometry(0, 0, width(), leadHeight);
+        _trail->setGeometry(0, leadHeight + _spacing, width(), trailHeight);
+    }
 }

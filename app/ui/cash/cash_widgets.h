@@ -41,6 +41,34 @@ private:
     QVBoxLayout *_column;
 };
 
+// A row of a lead part and a trailing part that stand side by side when the row holds both at
+// their natural widths, else the trailing part goes under the lead across the whole width: a
+// narrow row no longer squeezes the lead's texts into a column a few words wide.
+class CashSplitLine final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CashSplitLine(QWidget *lead, QWidget *trail, int spacing, QWidget *parent = nullptr);
+
+    bool isOneLine() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool fitsOneLine(int width) const;
+    void place();
+
+    QWidget *_lead;
+    QWidget *_trail;
+    int _spacing;
+};
+
 enum class CashStepLook { current, done, pending, faded };
 
 // One step of a step bar: a round badge (number or tick), a title and a one-line subtitle.

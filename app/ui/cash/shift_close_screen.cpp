@@ -420,7 +420,9 @@ void ShiftCloseScreen::refreshSummary()
         const Currency &currency = count.currency();
         auto *row = new CashBox(LPalette::page, 0, 10);
         row->setObjectName(QStringLiteral("summary-") + currency.code);
-        auto *line = new QHBoxLayout;
+        auto *lead = new QWidget;
+        auto *line = new QHBoxLayout(lead);
+        line->setContentsMargins(0, 0, 0, 0);
         const LTone tone = currency.code == QStringLiteral("MXN")   ? LTone::blue
                            : currency.code == QStringLiteral("USD") ? LTone::green
                                                                     : LTone::neutral;
@@ -450,8 +452,11 @@ void ShiftCloseScreen::refreshSummary()
         } else if (pill.startsWith(QStringLiteral("Sobran"))) {
             pillTone = LTone::amber;
         }
-        line->addWidget(new LPill(pill, pillTone));
-        row->column()->addLayout(line);
+        auto *trail = new QWidget;
+        auto *end = new QHBoxLayout(trail);
+        end->setContentsMargins(0, 0, 0, 0);
+        end->addWidget(new LPill(pill, pillTone));
+        end->addStretch(1);
         auto *tap =
             new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("summary-ir-") + currency.code,
                                                       .label = QStringLiteral("Revisar"),
@@ -461,7 +466,9 @@ void ShiftCloseScreen::refreshSummary()
                                                               refresh();
                                                           },
                                                       .compact = true});
-        line->addWidget(tap);
+        end->addWidget(tap);
+        // On a narrow page the pill and "Revisar" go under the texts, which keep their lines whole.
+        row->column()->addWidget(new CashSplitLine(lead, trail, 10));
         _summaryRows->addWidget(row);
     }
 }

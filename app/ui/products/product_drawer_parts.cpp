@@ -1,5 +1,6 @@
 #include "ui/products/product_drawer_parts.h"
 
+#include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 
@@ -49,7 +50,8 @@ DrawerTile::DrawerTile(const QString &label, const QString &value, std::optional
     column->addWidget(new LTextLabel(
         label, LTextStyle{.size = 12, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)}));
     _value->setMaxLines(1);
-    column->addWidget(_value);
+    // The figure shrinks to the tile rather than lose its end: "$25.00 M…" told no price.
+    column->addWidget(new LScaleDown(_value));
 }
 
 void DrawerTile::paintEvent(QPaintEvent *)

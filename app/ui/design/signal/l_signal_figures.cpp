@@ -204,10 +204,28 @@ QSize LScaleDown::sizeHint() const
 
 void LScaleDown::resizeEvent(QResizeEvent *)
 {
+    place();
+}
+
+bool LScaleDown::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // The control's text or size changed after it was placed: place it at its new size.
+        place();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void LScaleDown::place()
+{
     const QSize natural = _child->sizeHint();
-    _child->setGeometry(0, (height() - natural.height()) / 2, natural.width(), natural.height());
-    // A control that does not fit is drawn shrunk by this box instead of by itself.
-    _child->setVisible(scale() >= 1.0);
+    // A control that does not fit is drawn shrunk by this box instead of by itself: it stands just
+    // past the box's edge, where nothing of it shows, and stays shown so that its changes reach
+    // the box.
+    const int x = scale() >= 1.0 ? 0 : width();
+    _child->setGeometry(x, (height() - natural.height()) / 2, natural.width(), natural.height());
 }
 
 void LScaleDown::paintEvent(QPaintEvent *)

@@ -58,6 +58,27 @@ bool fitsInto(qreal natural, qreal width)
     return natural < width - 1;
 }
 
+// The text as the line breaker sees it: the space between an amount's figure and its currency
+// code ("$340.00 MXN") holds like a non-breaking one, since the two read as one. Same length, so
+// the lines are still cut from the text itself.
+QString withAmountsHeld(const QString &text)
+{
+    QString held;
+    for (qsizetype i = 1; i + 3 < text.size(); ++i) {
+        const auto isCapital = [&text](qsizetype at) {
+            return text.at(at) >= QLatin1Char('A') && text.at(at) <= QLatin1Char('Z');
+        };
+        if (text.at(i) == QLatin1Char(' ') && text.at(i - 1).isDigit() && isCapital(i + 1) && isCapital(i + 2)
+            && isCapital(i + 3) && (i + 4 == text.size() || !text.at(i + 4).isLetterOrNumber())) {
+            if (held.isEmpty()) {
+                held = text;
+            }
+            held[i] = QChar(QChar::Nbsp);
+        }
+    }
+    return held.isEmpty() ? text : held;
+}
+
 LTextLayout layoutTextIn(const QString &text, const LTextStyle &style, const QFont &font,
                          const QFontMetricsF &metrics, qreal width, int maxLines)
 {
@@ -80,7 +101,7 @@ LTextLayout layoutTextIn(const QString &text, const LTextStyle &style, const QFo
             return result;
         }
     }
-    QTextLayout layout(text, font);
+    QTextLayout layout(withAmountsHeld(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

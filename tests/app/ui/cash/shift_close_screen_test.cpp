@@ -9,6 +9,7 @@
 #include "ui/cash/shift_close_pin_prompt.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -291,5 +292,30 @@ TEST_F(CloseScreenTest, thePanelsButtonsAndLastLineAreWithinReachOnEveryWidth)
         EXPECT_EQ(cutTexts(window), QStringList());
         saveSheet(window, QStringLiteral("corte-alcance-%1").arg(size.width()));
         delete screen;
+    }
+}
+
+// The review before the close keeps each drawer's lines and its "Revisar" whole on a small screen:
+// at 800 × 600 the withdrawal line broke its amount from the currency and "Revisar" was cut.
+TEST_F(CloseScreenTest, theReviewKeepsEachAmountOnOneLineAndItsButtonsWithinReach)
+{
+    loadDesignFonts();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        auto screen = std::unique_ptr<ShiftCloseScreen>(show(false));
+        // Short of what was expected, and more than the float: the row's longest texts.
+        typeIntoClose(*screen, QStringLiteral("MXN-bill-20000"), QStringLiteral("6"));
+        pressKey(*screen, QStringLiteral("close-shift"));
+        typeIntoClose(*screen, QStringLiteral("USD-bill-1000"), QStringLiteral("2"));
+        QTest::keyClick(window.windowHandle(), Qt::Key_F12);
+        ASSERT_EQ(screen->logic().step(), 2);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(textsUnder(*screen).contains(QStringLiteral("Retira $700.00 MXN al cerrar")));
+        saveSheet(window, QStringLiteral("corte-resumen-%1").arg(size.width()));
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        EXPECT_EQ(cutTexts(window), QStringList());
+        EXPECT_EQ(splitAmounts(window), QStringList());
     }
 }

@@ -6,6 +6,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -131,5 +132,34 @@ TEST(SLine, theFirstLineHasNoTopLine)
         line.resize(300, line.sizeHint().height());
         const QImage image = line.grab().toImage();
         EXPECT_EQ(image.pixelColor(150, 0) == QColor::fromRgba(0xFFE2E7EF), !first);
+    }
+}
+
+// A figure whose text changes after it was placed is shown whole at its new width, shrunk when the
+// box is narrower: a longer price typed later stood cut in the old width.
+TEST_F(LSignalFigures, aFigureThatChangesIsPlacedAgainAndShrunkOnlyWhenItDoesNotFit)
+{
+    QWidget *window = makeWindow({400, 200});
+    auto *figure = new LTextLabel(QStringLiteral("0"), LTextStyle{.size = 18, .weight = 700});
+    figure->setMaxLines(1);
+    auto *box = new LScaleDown(figure, window);
+    box->setGeometry(0, 0, 120, box->sizeHint().height());
+    box->show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(box->scale(), 1.0);
+
+    struct Row
+    {
+        const char *text;
+        bool shrunk;
+    };
+    const Row rows[] = {{"$25.00", false}, {"$25,000.00 MXN", true}, {"$9.00", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        figure->setText(QString::fromUtf8(row.text));
+        QApplication::processEvents();
+        EXPECT_EQ(box->scale() < 1.0, row.shrunk);
+        EXPECT_EQ(figure->width(), figure->sizeHint().width()) << "whole, at its new width";
+        EXPECT_EQ(figure->visibleRegion().isEmpty(), row.shrunk) << "shrunk, the box draws it";
     }
 }

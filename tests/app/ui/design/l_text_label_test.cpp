@@ -134,3 +134,45 @@ TEST(LTextLabel, aLabelPaintedOnceThenChangedPaintsLikeOneMadeThatWay)
         EXPECT_EQ(changed, paintedLabel(fresh));
     }
 }
+
+// A wrapped text never ends a line between an amount's figure and its currency code: the amount
+// moves down whole. Other spaces still break, and a code not after a figure is a word like others.
+TEST(LTextLayout, anAmountAndItsCurrencyCodeStayOnOneLine)
+{
+    const LTextStyle style{.size = 12, .weight = 600};
+    const auto widthTo = [&style](const char *text) {
+        return std::ceil(naturalTextWidth(QString::fromUtf8(text), style)) + 2;
+    };
+    struct Row
+    {
+        const char *name;
+        const char *text;
+        qreal width;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"pesos",
+         "Retira $340.00 MXN al cerrar",
+         widthTo("Retira $340.00"),
+         {QStringLiteral("Retira"), QStringLiteral("$340.00 MXN"), QStringLiteral("al cerrar")}},
+        {"dollars at the end",
+         "Contaste US$20.00 USD",
+         widthTo("Contaste US$20.00"),
+         {QStringLiteral("Contaste"), QStringLiteral("US$20.00 USD")}},
+        {"two amounts",
+         "De $1,500.00 MXN a $2.00 USD hoy",
+         widthTo("De $1,500.00 MXN a $2.00"),
+         {QStringLiteral("De $1,500.00 MXN a"), QStringLiteral("$2.00 USD hoy")}},
+        {"a code after a word breaks as ever",
+         "Paga con MXN",
+         widthTo("Paga con"),
+         {QStringLiteral("Paga con"), QStringLiteral("MXN")}},
+        {"a longer word after a figure breaks as ever",
+         "Paga 12 OXXO",
+         widthTo("Paga 12"),
+         {QStringLiteral("Paga 12"), QStringLiteral("OXXO")}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(layoutText(QString::fromUtf8(row.text), style, row.width, 0).lines, row.lines);
+    }
+}

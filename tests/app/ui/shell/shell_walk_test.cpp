@@ -1995,11 +1995,12 @@ TEST_F(CustomersExportTest, creditChosenWithF5TakesTheTypingInItsFieldsByKeys)
     EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
 }
 
-// A product's drawer stands whole inside the window at both sizes. At 800 × 600 the list beside a
-// drawer of 420 px did not fit the page the rail leaves, and the drawer's close, "Guardar" and its
-// last tab lay past the window's right edge.
+// A product's drawer stands whole inside the window at both sizes, its texts whole. At 800 × 600
+// the list beside a drawer of 420 px did not fit the page the rail leaves, and the drawer's close,
+// "Guardar" and its last tab lay past the window's right edge; at 1280 the price read "$25.00 M…".
 TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
 {
+    loadDesignFonts();
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         QWidget window;
@@ -2011,6 +2012,7 @@ TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
         QTest::qWait(100);
         saveSheet(window, QStringLiteral("producto-cajon-%1").arg(size.width()));
         EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        EXPECT_EQ(cutTexts(window), QStringList()) << "the summary's price was cut at the desk width";
         if (size.width() == 800) {
             // Over the list it took the keyboard from, the drawer takes it in its first field.
             QWidget *focus = QApplication::focusWidget();
@@ -2022,6 +2024,14 @@ TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
             ASSERT_NE(control, nullptr) << key;
             const QRect at(control->mapTo(&window, QPoint()), control->size());
             EXPECT_TRUE(window.rect().contains(at)) << key << " at " << at.x() << "," << at.y();
+        }
+        for (const char *tab : {"price", "stock", "suppliers", "promos"}) {
+            SCOPED_TRACE(tab);
+            tapOnceShown(window, QStringLiteral("drawer-tab-") + QString::fromLatin1(tab));
+            QTest::qWait(60);
+            saveSheet(window,
+                      QStringLiteral("producto-cajon-%1-%2").arg(size.width()).arg(QString::fromLatin1(tab)));
+            EXPECT_EQ(cutTexts(window), QStringList());
         }
     }
 }
