@@ -77,6 +77,7 @@ void PrinterSettingsLogic::change(const PrinterSettings::Changes &changes)
 {
     _working = _working.copyWith(changes);
     _success.reset();
+    _nextStep.reset();
     emit changed();
 }
 
@@ -188,6 +189,7 @@ QCoro::Task<> PrinterSettingsLogic::run(Action action)
     _busy = true;
     _error.reset();
     _success.reset();
+    _nextStep.reset();
     emit changed();
     std::optional<QString> failure;
     try {
@@ -206,6 +208,9 @@ QCoro::Task<> PrinterSettingsLogic::run(Action action)
     _error = failure;
     if (!failure) {
         _success = successFor(action);
+        if (action == Action::probe) {
+            _nextStep = Action::test;
+        }
     }
     emit changed();
 }

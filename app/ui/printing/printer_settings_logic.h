@@ -30,6 +30,9 @@ public:
     bool isBusy() const { return _busy; }
     const std::optional<QString> &errorText() const { return _error; }
     const std::optional<QString> &successText() const { return _success; }
+    // The step the last answer leads to: a printer that answered the probe is ready for its test
+    // print. None while an action runs or once the settings change.
+    std::optional<Action> nextStep() const { return _nextStep; }
 
     bool linkEnabled(PrinterLinkKind kind) const;
     bool canTest() const { return !_busy && _working.link != PrinterLinkKind::none; }
@@ -74,6 +77,7 @@ private:
     bool _busy = false;
     std::optional<QString> _error;
     std::optional<QString> _success;
+    std::optional<Action> _nextStep;
     std::optional<QString> _ip;
     std::optional<QString> _port;
     std::optional<QString> _windowsPort;

@@ -20,7 +20,6 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -403,6 +402,15 @@ void PrinterSettingsScreen::rebuild()
         }
         return nullptr;
     };
+    // A printer that answered the probe is ready for its test print: the keyboard that waited on
+    // "Probar" moves on to it, beside the answer, so one more Enter prints the test.
+    const bool busy = !_logic.canSave();
+    const bool answered = _wasBusy && !busy;
+    const QString probeKey = QStringLiteral("printer-probe");
+    if (answered && _logic.nextStep() == PrinterSettingsLogic::Action::test
+        && (_waitingKey == probeKey || (focused == nullptr && focusedKey == probeKey))) {
+        _waitingKey = QStringLiteral("printer-test");
+    }
     if (QWidget *waiting = _waitingKey.isEmpty() ? nullptr : namesakeOf(_waitingKey);
         waiting != nullptr && waiting->isEnabled()) {
         focusedKey = _waitingKey;
@@ -418,14 +426,14 @@ void PrinterSettingsScreen::rebuild()
             _waitingKey = focusedKey;
         }
     }
-    // The answer of an action stands under the page's sections: it is brought into sight.
-    const bool busy = !_logic.canSave();
-    if (_wasBusy && !busy) {
+    // The answer of an action stands under the page's sections: it is brought into sight, with
+    // the control that holds the keyboard.
+    if (answered) {
         if (auto *note = _body->findChild<LNote *>(_logic.errorText() ? QStringLiteral("printer-error")
                                                                       : QStringLiteral("printer-success"))) {
-            QTimer::singleShot(0, note, [scroll = QPointer<QScrollArea>(_scroll), note] {
+            QTimer::singleShot(0, note, [scroll = QPointer<LScrollArea>(_scroll), note] {
                 if (scroll) {
-                    scroll->ensureWidgetVisible(note);
+                    scroll->bringIntoSight(note);
                 }
             });
         }

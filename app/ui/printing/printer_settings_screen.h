@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
+class LScrollArea;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 // "Impresora de tickets": how the receipt printer is reached, its paper, code page, ticket ending
@@ -37,7 +37,7 @@ private:
     PrinterSettingsLogic _logic;
     QVBoxLayout *_content = nullptr;
     QWidget *_body = nullptr;
-    QScrollArea *_scroll = nullptr;
+    LScrollArea *_scroll = nullptr;
     QLineEdit *_ip = nullptr;
     QLineEdit *_port = nullptr;
     QLineEdit *_windowsPort = nullptr;

@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
+
 // The design's scroll area. It draws no focus ring, so it is never a Tab stop: Tab goes straight
 // to the controls it holds, and the view follows the focus to them. A stop that shows nothing
 // makes a cashier's first Tab look lost.
@@ -29,6 +31,31 @@ public:
                 }
             });
         });
+    }
+
+    // Brings `shown` (an action's answer) into sight together with the control that holds the
+    // keyboard inside the area. Where both do not fit, the keyboard's place wins and the answer
+    // shows as far as the room allows: a cashier who cannot see the focus cannot tell where the
+    // next key goes.
+    void bringIntoSight(QWidget *shown)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == nullptr || widget() == nullptr || !widget()->isAncestorOf(focus)) {
+            ensureWidgetVisible(shown);
+            return;
+        }
+        const QRect answer(shown->mapTo(widget(), QPoint()), shown->size());
+        const QRect held(focus->mapTo(widget(), QPoint()), focus->size());
+        const QRect both = answer.united(held);
+        const int room = viewport()->height() - both.height();
+        if (room >= 0) {
+            const int margin = std::min(room / 2, 50);
+            ensureVisible(both.center().x(), both.center().y(), both.width() / 2 + 1,
+                          both.height() / 2 + margin);
+            return;
+        }
+        ensureWidgetVisible(shown, 50, 0);
+        ensureWidgetVisible(focus, 50, 8);
     }
 
     // Holds `content` over whatever the page paints behind it, frameless. Done with the widgets'

@@ -468,9 +468,11 @@ protected:
             page->removeEventFilter(this);
             QTimer::singleShot(0, page, [page] {
                 // The stack that shows the page may have handed the keys to the first control it
-                // found, often the way back: that is no place a person chose.
+                // found, often the way back, or a part of the page may hold them on itself, where
+                // nothing shows them (it is no Tab stop): neither is a place a person chose.
                 if (QWidget *focus = QApplication::focusWidget();
-                    focus != nullptr && page->isAncestorOf(focus) && isLeaving(focus)) {
+                    focus != nullptr && page->isAncestorOf(focus)
+                    && (isLeaving(focus) || (focus->focusPolicy() & Qt::TabFocus) == 0)) {
                     page->setFocus(Qt::OtherFocusReason);
                 }
                 LFocusHold::focusFirstIn(page);

@@ -680,3 +680,58 @@ TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOn
         EXPECT_TRUE(QTest::qWaitFor([&] { return layersOver(window) == 0; }, 3000));
     }
 }
+
+// A section opened by its key puts the keyboard in its first field, so the cashier types or presses
+// at once, and the window shows where the keyboard is: Clientes (F5) opened with the keyboard held
+// on the page itself, where nothing showed it, and the first Tab only reached the search.
+void expectEachSectionOpensOnItsFirstField(DialogFocusWalk &walk, QSize size)
+{
+    struct Row
+    {
+        const char *name;
+        QKeyCombination key;
+        const char *section;
+        const char *firstField;
+    };
+    const Row rows[] = {
+        {"Turno", QKeyCombination(Qt::Key_F2), "cash", "caja-entrada"},
+        {"Sales Intelligence", QKeyCombination(Qt::Key_F3), "intelligence", "si-mostrar"},
+        {"Productos", QKeyCombination(Qt::Key_F4), "products", "tabla-buscar"},
+        {"Clientes", QKeyCombination(Qt::Key_F5), "customers", "tabla-buscar"},
+        {"Compras", QKeyCombination(Qt::Key_F6), "suppliers", "tabla-buscar"},
+        {"Reportes", QKeyCombination(Qt::Key_F7), "reports", "reportes-fecha"},
+        {"Configuración", QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), "settings",
+         "settings-open-business"},
+    };
+    LFocusRing ring;
+    ASSERT_NE(walk.selling(size.width(), size.height()), nullptr);
+    QWidget &window = walk.window;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        walk.sale->backToSale();
+        QTest::qWait(60);
+        walk.sale->focusCapture();
+        keyAtTheWindow(window, row.key.key(), row.key.keyboardModifiers());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return walk.sale->section() == QLatin1String(row.section); }, 3000));
+        const QString first = QString::fromLatin1(row.firstField);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedControl() == first; }, 1000))
+            << "the keyboard is on " << focusedControl().toStdString();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QImage held = window.grab().toImage();
+        focus->clearFocus();
+        EXPECT_NE(window.grab().toImage(), held)
+            << focus->objectName().toStdString() << " does not show that it holds the keyboard";
+    }
+}
+
+TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstField)
+{
+    expectEachSectionOpensOnItsFirstField(*this, QSize(1280, 800));
+}
+
+TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstFieldOnASmallScreen)
+{
+    expectEachSectionOpensOnItsFirstField(*this, QSize(800, 600));
+}

@@ -440,6 +440,77 @@ TEST_F(RealShellTest, aScalePortChosenByKeysIsReadWithTwoTabsAndEnter)
     EXPECT_EQ(scale.requests(), QByteArray("P"));
 }
 
+// Whether the whole control stands inside the view of the scroll area that holds it.
+bool standsInItsView(const QWidget *control)
+{
+    for (const QWidget *up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(up)) {
+            const QRect inView(control->mapTo(area->viewport(), QPoint()), control->size());
+            return area->viewport()->rect().contains(inView);
+        }
+    }
+    return true;
+}
+
+// "Probar" pressed by keys on a network printer: the answer is brought into sight and the keyboard
+// stays in sight too. After a printer that answers, the keyboard moves on to the next step, "Imprimir
+// prueba", beside the answer; after one that does not, it stays on "Probar" to try again. The
+// answer's scroll once took "Probar", still holding the keyboard, out of the view.
+TEST_F(RealShellTest, aPrinterProbedByKeysKeepsTheKeyboardInSightAndMovesOnAfterAnAnswer)
+{
+    struct Row
+    {
+        const char *name;
+        bool answers;
+        const char *note;
+        const char *focused;
+    };
+    const Row rows[] = {{"printer answers", true, "printer-success", "printer-test"},
+                        {"nobody at the port", false, "printer-error", "printer-probe"}};
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(testing::Message() << size.width() << " " << row.name);
+            RawPrinterPort port;
+            ASSERT_TRUE(port.server.isListening());
+            const QString portNumber = QString::number(port.server.serverPort());
+            if (!row.answers) {
+                port.server.close();
+            }
+            QWidget window;
+            ASSERT_NE(selling(window, size.width(), nullptr, nullptr, size.height()), nullptr);
+            keyAtTheWindow(window, Qt::Key_F5, Qt::ShiftModifier);
+            ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("settings-open-equipment")));
+            keyAtTheWindow(window, Qt::Key_Space);
+            ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("settings-printer")));
+            keyAtTheWindow(window, Qt::Key_Space);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return shown(window, QStringLiteral("printer-settings")); }, 5000));
+            ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("printer-link-network")));
+            keyAtTheWindow(window, Qt::Key_Space);
+            ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("printer-ip")));
+            typeAtTheWindow(window, QStringLiteral("127.0.0.1"));
+            keyAtTheWindow(window, Qt::Key_Tab);
+            keyAtTheWindow(window, Qt::Key_A, Qt::ControlModifier);
+            typeAtTheWindow(window, portNumber);
+            keyAtTheWindow(window, Qt::Key_Tab);
+            ASSERT_EQ(focusedControl(), QStringLiteral("printer-probe"));
+            keyAtTheWindow(window, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return shown(window, QString::fromLatin1(row.note)) != nullptr; }, 5000));
+            QTest::qWait(100);
+            saveSheet(window, QStringLiteral("printer-probed-%1-%2").arg(size.width()).arg(row.note));
+            EXPECT_EQ(focusedControl(), QString::fromLatin1(row.focused));
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(standsInItsView(focus)) << focus->objectName().toStdString() << " is out of sight";
+            if (row.answers) {
+                EXPECT_TRUE(standsInItsView(shown(window, QString::fromLatin1(row.note))))
+                    << "the answer stands beside the next step";
+            }
+        }
+    }
+}
+
 TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
 {
     RawPrinterPort port;
