@@ -137,14 +137,17 @@ SettingsPageOpener receiptTemplateOpener(RegisterShell *owner, ShellMenus *pages
                                              [owner](const BusinessSettings &) { owner->scheduleRefresh(); });
         };
         runDetached(
-            [](QPointer<SettingsScreen> settings, ShellMenus *opener,
-               ShellPageBuilder page) -> QCoro::Task<> {
+            [](QPointer<SettingsScreen> settings, ShellMenus *opener, ShellPageBuilder page,
+               QPointer<QWidget> button) -> QCoro::Task<> {
                 QCoro::Task<> opening = opener->openPage(settings.data(), std::move(page), std::nullopt);
                 co_await std::move(opening);
+                // Back on the button first: the pane redrawn with the stored template hands the
+                // keyboard to the new button of the same key.
+                refocusOpener(button);
                 if (settings) {
                     settings->receiptTemplateClosed();
                 }
-            }(screen, pages, std::move(build)),
+            }(screen, pages, std::move(build), QApplication::focusWidget()),
             QStringLiteral("plantilla del ticket"));
     };
 }

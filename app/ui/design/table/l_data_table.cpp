@@ -216,10 +216,15 @@ public:
     }
 
 protected:
+    // Down and Up choose the row next to the chosen one; Enter and Space choose the chosen one
+    // again, which is how a row whose detail opens apart is opened when it is already chosen.
     void keyPressEvent(QKeyEvent *event) override
     {
-        const int by = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-        if (by == 0 || focusPolicy() == Qt::NoFocus) {
+        const int key = event->key();
+        const bool again = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const int by = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
+        if ((by == 0 && !again) || focusPolicy() == Qt::NoFocus) {
             QWidget::keyPressEvent(event);
             return;
         }
@@ -532,8 +537,8 @@ void LDataTable::step(int by)
     }
     const qsizetype at = _spec.selectedRow ? _visible.indexOf(*_spec.selectedRow) : -1;
     const qsizetype next =
-        at < 0 ? (by > 0 ? 0 : _visible.size() - 1) : std::clamp<qsizetype>(at + by, 0, _visible.size() - 1);
-    if (next == at) {
+        at < 0 ? (by >= 0 ? 0 : _visible.size() - 1) : std::clamp<qsizetype>(at + by, 0, _visible.size() - 1);
+    if (next == at && by != 0) {
         return;
     }
     if (!_spec.fitContent && _rowsPerPage > 0) {

@@ -46,7 +46,8 @@ struct LDataTableSpec
     std::function<void()> onEndReached{};
     std::optional<int> totalCount{};
     // The list is one keyboard stop instead of a stop per row: Up and Down tap the row next to the
-    // selected one (the page follows it) and the selected row wears the focus ring. The stop stays
+    // selected one (the page follows it), Enter and Space tap the selected one again, and the
+    // selected row wears the focus ring. The stop stays
     // across setSpec, so a screen that redraws on a pick keeps the focus where it was.
     bool arrowsChoose = false;
 };
@@ -97,7 +98,7 @@ private:
     void build();
     void layoutBody();
     void afterLayout();
-    // Taps the visible row `by` places from the selected one.
+    // Taps the visible row `by` places from the selected one; 0 taps the selected one again.
     void step(int by);
 
     LDataTableSpec _spec;

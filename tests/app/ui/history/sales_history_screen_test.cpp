@@ -395,6 +395,29 @@ TEST_F(SalesHistoryScreenTest, theTicketsSheetHoldsTheKeyboardAndGivesItBackToTh
     expectTheLayerHoldsTheKeyboard(*_window, QStringLiteral("ticket-button"), QStringLiteral("tabla-lista"));
 }
 
+// Below the desk the sale the list has chosen opens its sheet with Enter or Space: the arrows only
+// open the one next to it, so the only sale of a shift (or the first one, chosen as the list
+// opens) could not be reprinted, refunded or cancelled by keys.
+TEST_F(SalesHistoryScreenTest, enterOrSpaceOnTheListOpensTheChosenSalesSheetBelowTheDesk)
+{
+    sell(milk, 3);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        open(1000);
+        QWidget *list = shown(QStringLiteral("tabla-lista"));
+        ASSERT_NE(list, nullptr);
+        list->setFocus(Qt::TabFocusReason);
+        keyAtTheWindow(*_window, key);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown(QStringLiteral("ficha-ticket-hoja")) != nullptr; }, 3000));
+        QTest::qWait(60);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ticket-button"));
+        keyAtTheWindow(*_window, Qt::Key_Escape);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown(QStringLiteral("ficha-ticket-hoja")) == nullptr; }, 3000));
+    }
+}
+
 TEST_F(SalesHistoryScreenTest, refundingPartOfASaleThroughThePage)
 {
     const QString receipt = sell(milk, 3);

@@ -942,6 +942,40 @@ TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBac
         << "the settings show the footer stored on the template page";
 }
 
+// A page opened by keys from the settings gives the keyboard back to the button that opened it, so
+// that Enter opens it again. The receipt template's return redrew the pane and handed the keyboard
+// to the next row's "Editar" (the print mode), one Tab further than where the cashier was.
+TEST_F(RealShellTest, aPageOpenedFromTheSettingsByKeysGivesTheKeyboardBackToItsButton)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    struct Row
+    {
+        const char *section;
+        const char *button;
+    };
+    for (const Row &row : {Row{"settings-open-receipt", "settings-receipt-template"},
+                           Row{"settings-open-equipment", "settings-printer"}}) {
+        SCOPED_TRACE(row.button);
+        press(Qt::Key_F5, Qt::ShiftModifier);
+        auto *settings = window.findChild<SettingsScreen *>();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(tabTo(QString::fromLatin1(row.section)));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(tabTo(QString::fromLatin1(row.button)));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, 2000)) << "the page opened";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, 2000)) << "the settings are back";
+        // The settings redraw their pane on a later turn once the page is gone.
+        QTest::qWait(100);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(row.button));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<SettingsScreen *>() == nullptr; }, 2000));
+    }
+}
+
 // The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
 // row its cells' texts in column order.
 std::vector<QStringList> workbookRows(const QString &path)
