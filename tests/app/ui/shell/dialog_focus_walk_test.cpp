@@ -731,8 +731,9 @@ TEST_F(DialogFocusWalk, theSupervisorsPinAskedForACashiersActionHoldsTheKeyboard
     walkThrough(*this, openings);
 }
 
-// The questions of the sale, the rail, the drawer and the orders: a code nobody knows, emptying the
-// cart, pausing the register, cancelling a drawer movement and cancelling an order.
+// The layers of the sale, the rail, the drawer, the orders and the staff: a code nobody knows,
+// emptying the cart, the payment, pausing the register, cancelling a drawer movement or an order,
+// and letting a person go.
 TEST_F(DialogFocusWalk, theSalesTheRailsTheDrawersAndTheOrdersQuestionsHoldTheKeyboardTheSameWay)
 {
     const PurchaseOrder order = orderMilkFromTheDairy(*reg);
@@ -751,6 +752,10 @@ TEST_F(DialogFocusWalk, theSalesTheRailsTheDrawersAndTheOrdersQuestionsHoldTheKe
          "cancelar-dejar"},
         {"cancel an order", inPurchasing("pestana-orders"), "cancel-" + order.number, "cancel-order-question",
          "cancel-order-keep"},
+        {"the payment", withMilk(pressed({Qt::Key_F12})), "", "", "cobro-importe"},
+        // Whoever is let go cannot sign in any more: the question opens on keeping them.
+        {"let a person go", then(inSettings("settings-open-about"), "settings-staff"),
+         "staff-toggle-active-" + memo.id, "", "staff-deactivate-cancel"},
     };
     walkThrough(*this, openings);
 }
