@@ -41,6 +41,7 @@ LConfirmSpec staffDeactivateQuestion(const Cashier &person, const StaffTexts &te
                            "They can no longer sign in. Their past sales keep their name."),
             .confirmLabel = texts.pick("Dar de baja", "Deactivate"),
             .cancelLabel = texts.pick("Cancelar", "Cancel"),
+            .cancelKey = QStringLiteral("staff-deactivate-cancel"),
             .confirmKey = QStringLiteral("staff-deactivate-confirm"),
             .icon = LIcons::warning(),
             .tone = LTone::red};

@@ -1,3 +1,4 @@
+#include "data/cash/cash_movement_book.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
@@ -14,8 +15,10 @@
 #include "services/data_location.h"
 #include "session/register.h"
 #include "support/chosen_file_selector.h"
+#include "support/dairy_supplier.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/milk_sale.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/window_keys.h"
@@ -55,12 +58,7 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         settings.suppliersEnabled = true;
         settings.wholesaleEnabled = true;
         reg->settings().save(settings);
-        Supplier dairy;
-        dairy.id = QStringLiteral("s-lala");
-        dairy.name = QStringLiteral("Lácteos Ñuñez");
-        dairy.email = QStringLiteral("pedidos@lacteos.mx");
-        dairy.productIds = {QStringLiteral("p-leche")};
-        reg->suppliers().save(dairy);
+        saveTheDairy(*reg);
         CustomerDraft beto;
         beto.givenNames = QStringLiteral("Beto");
         beto.surnames = QStringLiteral("Lara");
@@ -80,7 +78,8 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         backups = BackupScheduler::open(reg->database().connection(), *location, clock, timers);
     }
 
-    SaleScreen *selling(int width = 1280, int height = 800)
+    // The shell on the window, the owner (or `who`) signed in with a shift open, on the sale.
+    SaleScreen *selling(int width = 1280, int height = 800, const Cashier *who = nullptr)
     {
         window.resize(width, height);
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
@@ -99,25 +98,13 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
         window.show();
         QApplication::setActiveWindow(&window);
         reg->shifts().open(owner.id, owner.name, 50000);
-        shell->signIn(owner);
+        shell->signIn(who != nullptr ? *who : owner);
         QTest::qWait(50);
         sale = qobject_cast<SaleScreen *>(shell->currentScreen());
         if (sale != nullptr) {
             sale->focusCapture();
         }
         return sale;
-    }
-
-    // An order of twelve litres of milk for the dairy, not sent yet.
-    PurchaseOrder orderMilk()
-    {
-        return reg->purchaseOrders().create(
-            QStringLiteral("s-lala"), {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
-                                                            .description = QStringLiteral("Leche entera 1 L"),
-                                                            .quantity = 12,
-                                                            .unitCost = 1800,
-                                                            .expiresAt = std::nullopt,
-                                                            .lot = std::nullopt}});
     }
 
     // The shown control of that key, once it shows.
@@ -272,6 +259,28 @@ Step pressed(std::vector<Qt::Key> keys)
         for (const Qt::Key key : keys) {
             keyAtTheWindow(walk.window, key);
         }
+    };
+}
+
+// The sales history, reached from the refund's ticket picker, with its one sale chosen as a tap on
+// its row chooses it.
+Step onTheSoldTicket()
+{
+    return [](DialogFocusWalk &walk) {
+        then(in("sales_history"), QStringLiteral("devolucion-buscar"))(walk);
+        QWidget *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *found : walk.window.findChildren<QWidget *>()) {
+                    if (found->objectName().startsWith(QStringLiteral("sale-row-")) && found->isVisible()) {
+                        row = found;
+                    }
+                }
+                return row != nullptr;
+            },
+            5000));
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTest::qWait(100);
     };
 }
 
@@ -461,7 +470,7 @@ TEST_F(DialogFocusWalk, theCountersAndTheBackOfficesDialogsHoldTheKeyboardTheSam
 TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
 {
     LFocusRing ring;
-    orderMilk();
+    orderMilkFromTheDairy(*reg);
     const std::vector<std::pair<const char *, Step>> modules{
         {"orders", inPurchasing("pestana-orders")},
         {"cash", in("cash")},
@@ -503,7 +512,7 @@ TEST_F(DialogFocusWalk, everyTabStopOfAModuleShowsItHoldsTheKeyboard)
 // typing in its field.
 TEST_F(DialogFocusWalk, anOrdersChannelChosenByKeysKeepsTheKeyboardInTheSendDialog)
 {
-    const PurchaseOrder order = orderMilk();
+    const PurchaseOrder order = orderMilkFromTheDairy(*reg);
     ASSERT_NE(selling(), nullptr);
     inPurchasing("pestana-orders")(*this);
     const QString send = QStringLiteral("send-") + order.number;
@@ -734,4 +743,74 @@ TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstField)
 TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstFieldOnASmallScreen)
 {
     expectEachSectionOpensOnItsFirstField(*this, QSize(800, 600));
+}
+
+// A past sale's cancellation and its ticket, and a payment to the supplier the shop owes, from the
+// supplier's record beside the list and from its side sheet: each holds the keyboard as every other
+// layer does.
+TEST_F(DialogFocusWalk, theHistorysAndTheSuppliersDialogsHoldTheKeyboardTheSameWay)
+{
+    reg->suppliers().recordDelivery(
+        DeliveryDraft(QStringLiteral("s-lala"), {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
+                                                                      .description = QStringLiteral("Leche"),
+                                                                      .quantity = 2,
+                                                                      .unitCost = 1500,
+                                                                      .expiresAt = std::nullopt,
+                                                                      .lot = std::nullopt}}),
+        nullptr, std::nullopt, DeliveryPayment{});
+    ASSERT_NE(selling(), nullptr);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    const std::vector<Opening> openings{
+        {"cancel a sale", onTheSoldTicket(), "void-button", "void-dialog", "void-reason"},
+        {"a sale's ticket", onTheSoldTicket(), "ticket-button", "receipt-dialog", "receipt-close"},
+        {"pay the supplier", inPurchasing("pestana-suppliers"), "pay-supplier", "pay-supplier-body",
+         "pay-amount"},
+        {"pay the supplier from its sheet", then(inPurchasing("pestana-suppliers"), "proveedor-s-lala"),
+         "pay-supplier", "pay-supplier-body", "pay-amount", 1000},
+    };
+    walkThrough(*this, openings);
+}
+
+// A cashier without the right to what a key opens is asked for a supervisor's PIN, in a prompt that
+// holds the keyboard as every other layer does; so does the cancellation of a past sale, which asks
+// the supervisor inside its own dialog.
+TEST_F(DialogFocusWalk, theSupervisorsPinAskedForACashiersActionHoldsTheKeyboard)
+{
+    ASSERT_NE(selling(1280, 800, &memo), nullptr);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    const std::vector<Opening> openings{
+        {"products by its key", pressed({Qt::Key_F4}), "", "authorization-dialog", "authorization-pin"},
+        {"purchasing by its key", pressed({Qt::Key_F6}), "", "authorization-dialog", "authorization-pin"},
+        {"cancel a sale", onTheSoldTicket(), "void-button", "void-dialog", "void-reason"},
+    };
+    walkThrough(*this, openings);
+}
+
+// The layers of the sale, the rail, the drawer, the orders and the staff: a code nobody knows,
+// emptying the cart, the payment, pausing the register, cancelling a drawer movement or an order,
+// and letting a person go.
+TEST_F(DialogFocusWalk, theSalesTheRailsTheDrawersAndTheOrdersQuestionsHoldTheKeyboardTheSameWay)
+{
+    const PurchaseOrder order = orderMilkFromTheDairy(*reg);
+    ASSERT_NE(selling(), nullptr);
+    const CashMovement safeDrop =
+        CashMovementBook(reg->cashMovements(), reg->recorder())
+            .record(CashMovementRequest{CashMovementType::withdrawal, 3000, CashMovementReason::safeDrop,
+                                        QStringLiteral("MXN"), std::nullopt},
+                    reg->shifts().currentOpen()->id);
+    const std::vector<Opening> openings{
+        {"a code nobody knows", scanned("999123"), "", "unknown-code-dialog", "unknown-code-name"},
+        // Emptying the cart cannot be undone: the question opens on keeping it.
+        {"empty the cart", withMilk(pressed({Qt::Key_Escape})), "", "", "cancelar-vaciar"},
+        {"pause the register", in("cash"), "rail-sign-out", "", "salir-confirmar"},
+        {"cancel a drawer movement", in("cash"), "movimiento-" + safeDrop.id, "cancelar-movimiento-dialogo",
+         "cancelar-dejar"},
+        {"cancel an order", inPurchasing("pestana-orders"), "cancel-" + order.number, "cancel-order-question",
+         "cancel-order-keep"},
+        {"the payment", withMilk(pressed({Qt::Key_F12})), "", "", "cobro-importe"},
+        // Whoever is let go cannot sign in any more: the question opens on keeping them.
+        {"let a person go", then(inSettings("settings-open-about"), "settings-staff"),
+         "staff-toggle-active-" + memo.id, "", "staff-deactivate-cancel"},
+    };
+    walkThrough(*this, openings);
 }

@@ -7,6 +7,7 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/sale/cart.h"
 #include "session/register.h"
+#include "support/dairy_supplier.h"
 #include "support/fake_sync_server.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
@@ -45,12 +46,7 @@ struct PurchaseReceiptWalk : ::testing::Test, ShopRegister
         settings.suppliersEnabled = true;
         reg->settings().save(settings);
         reg->database().connection().exec("UPDATE products SET min_stock = 4");
-        Supplier dairy;
-        dairy.id = QStringLiteral("s-lala");
-        dairy.name = QStringLiteral("Lácteos Ñuñez");
-        dairy.email = QStringLiteral("pedidos@lacteos.mx");
-        dairy.productIds = {QStringLiteral("p-leche")};
-        reg->suppliers().save(dairy);
+        saveTheDairy(*reg);
     }
 
     // The shell on a new window, the owner selling; told the server's address when given one.
@@ -160,13 +156,7 @@ struct PurchaseOrderMailWalk : PurchaseReceiptWalk
 {
     PurchaseOrderMailWalk()
     {
-        order = reg->purchaseOrders().create(
-            QStringLiteral("s-lala"), {SupplierDeliveryLine{.productId = QStringLiteral("p-leche"),
-                                                            .description = QStringLiteral("Leche entera 1 L"),
-                                                            .quantity = 12,
-                                                            .unitCost = 1800,
-                                                            .expiresAt = std::nullopt,
-                                                            .lot = std::nullopt}});
+        order = orderMilkFromTheDairy(*reg);
         server.addToken("caja-token", "r1");
         CredentialsRepository(reg->database().connection())
             .save(Credentials{QStringLiteral("caja-token"), reg->identity()});

@@ -38,6 +38,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/gzip_bytes.h"
+#include "support/milk_sale.h"
 #include "support/network_printer.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
@@ -1198,21 +1199,6 @@ TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
             EXPECT_DOUBLE_EQ(cards.stock(milk), 7.0);
         }
     }
-}
-
-// Two litres of milk sold for $50.00 in cash through the shell's own checkout, without a ticket.
-void sellTwoMilksInCash(QWidget &window, RegisterShell &shell, Cart &cart, Register &reg)
-{
-    auto *wiring = window.findChild<ShellWiring *>();
-    ASSERT_NE(wiring, nullptr);
-    cart.add(*reg.catalog().findById(QStringLiteral("p-leche")), 2);
-    Payment cash;
-    cash.method = QStringLiteral("cash");
-    cash.amount = 5000;
-    CheckoutPayment payment;
-    payment.payments = {cash};
-    payment.print = false;
-    waitForTask(wiring->checkout(shell).complete(payment));
 }
 
 // The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
