@@ -393,6 +393,10 @@ bool FakeSyncServer::takeMisbehaviour(Stage stage, httplib::Response &response)
                 piece = start;
             } else if (how == Misbehaviour::endless) {
                 piece.assign(std::size_t{64} * 1024, 'x');
+            } else if (how == Misbehaviour::frozen) {
+                std::unique_lock lock(_mutex);
+                _changed.wait(lock, [this] { return _stopping; });
+                return false;
             } else {
                 std::unique_lock lock(_mutex);
                 if (_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return _stopping; })) {

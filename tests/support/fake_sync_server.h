@@ -38,6 +38,9 @@ public:
         endless,
         // A short piece without a line break every 20 ms.
         lineless,
+        // The start of the answer, then nothing more while the connection stays open: a server
+        // frozen half way through a page.
+        frozen,
     };
 
     FakeSyncServer();

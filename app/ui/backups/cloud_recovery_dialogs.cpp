@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QProgressBar>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -43,12 +42,12 @@ struct ProgressLabels
     QPointer<LTextLabel> phase;
     QPointer<LTextLabel> count;
     QPointer<LSecondaryButton> cancel;
-    CloudRecoveryStop stop = std::make_shared<std::atomic<bool>>(false);
+    CloudRecoveryStop stop = std::make_shared<RecoveryStop>();
 };
 
 void showProgress(const ProgressLabels &labels, const std::optional<CloudRecoveryProgress> &progress)
 {
-    if (labels.stop->load()) {
+    if (labels.stop->isRequested()) {
         return;
     }
     if (labels.phase) {
@@ -62,10 +61,10 @@ void showProgress(const ProgressLabels &labels, const std::optional<CloudRecover
     }
 }
 
-// The owner may stop a recovery that takes too long; it ends at its next step with nothing replaced.
+// The owner may stop a recovery that takes too long; it ends with nothing replaced, a wait on the
+// server at once.
 void stopRecovery(const std::shared_ptr<ProgressLabels> &labels)
 {
-    labels->stop->store(true);
     if (labels->phase) {
         labels->phase->setText(QStringLiteral("Cancelando…"));
     }
@@ -74,6 +73,8 @@ void stopRecovery(const std::shared_ptr<ProgressLabels> &labels)
         spec.onPressed = {};
         labels->cancel->setSpec(spec);
     }
+    // Last: the wait it ends may close this dialog.
+    labels->stop->request();
 }
 
 // A free function, not a lambda: the failure is caught in a frame that outlives every wait.

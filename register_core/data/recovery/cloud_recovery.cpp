@@ -713,9 +713,45 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
     unit.commit();
 }
 
+namespace {
+
+// Hands the stop what ends the wait under way, for as long as it lives.
+class StopListening final
+{
+public:
+    StopListening(CloudRecoveryStop stop, std::function<void()> onRequest)
+        : _stop(std::move(stop))
+    {
+        if (_stop) {
+            _stop->listen(std::move(onRequest));
+        }
+    }
+    ~StopListening()
+    {
+        if (_stop) {
+            _stop->listen({});
+        }
+    }
+    StopListening(const StopListening &) = delete;
+    StopListening &operator=(const StopListening &) = delete;
+
+private:
+    CloudRecoveryStop _stop;
+};
+
+} // namespace
+
+void RecoveryStop::request()
+{
+    _requested = true;
+    if (_onRequest) {
+        _onRequest();
+    }
+}
+
 void throwIfStopped(const CloudRecoveryStop &stop)
 {
-    if (stop && stop->load()) {
+    if (stop && stop->isRequested()) {
         throw CloudRecoveryException(CloudRecoveryMessages::cancelled());
     }
 }
@@ -736,6 +772,9 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
     // A page is written while the next one is asked for, so the download does not wait for the
     // server and for the file in turn; the staging file still takes one job at a time.
     std::optional<QCoro::Task<>> writing;
+    // The owner's cancel ends the page being asked for: a server gone silent half way through one
+    // would hold the owner until the request's own time-out.
+    const StopListening listening(stop, [source = _source.get()] { source->cancel(); });
     try {
         QCoro::Task<> opening = offThisThread([staging, path] { staging->open(path); });
         co_await std::move(opening);
@@ -747,7 +786,14 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
         while (hasMore) {
             throwIfStopped(stop);
             asked.insert(downloaded.cursor);
-            RecoveryPage page = co_await _source->page(downloaded.cursor);
+            RecoveryPage page;
+            try {
+                page = co_await _source->page(downloaded.cursor);
+            } catch (...) {
+                // The request the cancel ended fails as a broken transfer: it is the cancellation.
+                throwIfStopped(stop);
+                throw;
+            }
             throwIfStopped(stop);
             if (page.hasMore && asked.count(page.cursor) > 0) {
                 throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());

@@ -19,8 +19,23 @@ class Database;
 }
 
 using CloudRecoveryProgressCallback = std::function<void(const CloudRecoveryProgress &)>;
-// Set by the owner's "Cancelar"; the recovery stops at its next step, with nothing replaced.
-using CloudRecoveryStop = std::shared_ptr<std::atomic<bool>>;
+
+// The owner's "Cancelar": the recovery stops at its next step, with nothing replaced, and a wait on
+// the server ends at once. A server that stopped answering would otherwise hold the owner until the
+// request's own time-out. Requested and listened to on the interface thread; read from any thread.
+class RecoveryStop final
+{
+public:
+    void request();
+    bool isRequested() const { return _requested.load(); }
+    // What ends the wait under way; empty: nothing waits.
+    void listen(std::function<void()> onRequest) { _onRequest = std::move(onRequest); }
+
+private:
+    std::atomic<bool> _requested{false};
+    std::function<void()> _onRequest;
+};
+using CloudRecoveryStop = std::shared_ptr<RecoveryStop>;
 
 // Throws the cancellation once `stop` is set.
 void throwIfStopped(const CloudRecoveryStop &stop);

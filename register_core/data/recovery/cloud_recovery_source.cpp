@@ -140,6 +140,11 @@ QCoro::Task<RecoveryPage> HttpRecoverySource::page(QString cursor)
     co_return std::move(*std::get<std::shared_ptr<RecoveryPage>>(read));
 }
 
+void HttpRecoverySource::cancel()
+{
+    _requests->cancel();
+}
+
 RecoveryPage HttpRecoverySource::readAnswer(int status, const QByteArray &body)
 {
     if (status == 401) {

@@ -130,6 +130,9 @@ public:
     virtual ~RecoverySource() = default;
     // The first page is asked with "0", each next one with the cursor of the answer before.
     virtual QCoro::Task<RecoveryPage> page(QString cursor) = 0;
+    // Ends the page being asked for at once: its wait fails. Nothing to do for a source that
+    // never waits.
+    virtual void cancel() {}
 };
 
 // GET /sync/recover over the register's own HTTP client: the token only to the configured
@@ -141,6 +144,7 @@ public:
     ~HttpRecoverySource() override;
 
     QCoro::Task<RecoveryPage> page(QString cursor) override;
+    void cancel() override;
 
     // The cursor as a form-encoded query value: a blank becomes "+", reserved characters %XX.
     static QByteArray cursorQuery(const QString &cursor);

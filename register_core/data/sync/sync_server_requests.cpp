@@ -65,6 +65,16 @@ std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method,
     return std::make_unique<HttpExchange>(reply, limits, _timers);
 }
 
+void SyncServerRequests::cancel()
+{
+    for (QNetworkReply *reply : _network->findChildren<QNetworkReply *>()) {
+        // Aborted from the event loop, never inside the caller's own call: the wait the abort
+        // ends may take its client down with it.
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->isFinished() ? void() : reply->abort(); }, Qt::QueuedConnection);
+    }
+}
+
 std::unique_ptr<HttpExchange> SyncServerRequests::open(const QString &path, const SyncHeaders &headers,
                                                        const HttpLimits &limits)
 {

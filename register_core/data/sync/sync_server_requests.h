@@ -54,6 +54,8 @@ public:
     // for a reply past maxReplyBytes.
     QCoro::Task<SyncRawReply> requestRaw(QByteArray method, QString path, std::optional<QByteArray> body,
                                          std::chrono::milliseconds stepTimeout, QByteArray encodedQuery = {});
+    // Ends every request of this client still under way: each one's wait fails as a broken transfer.
+    void cancel();
     // Starts a request of the server's own origin with the token and the given headers.
     std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
                                        const HttpLimits &limits);

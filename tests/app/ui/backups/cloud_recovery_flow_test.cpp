@@ -451,9 +451,9 @@ TEST(CloudRecoveryDialogs, theRebuildShowsEventsDoneOfTheTotalAndTheOwnerCanCanc
     shown.sheets(QStringLiteral("cloud-progress-rebuilding"));
 
     ASSERT_TRUE(shown.stop);
-    EXPECT_FALSE(shown.stop->load());
+    EXPECT_FALSE(shown.stop->isRequested());
     shown.press(QStringLiteral("cloud-progress-cancel"));
-    EXPECT_TRUE(shown.stop->load()) << "the work is told to stop";
+    EXPECT_TRUE(shown.stop->isRequested()) << "the work is told to stop";
     EXPECT_EQ(shown.text(QStringLiteral("cloud-progress-phase")), QStringLiteral("Cancelando…"));
     shown.reportProgress(CloudRecoveryProgress{QStringLiteral("Reconstruyendo…"), 100, 60000, 200000});
     EXPECT_EQ(shown.text(QStringLiteral("cloud-progress-phase")), QStringLiteral("Cancelando…"))

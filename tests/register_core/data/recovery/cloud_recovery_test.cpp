@@ -7,6 +7,7 @@
 #include "data/sync/owner_check.h"
 #include "data/sync/sync_errors.h"
 #include "domain/base/errors.h"
+#include "net/timer_factory.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/integrity_check_refusal.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -495,6 +497,27 @@ protected:
         EXPECT_EQ(QDir(_after.dir.path()).entryList({QStringLiteral("tienda.db.*")}), QStringList());
     }
 
+    // The server holds the register's three events, one a page.
+    void serveTheLog(FakeSyncServer &server)
+    {
+        server.addToken("token", "register");
+        server.start();
+        for (const Json &event : _own) {
+            server.addEvent(event);
+        }
+        server.setPageSize(1);
+    }
+
+    QCoro::Task<CloudRecoveryReport> recoverFrom(const FakeSyncServer &server, TimerFactory &timers,
+                                                 CloudRecoveryProgressCallback onProgress = {},
+                                                 CloudRecoveryStop stop = {})
+    {
+        const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+        return recoverDatabaseFileFromCloud(
+            _file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock,
+            std::move(onProgress), std::move(stop));
+    }
+
     std::vector<Json> _own;
     QString _file;
 };
@@ -562,18 +585,9 @@ TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo
 TEST_F(IncompleteHistoryTest, aServerThatFailsOrDiesMidLogReplacesNothingAndTheRetrySucceeds)
 {
     FakeSyncServer server;
-    server.addToken("token", "register");
-    server.start();
-    for (const Json &event : _own) {
-        server.addEvent(event);
-    }
-    server.setPageSize(1);
+    serveTheLog(server);
     FakeTimerFactory timers;
-    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
-    const auto recover = [&] {
-        return recoverDatabaseFileFromCloud(
-            _file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock);
-    };
+    const auto recover = [&] { return recoverFrom(server, timers); };
 
     server.failWith(FakeSyncServer::Stage::recover, 500, R"({"error":"El servidor está en mantenimiento"})");
     EXPECT_THROW(waitForTask(recover()), SyncServerError);
@@ -598,7 +612,7 @@ TEST_F(IncompleteHistoryTest, aServerThatFailsOrDiesMidLogReplacesNothingAndTheR
 
 TEST_F(IncompleteHistoryTest, theOwnerCanStopARecoveryAndNothingIsReplaced)
 {
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = std::make_shared<RecoveryStop>();
     std::vector<CloudRecoveryProgress> seen;
     try {
         waitForTask(recoverDatabaseFileFromCloud(
@@ -607,7 +621,7 @@ TEST_F(IncompleteHistoryTest, theOwnerCanStopARecoveryAndNothingIsReplaced)
             [&](const CloudRecoveryProgress &progress) {
                 seen.push_back(progress);
                 if (progress.pages == 1) {
-                    stop->store(true);
+                    stop->request();
                 }
             },
             stop));
@@ -825,4 +839,61 @@ TEST_F(CloudRebuildTest, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOt
     EXPECT_EQ(pause.resumed, 0) << "the writers stay still over a database that no longer matches them";
     EXPECT_EQ(backups.list().size(), 1u) << "the state before the copy is kept";
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// The owner's "Cancelar" ends the download at once, whatever the server is doing: the register's
+// real timers would end a silent server only after its request's time-out, many seconds later.
+TEST_F(IncompleteHistoryTest, theOwnersCancelEndsTheDownloadAtOnceWhateverTheServerDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakeSyncServer &)> misbehave;
+        // When the owner presses "Cancelar".
+        std::function<bool(const FakeSyncServer &)> cancelWhen;
+    };
+    const Case cases[] = {
+        {"frozen half way through a page",
+         [](FakeSyncServer &server) {
+             server.misbehave(FakeSyncServer::Stage::recover, FakeSyncServer::Misbehaviour::frozen);
+         },
+         [](const FakeSyncServer &server) { return server.misbehavedBytes() > 0; }},
+        {"silent before the second page's head",
+         [](FakeSyncServer &server) { server.hang(FakeSyncServer::Stage::recover, false, 1); },
+         [](const FakeSyncServer &server) { return server.isHolding(); }},
+    };
+    // The register's own timers: without the cancel only the request's time-out would end the wait.
+    QtTimerFactory timers;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSyncServer server;
+        serveTheLog(server);
+        c.misbehave(server);
+        auto stop = std::make_shared<RecoveryStop>();
+        QElapsedTimer sinceCancel;
+        QTimer owner;
+        QObject::connect(&owner, &QTimer::timeout, [&] {
+            if (!sinceCancel.isValid() && c.cancelWhen(server)) {
+                sinceCancel.start();
+                stop->request();
+            }
+        });
+        owner.start(5);
+        try {
+            waitForTask(recoverFrom(server, timers, {}, stop));
+            ADD_FAILURE() << "a cancelled recovery went on";
+        } catch (const CloudRecoveryException &error) {
+            EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "not the cancellation: " << error.what();
+        }
+        ASSERT_TRUE(sinceCancel.isValid());
+        // Generous for a loaded machine, far below the request's own time-out.
+        EXPECT_LT(sinceCancel.elapsed(), 10000);
+        expectNothingReplaced();
+    }
+
+    FakeSyncServer server;
+    serveTheLog(server);
+    EXPECT_EQ(waitForTask(recoverFrom(server, timers)).events, 3) << "the retry succeeds";
 }
