@@ -291,6 +291,13 @@ struct ShopDay
     // Everything up to the second shift's opening.
     void firstShift()
     {
+        morning();
+        secondOpening();
+    }
+
+    // Everything up to the first shift's close.
+    void morning()
+    {
         catalogue();
         at("07:30");
         for (const Product *product : {&bar, &box, &cheese, &milk}) {
@@ -339,11 +346,16 @@ struct ShopDay
         }
         at("10:00");
         close(2001, 30000);
+    }
+
+    void secondOpening()
+    {
         at("11:00");
         shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
-    // Three sales of the second shift and its close, which leaves the dollars in their drawer.
+    // Three sales of the second shift, change brought into the drawer, and its close, which leaves
+    // the dollars in their drawer.
     void lastSales()
     {
         at("11:10");
@@ -352,6 +364,11 @@ struct ShopDay
         sell({{&kit, 1}}, {dayTender("cash", 3000)});
         at("11:30");
         sell({{&cheese, 0.5}}, {dayTender("cash", 8000)});
+        at("11:40");
+        CashMovementBook(shop.reg->cashMovements(), shop.reg->recorder())
+            .record(CashMovementRequest{CashMovementType::deposit, 15650, CashMovementReason::changeFund,
+                                        QString(), QStringLiteral("Banco")},
+                    shiftId);
         at("12:00");
         close(0, 25000, {{QStringLiteral("MXN"), 25000}, {QStringLiteral("USD"), 2000}});
     }
@@ -572,28 +589,38 @@ TEST_F(OneRoadTest, recordingsThatFailedLeaveNoHoleInTheLogSoTheRegisterStillReb
 
 TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndTheLedgersAsTheyAre)
 {
-    ShopDay day(_a);
-    day.firstShift();
-    SQLite::Database &live = _a.reg->database().connection();
-    BackupService backups(live, _a.dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'),
-                          _a.clock);
-    const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
-    day.lastSales();
-    const std::map<std::string, LedgerRows> before = ledgersOf(live);
-
     struct NoPause final : RestorePause
     {
         void pause() override {}
         void resume() override {}
     } pause;
-    BackupRestore restore(backups, _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}, pause);
-    waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
-    expectSameLedgers(before, ledgersOf(live));
+    for (const bool betweenShifts : {true, false}) {
+        SCOPED_TRACE(betweenShifts ? "a backup between two shifts" : "a backup in the middle of a shift");
+        SaleTestRegister shop;
+        ShopDay day(shop);
+        day.morning();
+        if (!betweenShifts) {
+            day.secondOpening();
+        }
+        SQLite::Database &live = shop.reg->database().connection();
+        BackupService backups(live, shop.dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'),
+                              shop.clock);
+        const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+        if (betweenShifts) {
+            day.secondOpening();
+        }
+        day.lastSales();
+        const std::map<std::string, LedgerRows> before = ledgersOf(live);
 
-    // The same backup restored again over the restored register changes nothing more.
-    _a.clock.advanceSeconds(60);
-    waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
-    expectSameLedgers(before, ledgersOf(live));
+        BackupRestore restore(backups, shop.clock, ReplayTools{shop.clock, shop.ids, _hasher}, pause);
+        waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
+        expectSameLedgers(before, ledgersOf(live));
+
+        // The same backup restored again over the restored register changes nothing more.
+        shop.clock.advanceSeconds(60);
+        waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
+        expectSameLedgers(before, ledgersOf(live));
+    }
 }
 
 TEST_F(OneRoadTest, aRestoreOverADatabaseThatCouldNotBeReadLeavesNoHoleInTheServersLogOfTheRegister)
