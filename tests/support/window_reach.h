@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_button_base.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/fields/l_select.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -88,13 +89,17 @@ inline QStringList cutTexts(QWidget &window)
                        + QString::number(button->sizeHint().width()) + QStringLiteral(" px)");
         }
     }
-    // The family's buttons and tag boxes draw their label cut when narrower than they ask.
+    // The family's buttons, tag boxes and selects draw their label cut when narrower than they ask.
     for (const QWidget *control : window.findChildren<QWidget *>()) {
         const auto *tag = qobject_cast<const LTagBox *>(control);
-        const bool drawsItsLabel = tag != nullptr || qobject_cast<const LButtonBase *>(control) != nullptr;
+        const auto *select = qobject_cast<const LSelect *>(control);
+        const bool drawsItsLabel =
+            tag != nullptr || select != nullptr || qobject_cast<const LButtonBase *>(control) != nullptr;
         if (drawsItsLabel && control->isVisible() && control->width() > 0
             && control->width() < control->sizeHint().width()) {
-            const QString label = tag != nullptr ? tag->label() : control->accessibleName();
+            const QString label = tag != nullptr      ? tag->label()
+                                  : select != nullptr ? select->shownText()
+                                                      : control->accessibleName();
             cut << control->objectName() + QStringLiteral(": ") + label + QStringLiteral(" (")
                        + QString::number(control->width()) + QStringLiteral(" of ")
                        + QString::number(control->sizeHint().width()) + QStringLiteral(" px)");

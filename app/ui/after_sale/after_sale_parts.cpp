@@ -4,6 +4,7 @@
 #include "ui/design/buttons/l_choice_chips.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
@@ -70,23 +71,16 @@ std::function<void()> closesRoute(const QPointer<LRoute> &route)
 QWidget *quickReasonPills(const QStringList &reasons, const QString &current,
                           const std::function<void(const QString &)> &onChoose)
 {
+    // A chip row like every other: each chip as wide as its text, from the left, wrapping.
     auto *box = new QWidget;
-    auto *rows = new QVBoxLayout(box);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    QHBoxLayout *line = nullptr;
+    auto *flow = new LWrapLayout(8, 8, box);
+    flow->setContentsMargins(0, 0, 0, 0);
     for (int index = 0; index < reasons.size(); ++index) {
-        if (index % 2 == 0) {
-            line = new QHBoxLayout;
-            line->setSpacing(6);
-            rows->addLayout(line);
-        }
         const QString &reason = reasons.at(index);
-        line->addWidget(new LFilterPill({.key = QStringLiteral("motivo-") + QString::number(index + 1),
+        flow->addWidget(new LFilterPill({.key = QStringLiteral("motivo-") + QString::number(index + 1),
                                          .label = reason,
                                          .selected = current == reason,
-                                         .onTap = [onChoose, reason] { onChoose(reason); }}),
-                        1);
+                                         .onTap = [onChoose, reason] { onChoose(reason); }}));
     }
     return box;
 }

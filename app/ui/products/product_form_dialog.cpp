@@ -275,17 +275,18 @@ QWidget *ProductFormView::buildTaxRow()
     if (!_logic.inputs().stockTracked) {
         return row({tax});
     }
-    // The tax names are the longer texts of the row.
+    // The tax names are the longer texts of the row: the select takes the width its shown name
+    // needs and the minimum the rest, so a narrow form cuts neither.
     auto *holder = new QWidget;
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(tax, 3);
+    layout->addWidget(tax, 0);
     layout->addWidget(moneyField(QStringLiteral("product-form-min-stock"), _minStock,
                                  _logic.fields().minStock, QStringLiteral("Mínimo"), std::nullopt,
                                  std::nullopt, QStringLiteral("6"),
                                  [this](const QString &text) { _logic.editMinStock(text); }),
-                      2);
+                      1);
     return holder;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/after_sale/refund_dialog.h"
 
 #include "after_sale_fixture.h"
+#include "support/window_reach.h"
+#include "ui/design/tokens/l_fonts.h"
 
 namespace {
 
@@ -8,9 +10,9 @@ class Refunds : public AfterSaleTest
 {
 protected:
     QCoro::Task<std::optional<RefundRequest>> open(SaleRecord record, SaleAuthorization authorization,
-                                                   bool restock = false)
+                                                   bool restock = false, QSize size = {1000, 760})
     {
-        openWindow();
+        openWindow(size);
         QCoro::Task<std::optional<RefundRequest>> task = RefundDialog::show(
             _window.get(), {std::move(record), std::move(authorization), restock}, currencies);
         settle();
@@ -185,6 +187,42 @@ TEST_F(Refunds, wrongPinsCountTowardsTheLockOut)
         << textOf("refund-error").toStdString();
     press(Qt::Key_Escape);
     EXPECT_FALSE(waitForTask(std::move(task)));
+}
+
+// The quick reasons flow as the design system's chip rows do: each chip as wide as its text, from
+// the left, eight pixels apart, the next line when one is full. They stood in two columns, each chip
+// stretched to half the dialog with its text centred.
+TEST_F(Refunds, theQuickReasonsFlowAsAChipRowAtBothSizes)
+{
+    loadDesignFonts();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QCoro::Task<std::optional<RefundRequest>> task =
+            open(sale({line("p1", "Pan", 3, 1000)}), owner(), false, size);
+        picture(QStringLiteral("devolucion-motivos-%1").arg(size.width()));
+        QWidget *field = find(QStringLiteral("refund-reason"));
+        ASSERT_NE(field, nullptr);
+        int lineTop = -1;
+        int nextLeft = 0;
+        for (int index = 1; index <= 4; ++index) {
+            SCOPED_TRACE(index);
+            QWidget *chip = find(QStringLiteral("motivo-") + QString::number(index));
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->width(), chip->sizeHint().width()) << "as wide as its text";
+            const QPoint at = chip->mapTo(_window.get(), QPoint());
+            const int left = chip->parentWidget()->mapTo(_window.get(), QPoint()).x();
+            if (at.y() != lineTop) {
+                lineTop = at.y();
+                nextLeft = left;
+            }
+            EXPECT_EQ(at.x(), nextLeft) << "after the one before it, or at the left of a new line";
+            nextLeft = at.x() + chip->width() + 8;
+        }
+        EXPECT_EQ(cutTexts(*_window), QStringList());
+        EXPECT_EQ(controlsOutOfReach(*_window), QStringList());
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(waitForTask(std::move(task)));
+    }
 }
 
 TEST(RefundLineText, saysWhatWasSoldOrWhatIsLeftInTheRightNumberAndUnit)

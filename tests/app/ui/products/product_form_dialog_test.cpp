@@ -1,7 +1,10 @@
 #include "ui/products/product_form_dialog.h"
 
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
+#include "support/window_reach.h"
 #include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -351,6 +354,53 @@ TEST(ProductFormDialog, theTitleStaysWholeWhileTheFormScrolls)
         });
         waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
         EXPECT_TRUE(checked);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A new product's form shows its texts whole and every control within reach at both sizes, with
+// the tax, the minimum and the more options out: at 800 × 600 the tax read "El de la tienda (IVA 16…".
+TEST(ProductFormDialog, aNewProductsFormShowsItsTextsWholeAtBothSizes)
+{
+    loadDesignFonts();
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        window.resize(size);
+        window.show();
+        ProductFormInputs inputs = formInputs();
+        inputs.initialCode = QStringLiteral("750100");
+        inputs.stockTracked = true;
+        inputs.wholesaleOffered = true;
+        QStringList cut;
+        QStringList outOfReach;
+        bool checked = false;
+        QPointer<QWidget> place(&window);
+        QTimer::singleShot(0, &window, [place, size, &cut, &outOfReach, &checked] {
+            if (!place) {
+                return;
+            }
+            QWidget *shown = place.data();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-more")),
+                              Qt::LeftButton);
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::processEvents();
+            }
+            saveSheet(*shown, QStringLiteral("producto-nuevo-%1").arg(size.width()));
+            cut = cutTexts(*shown);
+            outOfReach = controlsOutOfReach(*shown);
+            checked = true;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown,
+                            Qt::Key_Escape);
+        });
+        waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(cut, QStringList());
+        EXPECT_EQ(outOfReach, QStringList());
     }
 }
 
