@@ -128,6 +128,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
             inputs.location = location.get();
         }
         inputs.exitProgram = [this](int code) { exitCode = code; };
+        inputs.syncNow = syncNow;
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         // The window's layers, as the application installs them.
@@ -263,6 +264,8 @@ struct RealShellTest : ::testing::Test, ShopRegister
     SerialPortListing scalePorts;
     RegisterShell *shell = nullptr;
     std::optional<int> exitCode;
+    // What the rail's sync asks for, when a test gives it.
+    std::function<void()> syncNow;
 };
 
 // A card terminal on the simulator, chosen in its settings and open, its files in the test's folder.
@@ -880,6 +883,30 @@ TEST_F(RealShellTest, aPageOpenedFromTheSettingsByKeysGivesTheKeyboardBackToItsB
         press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<SettingsScreen *>() == nullptr; }, 2000));
     }
+}
+
+// The rail's sync stands in the Tab round of the sale screen, and Enter on it asks for a sync. The
+// rail drawn anew with every sync state left the new button out of the round.
+TEST_F(RealShellTest, tabReachesTheRailsSyncAndEnterOnItAsksForASync)
+{
+    int asked = 0;
+    syncNow = [&asked] { ++asked; };
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    // The rail folded and unfolded by keys is a rail made anew, as a change of sync state makes it.
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-toggle")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-toggle")));
+    press(Qt::Key_Return);
+    QStringList walked;
+    for (int i = 0; i < 30; ++i) {
+        press(Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_TRUE(walked.contains(QStringLiteral("rail-sync"))) << walked.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-sync")));
+    press(Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
 }
 
 // The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
