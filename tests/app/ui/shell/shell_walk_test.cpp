@@ -54,6 +54,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
@@ -885,10 +886,12 @@ TEST_F(RealShellTest, aPageOpenedFromTheSettingsByKeysGivesTheKeyboardBackToItsB
     }
 }
 
-// The rail's sync stands in the Tab round of the sale screen, and Enter on it asks for a sync. The
-// rail drawn anew with every sync state left the new button out of the round.
+// The rail's sync stands in the Tab round of the sale screen, wearing the focus ring there as every
+// other stop does, and Enter on it asks for a sync. Reached by Tab, it showed nothing: the cashier
+// could not tell where the keyboard was.
 TEST_F(RealShellTest, tabReachesTheRailsSyncAndEnterOnItAsksForASync)
 {
+    const LFocusRing ring;
     int asked = 0;
     syncNow = [&asked] { ++asked; };
     QWidget window;
@@ -905,6 +908,7 @@ TEST_F(RealShellTest, tabReachesTheRailsSyncAndEnterOnItAsksForASync)
     }
     EXPECT_TRUE(walked.contains(QStringLiteral("rail-sync"))) << walked.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(tabTo(QStringLiteral("rail-sync")));
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
     press(Qt::Key_Return);
     EXPECT_EQ(asked, 1);
 }
