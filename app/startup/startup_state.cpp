@@ -353,10 +353,19 @@ StartupScreenKind StartupState::screen() const
 
 std::function<void()> StartupState::syncNow() const
 {
-    if (!_syncStarted || _dependencies.sync == nullptr) {
+    if (_dependencies.sync == nullptr || !_credentials || !_credentials->hasServer()) {
         return {};
     }
-    return _dependencies.sync->syncNow();
+    // The shell is made as the register is handed over, a moment before the sync starts: the pass
+    // is looked up when it is asked for, and none is asked of a sync that does not run.
+    return [self = QPointer<const StartupState>(this)] {
+        if (!self || !self->_syncStarted) {
+            return;
+        }
+        if (const std::function<void()> pass = self->_dependencies.sync->syncNow()) {
+            pass();
+        }
+    };
 }
 
 void StartupState::pauseSync(bool paused)

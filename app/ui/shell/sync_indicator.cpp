@@ -1,5 +1,6 @@
 #include "ui/shell/sync_indicator.h"
 
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
@@ -167,6 +168,8 @@ SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timest
     // Tab reaches it in the rail: Enter or Space asks for a sync as a tap does.
     if (_style != SyncIndicatorStyle::pill && _onTap) {
         setFocusPolicy(Qt::TabFocus);
+        LFocusRing::setPressable(this);
+        LFocusRing::setRadius(this, _style == SyncIndicatorStyle::railRow ? 10 : 12);
     }
     setAccessibleName(_syncing ? syncingText : shortLegend(_status));
     setSizePolicy(_style == SyncIndicatorStyle::railRow ? QSizePolicy::Expanding : QSizePolicy::Fixed,

@@ -114,6 +114,29 @@ TEST(StartupState, theOpenedRegisterFindsAProductSoldBelowItsCost)
     EXPECT_EQ(pending.front().insight.title, "Pierdes dinero con Frijol");
 }
 
+// The shell is made the moment the register is handed over, before the sync starts: the sync it is
+// given then (the rail's button, "Sincronizar ahora", "Traer mis productos") reaches the sync once
+// it runs. It was empty, and every one of those buttons did nothing in the running register.
+TEST(StartupState, theSyncHandedToTheShellAsItOpensReachesTheSyncOnceStarted)
+{
+    StartupFixture fixture;
+    fixture.writeRegister(fixture.serverCredentials(QStringLiteral("primero")));
+    auto state = fixture.makeState();
+    std::function<void()> handed;
+    bool seen = false;
+    QObject::connect(state.get(), &StartupState::changed, [&] {
+        if (!seen && state->screen() == StartupScreenKind::shell) {
+            seen = true;
+            handed = state->syncNow();
+        }
+    });
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(handed) << "the shell gets a sync to ask for";
+    handed();
+    EXPECT_EQ(fixture.sync.calls.last(), QStringLiteral("sync now"));
+}
+
 TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChanges)
 {
     StartupFixture fixture;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char radiusProperty[] = "focusRingRadius";
 constexpr char insetProperty[] = "focusRingInset";
+constexpr char pressableProperty[] = "focusRingPressable";
 constexpr char ringKey[] = "focus-ring";
 constexpr qreal ringWidth = 2;
 
@@ -64,7 +65,9 @@ protected:
 
 bool takesRing(const QWidget *widget)
 {
-    return qobject_cast<const QAbstractButton *>(widget) != nullptr && widget->isEnabled();
+    return (qobject_cast<const QAbstractButton *>(widget) != nullptr
+            || widget->property(pressableProperty).toBool())
+           && widget->isEnabled();
 }
 
 bool fromKeyboard(Qt::FocusReason reason)
@@ -95,6 +98,11 @@ void LFocusRing::setRadius(QWidget *control, qreal radius)
 void LFocusRing::setInset(QWidget *control, int inset)
 {
     control->setProperty(insetProperty, inset);
+}
+
+void LFocusRing::setPressable(QWidget *control)
+{
+    control->setProperty(pressableProperty, true);
 }
 
 bool LFocusRing::isShownOn(const QWidget *control)

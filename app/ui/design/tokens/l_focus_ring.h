@@ -25,6 +25,8 @@ public:
     // own around what it shows: a ring on the outer edge is cut wherever that margin hangs outside
     // the control's parent.
     static void setInset(QWidget *control, int inset);
+    // A control pressed by Enter or Space that is not a button takes the ring as a button does.
+    static void setPressable(QWidget *control);
     // Whether the ring stands on the control now.
     static bool isShownOn(const QWidget *control);
 

@@ -57,6 +57,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
@@ -134,6 +135,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
         inputs.cloudRecovery = cloudRecovery;
         inputs.restartSession = [this] { ++restarts; };
         inputs.pauseSync = [this](bool paused) { syncPauses.push_back(paused); };
+        inputs.syncNow = syncNow;
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         // The window's layers, as the application installs them.
@@ -286,6 +288,8 @@ struct RealShellTest : ::testing::Test, ShopRegister
     std::optional<CloudRecoveryTarget> cloudRecovery;
     int restarts = 0;
     std::vector<bool> syncPauses;
+    // What the rail's sync asks for, when a test gives it.
+    std::function<void()> syncNow;
 };
 
 // A card terminal on the simulator, chosen in its settings and open, its files in the test's folder.
@@ -974,6 +978,33 @@ TEST_F(RealShellTest, aPageOpenedFromTheSettingsByKeysGivesTheKeyboardBackToItsB
         press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<SettingsScreen *>() == nullptr; }, 2000));
     }
+}
+
+// The rail's sync stands in the Tab round of the sale screen, wearing the focus ring there as every
+// other stop does, and Enter on it asks for a sync. Reached by Tab, it showed nothing: the cashier
+// could not tell where the keyboard was.
+TEST_F(RealShellTest, tabReachesTheRailsSyncAndEnterOnItAsksForASync)
+{
+    const LFocusRing ring;
+    int asked = 0;
+    syncNow = [&asked] { ++asked; };
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    // The rail folded and unfolded by keys is a rail made anew, as a change of sync state makes it.
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-toggle")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-toggle")));
+    press(Qt::Key_Return);
+    QStringList walked;
+    for (int i = 0; i < 30; ++i) {
+        press(Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_TRUE(walked.contains(QStringLiteral("rail-sync"))) << walked.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("rail-sync")));
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+    press(Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
 }
 
 // The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
