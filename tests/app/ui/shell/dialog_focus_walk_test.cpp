@@ -629,6 +629,11 @@ TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOn
     const auto customerNamed = [](DialogFocusWalk &walk, const QString &name) {
         return !customerServiceFor(*walk.reg).repository().list(100, name).empty();
     };
+    const auto departmentNamed = [](DialogFocusWalk &walk, const QString &name) {
+        const std::vector<Department> aisles = walk.reg->departments().listActive();
+        return std::any_of(aisles.begin(), aisles.end(),
+                           [&name](const Department &aisle) { return aisle.name == name; });
+    };
     const auto supplierNamed = [](DialogFocusWalk &walk, const QString &name) {
         const std::vector<Supplier> suppliers = walk.reg->suppliers().list();
         return std::any_of(suppliers.begin(), suppliers.end(),
@@ -653,6 +658,12 @@ TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOn
                      {"supplier-contact", QStringLiteral("Rosa")}};
          },
          "supplier-name", supplierNamed},
+        {"department", in("departments"), "department-new", "department-dialog", "department-cancel",
+         [](int round) -> Typing {
+             return {{"department-name", QStringLiteral("Cremeria%1").arg(QChar(u'A' + round))},
+                     {"department-margin", QStringLiteral("30")}};
+         },
+         "department-margin", departmentNamed},
     };
     ASSERT_NE(selling(), nullptr);
     for (const Form &form : forms) {
