@@ -65,8 +65,7 @@ QCoro::Task<> StartupState::bootstrap()
                 .read();
         _credentials = std::move(stored);
         // A file emptied by a cut may still hold everything in its write-ahead log.
-        if (_credentials && QFileInfo(databasePath()).size() == 0
-            && QFileInfo(databasePath() + QStringLiteral("-wal")).size() == 0) {
+        if (_credentials && BackupFiles::isMissingDatabase(databasePath())) {
             // A register that joined a business once lost its database: opening would make a
             // new, empty shop over its identity. Restoring a backup or the server's copy comes
             // first.

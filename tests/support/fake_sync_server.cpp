@@ -381,8 +381,16 @@ bool FakeSyncServer::takeMisbehaviour(Stage stage, httplib::Response &response)
     }
     // A body that looks like the start of an answer, so that only its end is missing.
     const std::string start = stage == Stage::stream ? "data: " : "{\"events\": [";
-    auto started = std::make_shared<bool>(false);
     response.status = 200;
+    if (how == Misbehaviour::cut) {
+        // A length announced and never reached: however the connection ends, the answer is short.
+        response.set_content_provider(std::size_t{64} * 1024, "application/octet-stream",
+                                      [start](size_t offset, size_t, httplib::DataSink &sink) {
+                                          return offset == 0 && sink.write(start.data(), start.size());
+                                      });
+        return true;
+    }
+    auto started = std::make_shared<bool>(false);
     response.set_chunked_content_provider(
         // Not a JSON type: the server would compress it, and "x" without end compresses without end.
         stage == Stage::stream ? "text/event-stream" : "application/octet-stream",

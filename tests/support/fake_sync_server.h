@@ -41,6 +41,9 @@ public:
         // The start of the answer, then nothing more while the connection stays open: a server
         // frozen half way through a page.
         frozen,
+        // The start of the answer, then the connection closes: a server that died half way
+        // through a page.
+        cut,
     };
 
     FakeSyncServer();

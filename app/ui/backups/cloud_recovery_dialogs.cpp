@@ -13,22 +13,21 @@
 
 namespace {
 
-QCoro::Task<bool> confirmCloudRecovery(QWidget *context, bool replacesWorkingDatabase)
+QCoro::Task<bool> confirmCloudRecovery(QWidget *context, RecoveryReplaces replaced)
 {
-    const LDialogBuilder builder = [replacesWorkingDatabase](LRoute &route) -> QWidget * {
+    const LDialogBuilder builder = [replaced](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
-        return new LDialog(
-            {.key = QStringLiteral("cloud-confirm"),
-             .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
-             .tone = LTone::amber,
-             .body = BackupDialogs::keyedParagraphs(QStringLiteral("cloud-confirm"),
-                                                    CloudRecoveryTexts::confirmText(replacesWorkingDatabase)),
-             .confirmFooter =
-                 LDialogConfirmFooter{.confirmKey = QStringLiteral("cloud-confirm-recover"),
-                                      .confirmLabel = QStringLiteral("Recuperar"),
-                                      .onConfirm = [shown] { shown ? shown->close(true) : void(); },
-                                      .cancelKey = QStringLiteral("cloud-confirm-cancel"),
-                                      .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
+        return new LDialog({.key = QStringLiteral("cloud-confirm"),
+                            .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
+                            .tone = LTone::amber,
+                            .body = BackupDialogs::keyedParagraphs(QStringLiteral("cloud-confirm"),
+                                                                   CloudRecoveryTexts::confirmText(replaced)),
+                            .confirmFooter = LDialogConfirmFooter{
+                                .confirmKey = QStringLiteral("cloud-confirm-recover"),
+                                .confirmLabel = QStringLiteral("Recuperar"),
+                                .onConfirm = [shown] { shown ? shown->close(true) : void(); },
+                                .cancelKey = QStringLiteral("cloud-confirm-cancel"),
+                                .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
     };
     QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
     const QVariant answer = co_await std::move(showing);

@@ -12,14 +12,25 @@
 
 namespace CloudRecoveryTexts {
 
-QString confirmText(bool replacesWorkingDatabase)
+QString confirmText(RecoveryReplaces replaced)
 {
+    QString whatBecomesOfIt;
+    switch (replaced) {
+    case RecoveryReplaces::workingDatabase:
+        whatBecomesOfIt = QStringLiteral("Antes se guarda una copia de cómo está todo ahora. ");
+        break;
+    case RecoveryReplaces::damagedFile:
+        whatBecomesOfIt = QStringLiteral("La base dañada no se borra: se aparta con otro nombre. ");
+        break;
+    case RecoveryReplaces::missingFile:
+        whatBecomesOfIt = QStringLiteral(
+            "No se encontró la base de esta caja: se vuelve a hacer con lo que guarda la nube. ");
+        break;
+    }
     return QStringLiteral("Lumaro va a bajar del servidor todas las operaciones de esta caja y del negocio "
                           "(ventas, fiado, abonos, inventario, turnos, catálogo) y va a rehacer la base con "
                           "ellas. Existencias, saldos y turnos quedan como los ve el panel.\n\n")
-           + (replacesWorkingDatabase
-                  ? QStringLiteral("Antes se guarda una copia de cómo está todo ahora. ")
-                  : QStringLiteral("La base dañada no se borra: se aparta con otro nombre. "))
+           + whatBecomesOfIt
            + QStringLiteral("Los cajeros y los datos del negocio también vuelven de la nube. ")
            + QStringLiteral("\n\nNecesita internet y puede tardar unos minutos.");
 }
@@ -83,12 +94,12 @@ QString countText(const std::optional<CloudRecoveryProgress> &progress)
 
 QCoro::Task<std::optional<CloudRecoveryReport>>
 runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
-                     CloudRecoveryWork run, bool replacesWorkingDatabase)
+                     CloudRecoveryWork run, RecoveryReplaces replaced)
 {
     if (!screen) {
         co_return std::nullopt;
     }
-    QCoro::Task<bool> confirming = dialogs.confirm(screen.data(), replacesWorkingDatabase);
+    QCoro::Task<bool> confirming = dialogs.confirm(screen.data(), replaced);
     const bool yes = co_await std::move(confirming);
     if (!yes || !screen) {
         co_return std::nullopt;
@@ -197,7 +208,7 @@ recoverBrokenDatabaseFromCloud(QPointer<QWidget> screen, CloudRecoveryButtonInpu
                                  std::move(onProgress), std::move(stop));
     };
     QCoro::Task<std::optional<CloudRecoveryReport>> flowing =
-        runCloudRecoveryFlow(screen, inputs.dialogs, authorize, run, false);
+        runCloudRecoveryFlow(screen, inputs.dialogs, authorize, run, brokenDatabaseAt(path));
     std::optional<CloudRecoveryReport> report = co_await std::move(flowing);
     if (report && inputs.onRecovered) {
         inputs.onRecovered();

@@ -33,7 +33,7 @@ inline const QString authorizationMessage = QStringLiteral(
     "Para recuperar desde la nube se necesita la autorización del dueño o de un administrador.");
 
 // "\n" stands for a line break; the dialogs draw one paragraph per blank line.
-QString confirmText(bool replacesWorkingDatabase);
+QString confirmText(RecoveryReplaces replaced);
 QString doneText(const CloudRecoveryReport &report, const QString &authoriser);
 // The failure's description, and that nothing changed unless the failure says it did.
 QString failedText(const std::exception_ptr &error);
@@ -47,7 +47,7 @@ QString countText(const std::optional<CloudRecoveryProgress> &progress);
 struct CloudRecoveryDialogs
 {
     // True only after "Recuperar".
-    std::function<QCoro::Task<bool>(QWidget *context, bool replacesWorkingDatabase)> confirm{};
+    std::function<QCoro::Task<bool>(QWidget *context, RecoveryReplaces replaced)> confirm{};
     // Runs the work in a dialog that cannot be closed while it runs, only cancelled; the report or the
     // work's failure.
     std::function<QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>>(QWidget *context,
@@ -65,7 +65,7 @@ struct CloudRecoveryDialogs
 // failed, or when the screen went away during a wait (nothing more is shown then).
 QCoro::Task<std::optional<CloudRecoveryReport>>
 runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
-                     CloudRecoveryWork run, bool replacesWorkingDatabase = true);
+                     CloudRecoveryWork run, RecoveryReplaces replaced = RecoveryReplaces::workingDatabase);
 
 // What replacing the open register's working database needs.
 struct WorkingDatabaseRecovery

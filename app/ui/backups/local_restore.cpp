@@ -49,6 +49,36 @@ QCoro::Task<std::optional<QString>> passwordRefusal(QString file, QByteArray key
 
 } // namespace
 
+RecoveryReplaces brokenDatabaseAt(const QString &databasePath)
+{
+    return BackupFiles::isMissingDatabase(databasePath) ? RecoveryReplaces::missingFile
+                                                        : RecoveryReplaces::damagedFile;
+}
+
+namespace LocalRestoreTexts {
+
+QString confirmText(RecoveryReplaces replaced)
+{
+    if (replaced == RecoveryReplaces::missingFile) {
+        return QStringLiteral(
+            "No se encontró la base de esta caja: el respaldo ocupa su lugar. Los folios y la "
+            "numeración se adelantan con margen, para no repetir ningún ticket.");
+    }
+    return QStringLiteral("La base dañada no se borra: se aparta con otro nombre. Los folios y la numeración "
+                          "siguen después de los últimos que se puedan leer, para no repetir ningún ticket.");
+}
+
+QString marginText(RecoveryReplaces replaced)
+{
+    return replaced == RecoveryReplaces::missingFile
+               ? QStringLiteral(" No se encontró la base de esta caja, así que la numeración se adelantó con "
+                                "margen.")
+               : QStringLiteral(
+                   " La base dañada no se pudo leer, así que la numeración se adelantó con margen.");
+}
+
+} // namespace LocalRestoreTexts
+
 LocalRestoreFlow::LocalRestoreFlow(LocalRestoreInputs inputs)
     : _inputs(std::move(inputs))
 {
@@ -115,7 +145,9 @@ QCoro::Task<> LocalRestoreFlow::converse(QPointer<QWidget> screen)
         }
     }
     const QString date = localDate(*info);
-    QCoro::Task<bool> confirming = dialogs.confirm(screen.data(), date);
+    // Asked before anything is set aside: afterwards the database is always gone.
+    const RecoveryReplaces replaced = brokenDatabaseAt(_inputs.databasePath);
+    QCoro::Task<bool> confirming = dialogs.confirm(screen.data(), date, replaced);
     const bool yes = co_await std::move(confirming);
     if (!yes || !screen) {
         co_return;
@@ -150,8 +182,7 @@ QCoro::Task<> LocalRestoreFlow::converse(QPointer<QWidget> screen)
                    + *authoriser + QStringLiteral("). Los folios siguen desde el ")
                    + BackupFiles::lastFolio((*report)->receiptCounters) + QStringLiteral(".");
     if ((*report)->liveUnreadable) {
-        text +=
-            QStringLiteral(" La base dañada no se pudo leer, así que la numeración se adelantó con margen.");
+        text += LocalRestoreTexts::marginText(replaced);
     }
     if (!(*report)->skipped.isEmpty()) {
         // Nothing is left out in silence: the log names each one.

@@ -18,6 +18,17 @@ class PanelOwnerCheck;
 class RandomSource;
 class TimerFactory;
 
+// What a recovery puts its result in place of: its texts say what becomes of it.
+enum class RecoveryReplaces {
+    workingDatabase,
+    damagedFile,
+    // Nothing of the database is there: it is gone, not damaged.
+    missingFile,
+};
+
+// Whether start-up's database is damaged or gone.
+RecoveryReplaces brokenDatabaseAt(const QString &databasePath);
+
 // The prompts through which someone authorises while the register cannot open.
 struct BrokenDatabasePrompts
 {
@@ -43,7 +54,7 @@ struct LocalRestoreDialogs
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, std::vector<BackupInfo> backups)>
         pick{};
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> askPassword{};
-    std::function<QCoro::Task<bool>(QWidget *context, QString date)> confirm{};
+    std::function<QCoro::Task<bool>(QWidget *context, QString date, RecoveryReplaces replaced)> confirm{};
     // An owner's or an administrator's PIN checked against the copied cashiers; their name.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context,
                                                       std::shared_ptr<BrokenDatabaseAdmins> admins)>
@@ -60,6 +71,14 @@ struct LocalRestoreDialogs
     // The design system's dialogs; `pickFile` is the host's open-file dialog.
     static LocalRestoreDialogs system(std::function<std::optional<QString>()> pickFile);
 };
+
+// The texts of a restore that depend on what the backup takes the place of.
+namespace LocalRestoreTexts {
+// The question's first paragraph.
+QString confirmText(RecoveryReplaces replaced);
+// Said after a restore when nothing of the database could be read.
+QString marginText(RecoveryReplaces replaced);
+} // namespace LocalRestoreTexts
 
 // What the start-up error screen hands the button.
 struct LocalRestoreInputs

@@ -66,23 +66,19 @@ QCoro::Task<std::optional<QString>> pickBackup(QWidget *context, std::vector<Bac
     co_return answer.toString();
 }
 
-QCoro::Task<bool> showRecoveryConfirm(QWidget *context, QString date)
+QCoro::Task<bool> showRecoveryConfirm(QWidget *context, QString date, RecoveryReplaces replaced)
 {
-    const LDialogBuilder builder = [date](LRoute &route) -> QWidget * {
+    const LDialogBuilder builder = [date, replaced](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
         return new LDialog(
             {.key = QStringLiteral("local-restore-confirm"),
              .title = QStringLiteral("¿Restaurar el respaldo del ") + date + QStringLiteral("?"),
              .tone = LTone::amber,
-             .body = {cardText(QStringLiteral("local-restore-text-1"),
-                               QStringLiteral(
-                                   "La base dañada no se borra: se aparta con otro nombre. Los folios y "
-                                   "la numeración siguen después de los últimos que se puedan leer, "
-                                   "para no repetir ningún ticket.")),
-                      cardText(
-                          QStringLiteral("local-restore-text-2"),
-                          QStringLiteral("Las ventas posteriores al respaldo que ya subieron siguen en la "
-                                         "nube; para traerlas también, usa «Recuperar desde la nube»."))},
+             .body =
+                 {cardText(QStringLiteral("local-restore-text-1"), LocalRestoreTexts::confirmText(replaced)),
+                  cardText(QStringLiteral("local-restore-text-2"),
+                           QStringLiteral("Las ventas posteriores al respaldo que ya subieron siguen en la "
+                                          "nube; para traerlas también, usa «Recuperar desde la nube»."))},
              .confirmFooter =
                  LDialogConfirmFooter{.confirmKey = QStringLiteral("local-restore-continue"),
                                       .confirmLabel = QStringLiteral("Restaurar"),

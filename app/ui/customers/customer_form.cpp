@@ -4,7 +4,6 @@
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_form_dialog.h"
-#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -66,7 +65,7 @@ CustomerFormDialog::CustomerFormDialog(CustomerService &service, std::optional<C
 
 QWidget *CustomerFormDialog::frame()
 {
-    QWidget *dialog = LFormDialog::frame(
+    return LFormDialog::frame(
         {.key = QStringLiteral("customer-form"),
          .title = _logic.editing() ? QStringLiteral("Editar cliente") : QStringLiteral("Nuevo cliente"),
          .subtitle = QStringLiteral("Sólo los nombres son obligatorios."),
@@ -79,8 +78,6 @@ QWidget *CustomerFormDialog::frame()
          .cancelHint = QStringLiteral("Esc"),
          .confirmHint = QStringLiteral("F12"),
          .tone = LButtonTone::charge});
-    new LFormKeys(*dialog, [this] { save(); });
-    return dialog;
 }
 
 void CustomerFormDialog::save()

@@ -8,6 +8,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -160,22 +161,25 @@ SupplierFormDialog::SupplierFormDialog(SupplierFormInputs inputs, const Currency
                  12.5, 400, LPalette::muted);
     help->setMaxLines(3);
     column->addWidget(help);
-    column->addWidget(new SField({.controller = _search,
-                                  .fieldKey = QStringLiteral("supplier-product-search"),
-                                  .hint = QStringLiteral("Escanea o busca un producto…"),
-                                  .icon = LIcons::search(),
-                                  .onChanged =
-                                      [this](const QString &text) {
-                                          _logic.setSearch(text);
-                                          refreshProducts();
-                                      },
-                                  .onSubmitted =
-                                      [this](const QString &) {
-                                          if (_logic.addFromSearch()) {
-                                              _search->setText(QString());
-                                              refreshProducts();
-                                          }
-                                      }}));
+    auto *search = new SField({.controller = _search,
+                               .fieldKey = QStringLiteral("supplier-product-search"),
+                               .hint = QStringLiteral("Escanea o busca un producto…"),
+                               .icon = LIcons::search(),
+                               .onChanged =
+                                   [this](const QString &text) {
+                                       _logic.setSearch(text);
+                                       refreshProducts();
+                                   },
+                               .onSubmitted =
+                                   [this](const QString &) {
+                                       if (_logic.addFromSearch()) {
+                                           _search->setText(QString());
+                                           refreshProducts();
+                                       }
+                                   }});
+    // A code scanned or typed here adds its product; it does not save the form.
+    LFormKeys::keepEnterIn(search);
+    column->addWidget(search);
     _products->setSpacing(6);
     column->addLayout(_products);
     refreshSuggestions();
@@ -185,7 +189,7 @@ SupplierFormDialog::SupplierFormDialog(SupplierFormInputs inputs, const Currency
 
 QWidget *SupplierFormDialog::frame()
 {
-    return new LDialog(
+    auto *dialog = new LDialog(
         {.key = QStringLiteral("supplier-form"),
          .title = _logic.isEditing() ? QStringLiteral("Editar proveedor") : QStringLiteral("Nuevo proveedor"),
          .tone = LTone::blue,
@@ -195,8 +199,11 @@ QWidget *SupplierFormDialog::frame()
                                                .onConfirm = [this] { submit(); },
                                                .cancelKey = QStringLiteral("cancel-supplier"),
                                                .cancelHint = QStringLiteral("Esc"),
+                                               .confirmHint = QStringLiteral("F12"),
                                                .tone = LButtonTone::blue},
          .maxWidth = 560});
+    new LFormKeys(*dialog, [this] { submit(); });
+    return dialog;
 }
 
 void SupplierFormDialog::refreshSuggestions()

@@ -113,8 +113,9 @@ QCoro::Task<std::optional<CloudRecoveryReport>> recoverOverTheScreen(QPointer<QW
                                                     CloudRecoveryStop stop) {
         return notingChange(run, changed, std::move(onProgress), std::move(stop));
     };
-    QCoro::Task<std::optional<CloudRecoveryReport>> flowing = runCloudRecoveryFlow(
-        std::move(screen), CloudRecoveryDialogs::system(), std::move(authorize), noting, true);
+    QCoro::Task<std::optional<CloudRecoveryReport>> flowing =
+        runCloudRecoveryFlow(std::move(screen), CloudRecoveryDialogs::system(), std::move(authorize), noting,
+                             RecoveryReplaces::workingDatabase);
     std::optional<CloudRecoveryReport> report = co_await std::move(flowing);
     if (!report && *changed && restart) {
         restart();

@@ -144,6 +144,12 @@ void removeRebuildLeftovers(const QString &databasePath)
     }
 }
 
+bool isMissingDatabase(const QString &databasePath)
+{
+    return QFileInfo(databasePath).size() == 0
+           && QFileInfo(databasePath + QStringLiteral("-wal")).size() == 0;
+}
+
 Temporaries::Temporaries(QString folder)
     : _folder(std::move(folder))
     , _inUse(std::make_shared<QSet<QString>>())

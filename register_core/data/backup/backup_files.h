@@ -90,6 +90,9 @@ void removeLeftovers(const QString &folder, const QStringList &labels = temporar
 // Deletes the rebuilt files a killed rebuild left beside the database ("<name>.nube-<time>") with
 // their companions.
 void removeRebuildLeftovers(const QString &databasePath);
+// True when the database holds nothing at all: no file or an empty one, and no write-ahead log that
+// could still bring its content back. Such a database is gone, not damaged.
+bool isMissingDatabase(const QString &databasePath);
 
 // The temporary copies this program works on in one backups folder, shared by everything that
 // works there: a sweep for leftovers before a new backup, restore or export skips them.

@@ -1,5 +1,7 @@
 #include "startup/startup_failure.h"
 
+#include "data/backup/backup_device_key.h"
+#include "data/backup/backup_service.h"
 #include "data/database/database_error.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/sync_client_http.h"
@@ -90,18 +92,22 @@ namespace {
 
 const QByteArray notADatabase(4096, 'x');
 
-// A register with server credentials whose `caja.db` is no database, started to its error screen.
+// A register with server credentials whose `caja.db` is no database (or, given none, is gone),
+// started to its error screen.
 struct BrokenStart
 {
     explicit BrokenStart(const std::function<void(StoredCredentials &)> &adjust = {},
-                         QSize size = {1280, 800}, const std::function<void()> &onceShown = {})
+                         QSize size = {1280, 800}, const std::function<void()> &onceShown = {},
+                         const std::optional<QByteArray> &database = notADatabase)
     {
         StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
         if (adjust) {
             adjust(credentials);
         }
         StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
-        fixture.writeDataFile(QStringLiteral("caja.db"), notADatabase);
+        if (database) {
+            fixture.writeDataFile(QStringLiteral("caja.db"), *database);
+        }
         state = fixture.makeState();
         view = std::make_unique<StartupView>(*state, std::nullopt);
         view->resize(size);
@@ -127,6 +133,19 @@ QWidget *waitForKey(QWidget &view, const QString &key)
         },
         10000);
     return shown ? found : nullptr;
+}
+
+// Signs the owner in at the sign-in the recoveries ask for when no cashier can be read.
+void signInAsTheOwner(QWidget &view)
+{
+    for (const auto &[key, text] :
+         {std::pair{"owner-email", " duena@tienda.mx "}, std::pair{"owner-password", "secreta"}}) {
+        auto *edit = view.window()->findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_NE(edit, nullptr) << key;
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    QTest::mouseClick(waitForKey(view, QStringLiteral("owner-authorize")), Qt::LeftButton);
 }
 
 // The error screen drawn at the sizes of a shop's screens, an old 800 × 600 one among them: every
@@ -266,14 +285,7 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
     QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-confirm-recover")), Qt::LeftButton);
     ASSERT_NE(waitForKey(view, QStringLiteral("owner-login")), nullptr)
         << "the damaged file has no cashiers to ask";
-    for (const auto &[key, text] :
-         {std::pair{"owner-email", " duena@tienda.mx "}, std::pair{"owner-password", "secreta"}}) {
-        auto *edit = view.window()->findChild<QLineEdit *>(QString::fromLatin1(key));
-        ASSERT_NE(edit, nullptr) << key;
-        edit->setFocus();
-        QTest::keyClicks(edit, QString::fromUtf8(text));
-    }
-    QTest::mouseClick(waitForKey(view, QStringLiteral("owner-authorize")), Qt::LeftButton);
+    signInAsTheOwner(view);
     ASSERT_NE(waitForKey(view, QStringLiteral("cloud-done")), nullptr);
     auto *said = view.window()->findChild<LTextLabel *>(QStringLiteral("cloud-done-text-1"));
     ASSERT_NE(said, nullptr);
@@ -342,4 +354,74 @@ TEST(StartupView, aFailedHistoryFetchShowsItsRetryWithTheKeyboardOnIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return retry->hasFocus(); }, 5000));
     QTest::keyClick(retry, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, 5000)) << "Enter asks the server again";
+}
+
+// A database that is gone is not a damaged one: each recovery says what becomes of the database it
+// replaces, from its question to the restore's closing notice.
+TEST(StartupView, theRecoveriesSayWhatBecomesOfADamagedOrAMissingDatabase)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<QByteArray> database;
+        const char *cloud;
+        const char *local;
+        const char *margin;
+    };
+    const Row rows[] = {
+        {"damaged", notADatabase, "La base dañada no se borra: se aparta con otro nombre. ",
+         "La base dañada no se borra: se aparta con otro nombre. Los folios y la numeración siguen después "
+         "de "
+         "los últimos que se puedan leer, para no repetir ningún ticket.",
+         " La base dañada no se pudo leer, así que la numeración se adelantó con margen."},
+        {"missing", std::nullopt,
+         "No se encontró la base de esta caja: se vuelve a hacer con lo que guarda la nube. ",
+         "No se encontró la base de esta caja: el respaldo ocupa su lugar. Los folios y la numeración se "
+         "adelantan con margen, para no repetir ningún ticket.",
+         " No se encontró la base de esta caja, así que la numeración se adelantó con margen."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TestRegisterDatabase made;
+        FakeSyncServer server;
+        server.answerSession(200, R"({"organizationId":"org","role":"owner"})");
+        server.start();
+        BrokenStart start(
+            [&](StoredCredentials &credentials) {
+                credentials.serverUrl = server.base();
+                credentials.identity = made.identity;
+            },
+            {1280, 800}, {}, row.database);
+        StartupView &view = *start.view;
+        ASSERT_EQ(start.state->screen(), StartupScreenKind::error);
+        const QByteArray key =
+            BackupDeviceKey::loadOrCreate(start.fixture.dataFile(QStringLiteral("respaldos.llave")));
+        BackupService backups(made.db(), start.fixture.dataFile(QStringLiteral("respaldos")), key,
+                              made.clock);
+        const QString backup = waitForTask(backups.create(BackupReason::manual)).file;
+        const auto text = [&view](const QString &name) {
+            auto *label = view.window()->findChild<LTextLabel *>(name);
+            return label != nullptr ? label->text() : QStringLiteral("(sin %1)").arg(name);
+        };
+
+        QTest::mouseClick(view.findChild<QWidget *>(QStringLiteral("cloud-recover-broken")), Qt::LeftButton);
+        ASSERT_NE(waitForKey(view, QStringLiteral("cloud-confirm")), nullptr);
+        EXPECT_EQ(text(QStringLiteral("cloud-confirm-text-2")),
+                  QString::fromUtf8(row.cloud)
+                      + QStringLiteral("Los cajeros y los datos del negocio también vuelven de la nube. "));
+        QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-confirm-cancel")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view.window()->findChild<QWidget *>(QStringLiteral("cloud-confirm")) == nullptr; }));
+
+        QTest::mouseClick(view.findChild<QWidget *>(QStringLiteral("local-restore-broken")), Qt::LeftButton);
+        QTest::mouseClick(waitForKey(view, QStringLiteral("pick-") + backup), Qt::LeftButton);
+        ASSERT_NE(waitForKey(view, QStringLiteral("local-restore-confirm")), nullptr);
+        EXPECT_EQ(text(QStringLiteral("local-restore-text-1")), QString::fromUtf8(row.local));
+        QTest::mouseClick(waitForKey(view, QStringLiteral("local-restore-continue")), Qt::LeftButton);
+        ASSERT_NE(waitForKey(view, QStringLiteral("owner-login")), nullptr);
+        signInAsTheOwner(view);
+        ASSERT_NE(waitForKey(view, QStringLiteral("local-restore-done")), nullptr);
+        const QString done = text(QStringLiteral("local-restore-done-text-1"));
+        EXPECT_TRUE(done.endsWith(QString::fromUtf8(row.margin))) << done.toStdString();
+    }
 }

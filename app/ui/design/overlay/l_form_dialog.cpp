@@ -2,6 +2,7 @@
 
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 
 #include <QVBoxLayout>
@@ -61,6 +62,13 @@ void LFormDialog::closeWith(const QVariant &result)
 QWidget *LFormDialog::frame(LDialogSpec spec, LDialogConfirmFooter footer)
 {
     spec.body = {this};
+    if (!footer.confirmHint) {
+        footer.confirmHint = QStringLiteral("F12");
+    }
+    std::function<void()> primary = footer.onConfirm;
     spec.confirmFooter = std::move(footer);
-    return new LDialog(std::move(spec));
+    auto *dialog = new LDialog(std::move(spec));
+    // Typed work is never thrown away by an Enter on Cancel, and F12 saves from anywhere in it.
+    new LFormKeys(*dialog, std::move(primary));
+    return dialog;
 }

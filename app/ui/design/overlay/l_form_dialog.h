@@ -21,6 +21,8 @@ class LFormDialog : public QWidget
     Q_OBJECT
 
 public:
+    // The dialog around the form; it takes the register's form keys (LFormKeys) for its confirm,
+    // whose button shows "F12" unless told another hint.
     QWidget *frame(LDialogSpec spec, LDialogConfirmFooter footer);
 
 protected:

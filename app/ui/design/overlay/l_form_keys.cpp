@@ -20,6 +20,28 @@ LFormKeys::~LFormKeys()
     qApp->removeEventFilter(this);
 }
 
+namespace {
+
+const char *const ownEnter = "lFormOwnEnter";
+
+bool keepsItsEnter(const QWidget *focus, const QWidget *form)
+{
+    for (const QWidget *widget = focus; widget != nullptr && widget != form;
+         widget = widget->parentWidget()) {
+        if (widget->property(ownEnter).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void LFormKeys::keepEnterIn(QWidget *field)
+{
+    field->setProperty(ownEnter, true);
+}
+
 bool LFormKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !_form || !_form->isVisible() || !_primary) {
@@ -49,7 +71,7 @@ bool LFormKeys::eventFilter(QObject *watched, QEvent *event)
     if (LFocusHold::isLeaving(focus)) {
         return true;
     }
-    if (!LFocusHold::takesText(focus)) {
+    if (!LFocusHold::takesText(focus) || keepsItsEnter(focus, _form)) {
         return false;
     }
     _primary();

@@ -20,6 +20,10 @@ public:
     LFormKeys(QWidget &form, std::function<void()> primary);
     ~LFormKeys() override;
 
+    // A field whose Enter does work of its own inside the form (a search that adds what it finds):
+    // Enter there stays the field's; F12 is still the form's.
+    static void keepEnterIn(QWidget *field);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

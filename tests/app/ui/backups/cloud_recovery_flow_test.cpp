@@ -30,6 +30,10 @@
 namespace {
 
 const QString untouched = QStringLiteral("\n\nNo se cambió nada en esta caja.");
+// A server that is not there or that cut its answer: the shop's internet may well be fine.
+const QString unreached = QStringLiteral(
+    "No se pudo completar la comunicación con el servidor: se cortó o no contestó. Revisa que "
+    "haya internet; si lo hay, el servidor no está respondiendo. Intenta de nuevo en unos minutos.");
 
 template <typename T> QCoro::Task<T> replyWith(T value)
 {
@@ -103,9 +107,9 @@ struct CloudFlowScene
     CloudRecoveryDialogs dialogs()
     {
         return CloudRecoveryDialogs{.confirm =
-                                        [this](QWidget *, bool replaces) {
+                                        [this](QWidget *, RecoveryReplaces replaced) {
                                             asked.append(QStringLiteral("confirm"));
-                                            EXPECT_TRUE(replaces);
+                                            EXPECT_EQ(replaced, RecoveryReplaces::workingDatabase);
                                             return replyWith(confirm);
                                         },
                                     .progress =
@@ -142,8 +146,8 @@ struct CloudFlowScene
             .pause = [this]() -> std::unique_ptr<RestorePause> {
                 return std::make_unique<CountedPause>(pause);
             }});
-        return waitForTask(
-            runCloudRecoveryFlow(QPointer<QWidget>(&screen), dialogs(), authorize, work, true));
+        return waitForTask(runCloudRecoveryFlow(QPointer<QWidget>(&screen), dialogs(), authorize, work,
+                                                RecoveryReplaces::workingDatabase));
     }
 
     qint64 scalar(const std::string &sql) { return shop.scalarIn(shop.live.db(), sql); }
@@ -192,11 +196,16 @@ TEST(CloudRecoveryFlow, endsAtEachStepAndChangesNothingUnlessTheRebuildSucceeds)
          [](CloudFlowScene &scene) { scene.apiBase = QStringLiteral("http://127.0.0.1:1"); },
          {QStringLiteral("confirm"), QStringLiteral("authorize"), QStringLiteral("progress"),
           QStringLiteral("failed")},
-         QStringLiteral("No se pudo completar la comunicación con el servidor: se cortó o no contestó. "
-                        "Revisa que haya internet; si lo hay, el servidor no está respondiendo. Intenta de "
-                        "nuevo en unos minutos.")
-             + untouched,
+         unreached + untouched,
          false},
+        {"a server that cuts its answer half way",
+         [](CloudFlowScene &scene) {
+             scene.server.misbehave(FakeSyncServer::Stage::recover, FakeSyncServer::Misbehaviour::cut);
+         },
+         {QStringLiteral("confirm"), QStringLiteral("authorize"), QStringLiteral("progress"),
+          QStringLiteral("failed")},
+         unreached + untouched,
+         true},
         {"another business's data",
          [](CloudFlowScene &scene) {
              Json foreign = scene.server.events().front();
@@ -325,7 +334,7 @@ struct ShownCloudFlow
         release->start();
     }
 
-    void start(bool replaces)
+    void start(RecoveryReplaces replaced)
     {
         QFuture<CloudRecoveryReport> gate = release->future();
         const CloudRecoveryWork work = [this, gate](CloudRecoveryProgressCallback onProgress,
@@ -338,7 +347,7 @@ struct ShownCloudFlow
             return replyWith(std::optional<QString>(QStringLiteral("Ana")));
         };
         QCoro::connect(runCloudRecoveryFlow(QPointer<QWidget>(screen), CloudRecoveryDialogs::system(),
-                                            authorize, work, replaces),
+                                            authorize, work, replaced),
                        screen, [this](const std::optional<CloudRecoveryReport> &report) {
                            ended = true;
                            result = report;
@@ -393,7 +402,7 @@ struct ShownCloudFlow
 TEST(CloudRecoveryDialogs, confirmFollowUnclosedAndCloseTheProgram)
 {
     ShownCloudFlow shown;
-    shown.start(true);
+    shown.start(RecoveryReplaces::workingDatabase);
     ASSERT_NE(shown.dialog(QStringLiteral("cloud-confirm")), nullptr);
     EXPECT_EQ(shown.text(QStringLiteral("dialog-title")),
               QStringLiteral("¿Recuperar la caja desde la nube?"));
@@ -441,7 +450,7 @@ TEST(CloudRecoveryDialogs, confirmFollowUnclosedAndCloseTheProgram)
 TEST(CloudRecoveryDialogs, theRebuildShowsEventsDoneOfTheTotalAndTheOwnerCanCancelIt)
 {
     ShownCloudFlow shown;
-    shown.start(true);
+    shown.start(RecoveryReplaces::workingDatabase);
     shown.press(QStringLiteral("cloud-confirm-recover"));
     ASSERT_TRUE(shown.reportProgress);
     shown.reportProgress(CloudRecoveryProgress{QStringLiteral("Reconstruyendo…"), 100, 50000, 200000});
@@ -473,7 +482,7 @@ TEST(CloudRecoveryDialogs, theRebuildShowsEventsDoneOfTheTotalAndTheOwnerCanCanc
 TEST(CloudRecoveryDialogs, aFailureIsToldAndTheStartUpConfirmationSaysTheDamagedFileStays)
 {
     ShownCloudFlow shown;
-    shown.start(false);
+    shown.start(RecoveryReplaces::damagedFile);
     EXPECT_EQ(shown.text(QStringLiteral("cloud-confirm-text-2")),
               QStringLiteral("La base dañada no se borra: se aparta con otro nombre. Los cajeros y los datos "
                              "del negocio también vuelven de la nube. "));
@@ -518,7 +527,10 @@ struct BrokenFileScene
             .timers = timers,
             .onRecovered = [this] { ++recovered; },
             .dialogs =
-                CloudRecoveryDialogs{.confirm = [](QWidget *, bool replaces) { return replyWith(!replaces); },
+                CloudRecoveryDialogs{.confirm =
+                                         [](QWidget *, RecoveryReplaces replaced) {
+                                             return replyWith(replaced != RecoveryReplaces::workingDatabase);
+                                         },
                                      .progress = CloudRecoveryDialogs::system().progress,
                                      .done = [](QWidget *, const QString &) { return shownAndClosed(); },
                                      .failed =

@@ -603,7 +603,8 @@ TEST_F(DialogFocusWalk, aPageOpenedWholeOpensOnItsFirstChoiceRinged)
 
 // Every form saves with F12 wherever the keyboard is in it and with Enter in any of its fields, as
 // the product form does; Enter on its cancel does nothing, so typed work is never thrown away. The
-// person's and the customer's forms took neither F12 nor Enter in every field.
+// person's and the customer's forms took neither F12 nor Enter in every field; the supplier's took
+// no F12.
 TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOnEnterAtCancel)
 {
     using Typing = std::vector<std::pair<const char *, QString>>;
@@ -628,6 +629,16 @@ TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOn
     const auto customerNamed = [](DialogFocusWalk &walk, const QString &name) {
         return !customerServiceFor(*walk.reg).repository().list(100, name).empty();
     };
+    const auto departmentNamed = [](DialogFocusWalk &walk, const QString &name) {
+        const std::vector<Department> aisles = walk.reg->departments().listActive();
+        return std::any_of(aisles.begin(), aisles.end(),
+                           [&name](const Department &aisle) { return aisle.name == name; });
+    };
+    const auto supplierNamed = [](DialogFocusWalk &walk, const QString &name) {
+        const std::vector<Supplier> suppliers = walk.reg->suppliers().list();
+        return std::any_of(suppliers.begin(), suppliers.end(),
+                           [&name](const Supplier &supplier) { return supplier.name == name; });
+    };
     const std::vector<Form> forms{
         {"person", then(inSettings("settings-open-about"), "settings-staff"), "staff-add", "staff-editor",
          "staff-cancel",
@@ -641,6 +652,18 @@ TEST_F(DialogFocusWalk, everyFormSavesOnF12AndOnEnterInAFieldAndKeepsItsTypingOn
              return {{"customer-given-names", QStringLiteral("Dora%1").arg(QChar(u'A' + round))}};
          },
          "customer-surnames", customerNamed},
+        {"supplier", inPurchasing("pestana-suppliers"), "new-supplier", "supplier-form", "cancel-supplier",
+         [](int round) -> Typing {
+             return {{"supplier-name", QStringLiteral("Bimbo%1").arg(QChar(u'A' + round))},
+                     {"supplier-contact", QStringLiteral("Rosa")}};
+         },
+         "supplier-name", supplierNamed},
+        {"department", in("departments"), "department-new", "department-dialog", "department-cancel",
+         [](int round) -> Typing {
+             return {{"department-name", QStringLiteral("Cremeria%1").arg(QChar(u'A' + round))},
+                     {"department-margin", QStringLiteral("30")}};
+         },
+         "department-margin", departmentNamed},
     };
     ASSERT_NE(selling(), nullptr);
     for (const Form &form : forms) {

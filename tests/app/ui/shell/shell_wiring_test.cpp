@@ -254,6 +254,12 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
         return query.executeStep() ? query.getColumn(0).getInt64() : -1;
     }
 
+    QString text(const char *sql)
+    {
+        SQLite::Statement query(reg->database().connection(), sql);
+        return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+    }
+
     void sheet(QWidget &window, const QString &name) { saveSheet(window, name); }
 
     Cart cart;
@@ -2205,9 +2211,9 @@ QString shownFieldText(QWidget &window, const QString &key)
 } // namespace
 
 // Pages and dialogs that draw their controls anew on a choice keep the keyboard on the control
-// chosen, so the next Tab goes on from there and the next typing lands where it is aimed. Before,
-// the focus fell to the next control of the window (a field typed over without a sign, or the
-// rail's "Cerrar turno").
+// chosen, so the next Tab goes on from there and the next typing lands where it is aimed, and what
+// is recorded is what was typed. Before, the focus fell to the next control of the window (a field
+// typed over without a sign, or the rail's "Cerrar turno").
 TEST_F(ShellWiringTest, aChoiceMadeByKeysKeepsTheKeyboardOnItInTheCashAndSupplierForms)
 {
     QWidget window;
@@ -2226,7 +2232,11 @@ TEST_F(ShellWiringTest, aChoiceMadeByKeysKeepsTheKeyboardOnItInTheCashAndSupplie
     EXPECT_EQ(focusedControl(), QStringLiteral("monto-movimiento"));
     typeAtTheWindow(window, QStringLiteral("50"));
     EXPECT_EQ(shownFieldText(window, QStringLiteral("monto-movimiento")), QStringLiteral("50"));
-    keyAtTheWindow(window, Qt::Key_Escape);
+    // Enter records what stands on the form: the amount typed after the redraw, for the reason chosen.
+    keyAtTheWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scalar("SELECT COUNT(*) FROM cash_movements") == 1; }, 3000));
+    EXPECT_EQ(scalar("SELECT amount FROM cash_movements WHERE type = 'withdrawal'"), 5000);
+    EXPECT_EQ(QStringLiteral("motivo-") + text("SELECT reason FROM cash_movements"), reasonKey);
     keyAtTheWindow(window, Qt::Key_Escape);
     keyAtTheWindow(window, Qt::Key_Escape);
 
@@ -2251,4 +2261,29 @@ TEST_F(ShellWiringTest, aChoiceMadeByKeysKeepsTheKeyboardOnItInTheCashAndSupplie
     typeAtTheWindow(window, QStringLiteral("x"));
     EXPECT_EQ(shownFieldText(window, QStringLiteral("supplier-contact")), QStringLiteral("Pedro"));
     EXPECT_EQ(shownFieldText(window, QStringLiteral("supplier-name")), QStringLiteral("Lala"));
+    // Typing goes on in a field after the redraw; a code entered in the product search adds its
+    // product and leaves the form open; F12 saves all of it.
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("supplier-notes")));
+    typeAtTheWindow(window, QStringLiteral("Trae crema"));
+    ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("supplier-product-search")));
+    typeAtTheWindow(window, QStringLiteral("7501"));
+    keyAtTheWindow(window, Qt::Key_Return);
+    EXPECT_TRUE(dialogShown(window, QStringLiteral("supplier-form")));
+    EXPECT_TRUE(reg->suppliers().list().empty()) << "Enter in the search saves nothing yet";
+    keyAtTheWindow(window, Qt::Key_F12);
+    std::optional<Supplier> saved;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Supplier &supplier : reg->suppliers().list()) {
+                if (supplier.name == QStringLiteral("Lala")) {
+                    saved = supplier;
+                }
+            }
+            return saved.has_value();
+        },
+        3000));
+    EXPECT_EQ(saved->contact, QStringLiteral("Pedro"));
+    EXPECT_EQ(saved->notes, QStringLiteral("Trae crema"));
+    EXPECT_EQ(saved->schedule.weekdays, std::set<int>{dayKey.section(u'-', 1).toInt()});
+    EXPECT_EQ(saved->productIds, QStringList{QStringLiteral("p-leche")});
 }
