@@ -49,7 +49,7 @@ QString resultHeading(OperationStatus status)
 QWidget *servicesCards(int width, QWidget *left, QWidget *middle, QWidget *right)
 {
     auto *cards = new QWidget;
-    const bool wide = width >= servicesWideWidth;
+    const bool wide = servicesCardsSideBySide(width);
     QBoxLayout *row = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(cards))
                            : static_cast<QBoxLayout *>(new QVBoxLayout(cards));
     row->setContentsMargins(0, 0, 0, 0);
@@ -389,4 +389,9 @@ bool ServicesPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool servicesCardsSideBySide(int width)
+{
+    return width >= servicesWideWidth;
 }

@@ -15,6 +15,9 @@ class CurrencyCatalog;
 class QVBoxLayout;
 class ServicesScreenLogic;
 
+// Whether the three cards of a page that wide stand side by side; narrower, one under the other.
+bool servicesCardsSideBySide(int width);
+
 // A column of parts 10 apart; null parts are left out.
 QWidget *servicesColumn(const QList<QWidget *> &children);
 

@@ -1,5 +1,6 @@
 #include "ui/after_sale/void_sale_dialog.h"
 
+#include "domain/catalog/unit_quantity.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/after_sale/refund_logic.h"
@@ -12,6 +13,8 @@
 #include "ui/design/overlay/l_overlay.h"
 
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +30,8 @@ const QStringList &voidReasons()
 
 } // namespace
 
-VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const CurrencyCatalog &currencies)
+VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const CurrencyCatalog &currencies,
+                                const ProductUnitOf &unitOf)
 {
     VoidSaleSummary summary{sale.total, std::nullopt, std::nullopt};
     if (sale.creditPortion > 0) {
@@ -36,13 +40,39 @@ VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const Curr
             + QStringLiteral(" del saldo de ") + customerNameOrDefault(sale) + QLatin1Char('.');
     }
     if (restock) {
-        double quantity = 0;
+        // Kilos, litres and pieces are added apart, and what is weighed or measured says its unit.
+        double counted = 0;
+        std::vector<std::pair<QString, double>> measured;
         for (const SoldLine &line : sale.lines) {
-            quantity += line.quantity;
+            const std::optional<QString> unit = unitOf ? unitOf(line.productId) : std::nullopt;
+            if (!unit || !isMeasuredUnit(*unit)) {
+                counted += line.quantity;
+                continue;
+            }
+            auto same = std::find_if(measured.begin(), measured.end(),
+                                     [&unit](const auto &sum) { return sum.first == *unit; });
+            if (same == measured.end()) {
+                measured.emplace_back(*unit, line.quantity);
+            } else {
+                same->second += line.quantity;
+            }
         }
+        QStringList quantities;
+        if (measured.empty()) {
+            quantities << soldQuantityText(counted);
+        } else if (counted > 0) {
+            quantities << quantityWithUnit(counted, QStringLiteral("unit"));
+        }
+        for (const auto &[unit, quantity] : measured) {
+            quantities << quantityWithUnit(quantity, unit);
+        }
+        const QString last = quantities.takeLast();
+        const QString said = quantities.isEmpty()
+                                 ? last
+                                 : quantities.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
         const qsizetype count = static_cast<qsizetype>(sale.lines.size());
         summary.stockLine =
-            QStringLiteral("Regresan al inventario ") + soldQuantityText(quantity) + QLatin1Char(' ')
+            QStringLiteral("Regresan al inventario ") + said + QLatin1Char(' ')
             + (count == 1 ? QStringLiteral("de 1 producto")
                           : QStringLiteral("de ") + QString::number(count) + QStringLiteral(" productos"))
             + QLatin1Char('.');
@@ -78,7 +108,7 @@ VoidSaleDialog::VoidSaleDialog(VoidSaleDialogInput input, const CurrencyCatalog 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const VoidSaleSummary summary = voidSaleSummary(_input.sale, _input.restock, _currencies);
+    const VoidSaleSummary summary = voidSaleSummary(_input.sale, _input.restock, _currencies, _input.unitOf);
     auto *box = new QWidget;
     auto *lines = new QVBoxLayout(box);
     lines->setContentsMargins(0, 0, 0, 0);

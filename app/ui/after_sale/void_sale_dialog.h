@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CurrencyCatalog;
@@ -21,11 +22,15 @@ struct VoidSaleRequest
     Cashier authoriser;
 };
 
+// The unit a product is sold by ("kg", "liter", "unit"), when known.
+using ProductUnitOf = std::function<std::optional<QString>(const QString &productId)>;
+
 struct VoidSaleDialogInput
 {
     SaleRecord sale{};
     SaleAuthorization authorization{};
     bool restock = false;
+    ProductUnitOf unitOf{};
 };
 
 // The lines of the summary of what a void gives back; absent lines are not shown.
@@ -35,7 +40,8 @@ struct VoidSaleSummary
     std::optional<QString> creditLine;
     std::optional<QString> stockLine;
 };
-VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const CurrencyCatalog &currencies);
+VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const CurrencyCatalog &currencies,
+                                const ProductUnitOf &unitOf = {});
 
 // Confirms the cancellation of a whole past sale; it records nothing and answers the request, or
 // none when the cashier backs out.

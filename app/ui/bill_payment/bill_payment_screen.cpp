@@ -162,8 +162,13 @@ QWidget *BillPaymentScreen::referenceCard()
     if (!logic.biller()) {
         return new LCard(
             {.title = QStringLiteral("Referencia del recibo"),
-             .subtitle = QStringLiteral(
-                 "Escoge el servicio a la izquierda; luego escanea el código del recibo o captúralo."),
+             // The services stand beside this card on a wide page and above it on a narrow one.
+             .subtitle =
+                 servicesCardsSideBySide(width())
+                     ? QStringLiteral("Escoge el servicio a la izquierda; luego escanea el código "
+                                      "del recibo o captúralo.")
+                     : QStringLiteral(
+                         "Escoge el servicio arriba; luego escanea el código del recibo o captúralo."),
              .child = new QWidget});
     }
     // The two fields live across redraws, so typing keeps its cursor and focus; the reference

@@ -201,6 +201,17 @@ std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString 
     return rows;
 }
 
+int ticketCountOf(const std::vector<CashLedgerRow> &ledger)
+{
+    std::set<QString> receipts;
+    for (const CashLedgerRow &row : ledger) {
+        if (row.receiptNumber) {
+            receipts.insert(*row.receiptNumber);
+        }
+    }
+    return static_cast<int>(receipts.size());
+}
+
 bool cashSalesBlocked(ShiftRepository &shifts, CashMovementRepository &movements)
 {
     const auto open = shifts.currentOpen();

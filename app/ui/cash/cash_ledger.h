@@ -30,5 +30,8 @@ struct CashLedgerRow
 // The shift's ledger from the event log and the drawer movements, every currency, newest first.
 std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString &shiftId);
 
+// The shift's tickets: the distinct receipt numbers among its sale rows, voided sales included.
+int ticketCountOf(const std::vector<CashLedgerRow> &ledger);
+
 // True while the open shift's single cash limit is exceeded and set to stop cash sales.
 bool cashSalesBlocked(ShiftRepository &shifts, CashMovementRepository &movements);

@@ -165,13 +165,7 @@ std::vector<CashLedgerRow> CashScreenLogic::rows() const
 
 int CashScreenLogic::ticketCount() const
 {
-    std::set<QString> receipts;
-    for (const CashLedgerRow &row : _data.ledger) {
-        if (row.receiptNumber) {
-            receipts.insert(*row.receiptNumber);
-        }
-    }
-    return static_cast<int>(receipts.size());
+    return ticketCountOf(_data.ledger);
 }
 
 qint64 CashScreenLogic::cardTotal() const

@@ -34,6 +34,16 @@ qint64 ShiftCloseLogic::floatLeft() const
     return std::min(cents, std::max<qint64>(count(0).counted(), 0));
 }
 
+QString ShiftCloseLogic::floatShownText() const
+{
+    const TypedNumber typed = readTypedNumber(_floatText);
+    const qint64 counted = std::max<qint64>(count(0).counted(), 0);
+    if (typed.ok() && roundToInt64(*typed.value * 100.0) > counted) {
+        return plainAmountText(counted);
+    }
+    return _floatText;
+}
+
 QString ShiftCloseLogic::floatLimitText() const
 {
     const DrawerToClose &primary = _drawers.front();

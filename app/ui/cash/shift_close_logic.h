@@ -31,6 +31,9 @@ public:
 
     QString floatText() const { return _floatText; }
     void setFloatText(const QString &text) { _floatText = text; }
+    // What the float field shows: the float asked for, or what was counted when that is less. The
+    // float asked for is kept, so it comes back when the count reaches it again.
+    QString floatShownText() const;
     QString note() const { return _note; }
     void setNote(const QString &note) { _note = note; }
     bool print() const { return _print; }

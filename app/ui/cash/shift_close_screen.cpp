@@ -15,6 +15,7 @@
 #include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/tokens/l_focus_keep.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -211,6 +212,11 @@ QWidget *ShiftCloseScreen::buildPanel()
 
     auto *floatBox = new CashBox(0x1AFFFFFF, 0, 10);
     _floatBox = floatBox;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *before, QWidget *) {
+        if (before != nullptr && _floatBox->isAncestorOf(before)) {
+            showFloatLeft();
+        }
+    });
     auto *floatHead = new QHBoxLayout;
     floatHead->addWidget(cashLabel(QStringLiteral("Deja de fondo"), nullptr, onDark), 1);
     floatHead->addWidget(
@@ -538,6 +544,7 @@ void ShiftCloseScreen::refreshPanel()
     }
 
     _floatBox->setVisible(index == 0);
+    showFloatLeft();
     const QString limit = _logic.floatLimitText();
     _limitLine->setVisible(!limit.isEmpty());
     _limitLine->setText(limit);
@@ -549,6 +556,18 @@ void ShiftCloseScreen::refreshPanel()
     spec.onPressed = _logic.isBusy() ? std::function<void()>() : [this] { pressMain(); };
     _main->setSpec(spec);
     _hint->setText(_logic.hintText());
+}
+
+void ShiftCloseScreen::showFloatLeft()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused != nullptr && _floatBox->isAncestorOf(focused)) {
+        return;
+    }
+    const QString shown = _logic.floatShownText();
+    if (_float->text() != shown) {
+        _float->setText(shown);
+    }
 }
 
 void ShiftCloseScreen::keyPressEvent(QKeyEvent *event)

@@ -65,6 +65,9 @@ private:
     void refreshStepBar();
     void refreshSummary();
     void refreshPanel();
+    // The float field shows what the next shift finds, except while it is being typed in: the line
+    // under it says what is left then, and the field follows once the focus leaves it.
+    void showFloatLeft();
     void arrange();
     void fitBody();
     QCoro::Task<> closeAsync();

@@ -73,8 +73,9 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
         return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock, unitOf},
                                 currencies);
     };
-    inputs.askVoid = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
-        return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock},
+    inputs.askVoid = [&currencies, authorization, restock, unitOf = productUnitOf(reg)](QWidget *context,
+                                                                                        SaleRecord sale) {
+        return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock, unitOf},
                               currencies);
     };
     if (InvoicingSettingsStore(reg.database(), reg.clock()).load().enabled) {

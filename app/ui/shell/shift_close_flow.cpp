@@ -102,8 +102,8 @@ ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift)
                           rules.limitFor(currency.code).maxAfterCut});
     }
     input.blind = isBlindCut(rules, shell.cashier());
-    input.subtitle = shiftCloseSubtitle(shift.openedAt.toDateTime().toLocalTime(),
-                                        shiftSales(reg.database(), shift.id).saleCount);
+    input.subtitle =
+        shiftCloseSubtitle(shift.openedAt.toDateTime().toLocalTime(), shiftTicketCount(reg, shift.id));
     input.cashierName = shell.cashier() ? shell.cashier()->name : shift.cashierName;
     input.canPrint = shell.inputs().printer != nullptr;
     input.openingFloat = shift.openingFloat;

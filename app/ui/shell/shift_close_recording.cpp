@@ -1,6 +1,7 @@
 #include "ui/shell/shift_close_recording.h"
 
 #include "session/register_groups.h"
+#include "ui/cash/cash_ledger.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ QString shiftCloseSubtitle(const QDateTime &openedLocal, int saleCount)
     return QStringLiteral("Desde ") + shiftClockText(openedLocal) + QStringLiteral(" · ")
            + QString::number(saleCount)
            + (saleCount == 1 ? QStringLiteral(" ticket") : QStringLiteral(" tickets"));
+}
+
+int shiftTicketCount(Register &reg, const QString &shiftId)
+{
+    return ticketCountOf(cashLedgerOf(cashStoresOf(reg), shiftId));
 }
 
 bool isBlindCut(const CashRules &rules, const std::optional<Cashier> &signedIn)

@@ -23,6 +23,8 @@ std::vector<DrawerLine> journalBreakdown(const std::vector<JournalEntry> &journa
 std::vector<DrawerLine> summaryBreakdown(const CashDrawerSummary &summary);
 // "Desde 9:05 · 3 tickets": the local opening time and the shift's number of sales.
 QString shiftCloseSubtitle(const QDateTime &openedLocal, int saleCount);
+// The tickets of a shift, counted as the shift page counts them.
+int shiftTicketCount(Register &reg, const QString &shiftId);
 // Owners and administrators always see what the drawer should hold.
 bool isBlindCut(const CashRules &rules, const std::optional<Cashier> &signedIn);
 // Records a confirmed close as one unit (ShiftRecorder::close): nothing is recorded for a result

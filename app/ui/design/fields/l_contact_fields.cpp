@@ -51,6 +51,8 @@ public:
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         setToolTip(QStringLiteral("País del teléfono"));
+        // A stop of the Tab chain before the number: the country is chosen by keys as by taps.
+        setFocusPolicy(Qt::StrongFocus);
     }
 
     void setCountry(const PhoneCountry &country)
@@ -181,7 +183,7 @@ LPhoneField::LPhoneField(LPhoneFieldSpec spec, QWidget *parent)
                                .inputFilters = {phoneCharacters}});
     auto *decorated = new LDecoratedInput(_input, lInputDecoration({.label = _spec.label}));
     row->addWidget(decorated, 1);
-    setFocusProxy(_input);
+    // No focus proxy on the field: Tab would go through it to the number and pass the country by.
 }
 
 LPhoneField::~LPhoneField() = default;

@@ -20,6 +20,24 @@ int tileWidthFor(int windowWidth)
     return windowWidth <= 1100 ? 170 : 186;
 }
 
+constexpr qreal priceLine = 18;
+constexpr qreal pricePoints = 14;
+
+LTextStyle stockStyle(bool low)
+{
+    return {.size = 11,
+            .weight = 700,
+            .colour = QColor::fromRgba(low ? LPalette::danger : LPalette::secondaryText),
+            .figures = LFigures::tabular};
+}
+
+QRectF cardInner(const CatalogueGridModel::Card &card, const QRectF &tile)
+{
+    const qreal offerHeight = card.promotion ? 20 : 0;
+    const QRectF box = tile.adjusted(gap / 2.0, gap / 2.0, -gap / 2.0, -gap / 2.0);
+    return box.adjusted(10, 8, -10, -8 - offerHeight);
+}
+
 } // namespace
 
 CatalogueGridGeometry catalogueGridGeometry(int windowWidth, int availableWidth, int sidePadding)
@@ -46,6 +64,26 @@ QString cardPriceText(const Product &product, const CurrencyCatalog &currencies,
             QLatin1Char('/') + (product.unit == QLatin1String("liter") ? QStringLiteral("L") : product.unit);
     }
     return text;
+}
+
+CardPriceLine cardPriceLine(const CatalogueGridModel::Card &card, bool priced, const QRectF &tile)
+{
+    const QRectF inner = cardInner(card, tile);
+    const qreal capsuleWidth = card.stock ? naturalTextWidth(*card.stock, stockStyle(card.lowStock)) + 14 : 0;
+    const QRectF room(inner.left(), inner.bottom() - priceLine, inner.width() - capsuleWidth - 6, priceLine);
+    LTextStyle style{.size = pricePoints,
+                     .weight = 800,
+                     .colour = QColor::fromRgba(priced ? LPalette::ink : LPalette::muted),
+                     .figures = LFigures::tabular};
+    const qreal natural = naturalTextWidth(card.price, style);
+    if (natural > room.width() && room.width() > 0) {
+        style.size = pricePoints * room.width() / natural;
+        // Sizes are not exactly proportional once rounded: step down until the amount stands whole.
+        while (style.size > 1 && naturalTextWidth(card.price, style) > room.width()) {
+            style.size -= 0.25;
+        }
+    }
+    return {room, style};
 }
 
 CatalogueGridModel::CatalogueGridModel(CatalogueCardInputs inputs, QObject *parent)
@@ -146,34 +184,27 @@ void CatalogueCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setClipPath(shape);
 
     const qreal offerHeight = card.promotion ? 20 : 0;
-    const QRectF inner = box.adjusted(10, 8, -10, -8 - offerHeight);
+    const QRectF inner = cardInner(card, QRectF(option.rect));
     const LTextStyle nameStyle{.size = 13, .weight = 600};
-    const qreal priceLine = 18;
     paintText(*painter, QRectF(inner.left(), inner.top(), inner.width(), inner.height() - priceLine),
               product.description, nameStyle, card.promotion ? 1 : 2);
 
-    const QRectF priceRect(inner.left(), inner.bottom() - priceLine, inner.width(), priceLine);
-    qreal capsuleWidth = 0;
+    const CardPriceLine price = cardPriceLine(card, product.price > 0, QRectF(option.rect));
     if (card.stock) {
-        const LTextStyle stockStyle{
-            .size = 11,
-            .weight = 700,
-            .colour = QColor::fromRgba(card.lowStock ? LPalette::danger : LPalette::secondaryText),
-            .figures = LFigures::tabular};
-        capsuleWidth = naturalTextWidth(*card.stock, stockStyle) + 14;
-        const QRectF capsule(priceRect.right() - capsuleWidth, priceRect.top() + 1, capsuleWidth,
+        const LTextStyle style = stockStyle(card.lowStock);
+        const qreal capsuleWidth = naturalTextWidth(*card.stock, style) + 14;
+        const QRectF capsule(inner.right() - capsuleWidth, inner.bottom() - priceLine + 1, capsuleWidth,
                              priceLine - 2);
         QPainterPath pill;
         pill.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter->fillPath(pill, QColor::fromRgba(card.lowStock ? LPalette::dangerFill : LPalette::quietFill));
-        paintText(*painter, capsule.adjusted(7, 1, -7, 0), *card.stock, stockStyle, 1, Qt::AlignHCenter);
+        paintText(*painter, capsule.adjusted(7, 1, -7, 0), *card.stock, style, 1, Qt::AlignHCenter);
     }
-    const LTextStyle priceStyle{.size = 14,
-                                .weight = 800,
-                                .colour =
-                                    QColor::fromRgba(product.price > 0 ? LPalette::ink : LPalette::muted),
-                                .figures = LFigures::tabular};
-    paintText(*painter, priceRect.adjusted(0, 0, -capsuleWidth - 6, 0), card.price, priceStyle, 1);
+    // A shrunk amount keeps the middle of the line it would have filled.
+    LTextStyle whole = price.style;
+    whole.size = pricePoints;
+    paintText(*painter, price.room.translated(0, (whole.lineBox() - price.style.lineBox()) / 2), card.price,
+              price.style, 1);
 
     if (card.promotion) {
         const QRectF band(box.left(), box.bottom() - offerHeight, box.width(), offerHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/catalogue/catalogue_inputs.h"
 
 #include <QAbstractListModel>
@@ -61,6 +62,16 @@ private:
     mutable std::vector<std::optional<Card>> _cards;
     mutable int _worked = 0;
 };
+
+// Where a card's price is drawn and how: the room the stock capsule leaves on the price line, and
+// the amount's look, shrunk as a figure is shrunk to its tile so that the whole amount stands in
+// that room instead of being cut.
+struct CardPriceLine
+{
+    QRectF room;
+    LTextStyle style;
+};
+CardPriceLine cardPriceLine(const CatalogueGridModel::Card &card, bool priced, const QRectF &tile);
 
 // Paints one product card: description, price line, stock capsule and offer bar.
 class CatalogueCardDelegate final : public QStyledItemDelegate

@@ -2,6 +2,8 @@
 
 #include "after_sale_fixture.h"
 
+#include <map>
+
 namespace {
 
 class Voids : public AfterSaleTest
@@ -54,6 +56,44 @@ TEST_F(Voids, summarisesWhatTheCancellationGivesBack)
     unnamed.customerName.reset();
     EXPECT_EQ(voidSaleSummary(unnamed, false, currencies).creditLine,
               QStringLiteral("Ticket fiado: se descuentan $50.00 MXN del saldo de el cliente."));
+}
+
+// What goes back to the shelf reads in the unit each product is sold by: a weight is never a bare
+// number, and kilos and pieces are never added together.
+TEST_F(Voids, theStockLineSaysWeighedQuantitiesInTheirUnit)
+{
+    const std::map<QString, QString> units{{QStringLiteral("queso"), QStringLiteral("kg")},
+                                           {QStringLiteral("jamon"), QStringLiteral("kg")},
+                                           {QStringLiteral("leche"), QStringLiteral("liter")},
+                                           {QStringLiteral("pan"), QStringLiteral("unit")}};
+    const ProductUnitOf unitOf = [&units](const QString &productId) -> std::optional<QString> {
+        const auto found = units.find(productId);
+        return found == units.end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    struct Row
+    {
+        const char *name;
+        SaleRecord record;
+        const char *stock;
+    };
+    const Row rows[] = {
+        {"one weighed line", sale({line("queso", "Queso", 0.2, 18000)}),
+         "Regresan al inventario 0.200 kg de 1 producto."},
+        {"two weighed lines add up",
+         sale({line("queso", "Queso", 0.5, 18000), line("jamon", "Jamón", 0.25, 20000)}),
+         "Regresan al inventario 0.750 kg de 2 productos."},
+        {"kilos, litres and pieces apart",
+         sale({line("pan", "Pan", 2, 1000), line("queso", "Queso", 0.2, 18000),
+               line("leche", "Leche", 1, 2800)}),
+         "Regresan al inventario 2 piezas, 0.200 kg y 1.000 L de 3 productos."},
+        {"pieces alone as before", sale({line("pan", "Pan", 3, 1000)}),
+         "Regresan al inventario 3 de 1 producto."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(voidSaleSummary(row.record, true, currencies, unitOf).stockLine.value_or(QString()),
+                  QString::fromUtf8(row.stock));
+    }
 }
 
 TEST_F(Voids, anOwnerVoidsWithEnterInTheReasonOnce)

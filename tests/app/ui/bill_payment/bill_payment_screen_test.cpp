@@ -259,3 +259,29 @@ TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalHandsTheKeyboard
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
 }
+
+// Before a biller is chosen the reference card says where the billers are: beside it on a wide
+// window, above it on a narrow one, so the hint may not send the cashier to the left there.
+TEST_F(BillPaymentScreenTest, theHintBeforeABillerPointsWhereTheBillersStandAtEitherWidth)
+{
+    for (const int width : {1280, 800}) {
+        SCOPED_TRACE(width);
+        open(width);
+        QWidget *biller = find(QStringLiteral("biller-CFE"));
+        ASSERT_NE(biller, nullptr);
+        const LTextLabel *hint = nullptr;
+        for (const LTextLabel *label : screen->findChildren<LTextLabel *>()) {
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("Escoge"))) {
+                hint = label;
+            }
+        }
+        ASSERT_NE(hint, nullptr) << "no biller is chosen yet";
+        const QRect billerAt(biller->mapTo(screen.get(), QPoint()), biller->size());
+        const QRect hintAt(hint->mapTo(screen.get(), QPoint()), hint->size());
+        const bool besideIt = billerAt.right() < hintAt.left();
+        EXPECT_EQ(besideIt, width == 1280) << "the cards stand side by side only on the wide window";
+        EXPECT_EQ(hint->text().contains(QStringLiteral("a la izquierda")), besideIt)
+            << hint->text().toStdString();
+        EXPECT_EQ(hint->text().contains(QStringLiteral("arriba")), !besideIt) << hint->text().toStdString();
+    }
+}

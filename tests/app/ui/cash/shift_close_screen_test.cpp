@@ -166,6 +166,42 @@ TEST_F(CloseScreenTest, anOpenCutShowsTheBreakdownAndTheVerdict)
     EXPECT_EQ(cancels, 1);
 }
 
+// The float field shows what the next shift will find: never more than was counted, and the float
+// asked for comes back once the count reaches it again.
+TEST_F(CloseScreenTest, theFloatFieldShowsWhatIsLeftWhenLessWasCounted)
+{
+    ShiftCloseScreen *screen = show(false);
+    auto *field = find<QLineEdit>(*screen, QStringLiteral("fondo-siguiente"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("0.00")) << "nothing counted yet, nothing is left";
+
+    for (const char *tile : {"MXN-bill-5000", "MXN-bill-2000", "MXN-coin-1000", "MXN-coin-500"}) {
+        typeIntoClose(*screen, QString::fromLatin1(tile), QStringLiteral("1"));
+    }
+    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-MXN"))->text(), QStringLiteral("$85.00 MXN"));
+    EXPECT_EQ(field->text(), QStringLiteral("85.00"));
+    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("fondo-limite"))->text(),
+              QStringLiteral("Se deja lo que contaste: $85.00 MXN"));
+    EXPECT_EQ(screen->logic().floatLeft(), 8500);
+
+    typeIntoClose(*screen, QStringLiteral("MXN-bill-50000"), QStringLiteral("1"));
+    EXPECT_EQ(field->text(), QStringLiteral("500.00")) << "the float asked for is kept behind the count";
+    EXPECT_EQ(screen->logic().floatLeft(), 50000);
+
+    // Typed above the count, the field keeps the typing until the focus leaves it.
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("600"));
+    QApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("600"));
+    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("fondo-limite"))->text(),
+              QStringLiteral("Se deja lo que contaste: $585.00 MXN"));
+    screen->findChild<QWidget *>(QStringLiteral("MXN-bill-50000"))->findChild<QLineEdit *>()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("585.00"));
+    EXPECT_EQ(screen->logic().floatLeft(), 58500);
+}
+
 TEST_F(CloseScreenTest, theCountStartsFromTheKeyboardInEveryCurrency)
 {
     for (const bool blind : {true, false}) {

@@ -7,6 +7,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_menu.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -209,4 +210,36 @@ TEST_F(LContactFields, theEmailFieldJudgesOnlyOnceLeftAndSuggestsWhileFocused)
     field->input()->setFocus();
     QTest::keyClick(field->input(), Qt::Key_M);
     EXPECT_EQ(field->shownError(), QStringLiteral("Lleva una sola @"));
+}
+
+// The country box is a stop of its own between the field before and the number: the keyboard
+// reaches it, opens its menu with Space and carries on into the number.
+TEST_F(LContactFields, theKeyboardReachesThePhoneCountryBetweenTheFieldBeforeAndTheNumber)
+{
+    QWidget *window = makeWindow({800, 600});
+    auto *before = new QLineEdit(window);
+    before->setObjectName(QStringLiteral("nombre"));
+    LTextController stored;
+    auto *field = new LPhoneField(
+        {.controller = &stored, .label = QStringLiteral("Teléfono"), .fieldKey = QStringLiteral("telefono")},
+        window);
+    before->setGeometry(0, 0, 500, 40);
+    field->setGeometry(0, 60, 500, field->sizeHint().height());
+    before->show();
+    field->show();
+    settle();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field->selector())
+        << (QApplication::focusWidget() != nullptr ? qPrintable(QApplication::focusWidget()->objectName())
+                                                   : "nothing");
+    QTest::keyClick(field->selector(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(field->menu().isOpen());
+    field->menu().close();
+    settle();
+    field->selector()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field->selector(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("telefono"));
 }

@@ -2172,6 +2172,65 @@ TEST_F(RealShellTest, aProductsDrawerStandsWholeInsideTheWindowAtBothSizes)
     }
 }
 
+// The sale screen's catalogue tiles and the payment's footer show their texts whole at both sizes:
+// a tile's price line cut a three-figure price by kilo to "$120.00 MX…" beside its stock at 800 × 600.
+TEST_F(RealShellTest, theCatalogueTilesAndThePaymentFooterShowTheirTextsWholeAtBothSizes)
+{
+    loadDesignFonts();
+    // A grocery's price by kilo carries its unit after the amount.
+    ProductDraft ham;
+    ham.id = QStringLiteral("p-jamon");
+    ham.code = QStringLiteral("7502");
+    ham.description = QStringLiteral("Jamón de pierna");
+    ham.price = 12000;
+    ham.cost = 9000;
+    ham.unit = QStringLiteral("kg");
+    addProduct(ham);
+    reg->stock().adjust(ham.id, 12.5);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        SaleScreen *screen = selling(window, size.width(), nullptr, nullptr, size.height());
+        ASSERT_NE(screen, nullptr);
+        auto *grid = window.findChild<CatalogueGrid *>(QStringLiteral("catalogo-rejilla"));
+        ASSERT_NE(grid, nullptr);
+        QTest::qWait(60);
+        saveSheet(window, QStringLiteral("venta-rejilla-%1").arg(size.width()));
+        const CatalogueGridModel &model = grid->model();
+        QStringList cut;
+        int priced = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QRect tile = grid->visualRect(model.index(row));
+            if (!grid->viewport()->rect().intersects(tile)) {
+                continue;
+            }
+            const CatalogueGridModel::Card &card = model.card(row);
+            const CardPriceLine line =
+                cardPriceLine(card, model.products()[static_cast<size_t>(row)].price > 0, QRectF(tile));
+            ++priced;
+            if (naturalTextWidth(card.price, line.style) > line.room.width()) {
+                cut << card.price;
+            }
+        }
+        EXPECT_GT(priced, 1) << "the tiles are in sight";
+        EXPECT_EQ(cut, QStringList());
+
+        scanMilk(*screen);
+        press(Qt::Key_F12);
+        ASSERT_NE(shown(window, QStringLiteral("cobrar")), nullptr) << "the payment is open";
+        QTest::qWait(60);
+        saveSheet(window, QStringLiteral("venta-cobro-%1").arg(size.width()));
+        QWidget *panel = shown(window, QStringLiteral("cobrar"))->parentWidget();
+        EXPECT_EQ(cutTexts(*panel), QStringList());
+        // The key hints stand on the desk's buttons; a narrower window shows no key hints at all.
+        for (const char *key : {"cobrar", "cobrar-sin-imprimir"}) {
+            auto *button = qobject_cast<SBtn *>(shown(window, QString::fromLatin1(key)));
+            ASSERT_NE(button, nullptr) << key;
+            EXPECT_EQ(button->showsKeyHint(), size.width() > 1100) << key;
+        }
+    }
+}
+
 // The price tab of a product's drawer opens its promotions whole, over Productos: a bundle typed by
 // keys is saved, and Esc comes back to the drawer, still in Productos.
 TEST_F(RealShellTest, theDrawersPriceTabOpensTheProductsPromotionsWholeAndEscComesBack)

@@ -3,6 +3,7 @@
 #include "data/currencies/currency_repository.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/history/sale_history_repository.h"
 #include "data/sales/sale_recorder.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/base/errors.h"
@@ -11,6 +12,9 @@
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
 #include "support/sale_test_register.h"
+#include "ui/cash/cash_ledger.h"
+#include "ui/cash/cash_screen_logic.h"
+#include "ui/shell/sale_feed.h"
 #include "ui/shell/shift_close_recording.h"
 #include "ui/shell/shift_opening.h"
 
@@ -309,6 +313,34 @@ TEST_F(ShiftFlowsTest, theClosingEventAndTheNextShiftAgreeOnAFloatAboveWhatWasCo
         EXPECT_EQ(shop.reg->drawer().knownBalance(),
                   (std::map<QString, qint64>{{QStringLiteral("MXN"), 8500}}));
     }
+}
+
+// The close's "3 tickets" and the shift page's "Tickets" count the same receipts: a voided sale
+// and a refunded one were tickets of the shift all the same.
+TEST_F(ShiftFlowsTest, theCloseCountsTheShiftsTicketsAsTheShiftPageDoes)
+{
+    const Product rice =
+        shop.addProduct(QStringLiteral("p-arroz"), QStringLiteral("Arroz 1 kg"), 3200, 2100, 50);
+    const Shift shift = recordShiftOpening(*shop.reg, ana, 50000);
+    SaleRecorder sales(saleRecorderStoresOf(*shop.reg), nullptr);
+    std::vector<QString> saleIds;
+    for (int sale = 0; sale < 3; ++sale) {
+        Cart cart;
+        cart.add(rice, 1);
+        saleIds.push_back(
+            sales.record(SaleToRecord{&cart, {paid("cash", 3200)}, 0, ana, shift.id, nullptr, {}})
+                .event.id());
+    }
+    ShellSaleHistory history = saleHistoryFor(*shop.reg, true);
+    history.history->voidSale(*history.history->byId(saleIds[0]), ana.id, ana.name, QStringLiteral("Error"));
+    history.history->refund(*history.history->byId(saleIds[1]), {RefundLine{QStringLiteral("p-arroz"), 1, 0}},
+                            QStringLiteral("Dañado"));
+
+    CashScreenLogic page(
+        {},
+        CashScreenData{cashLedgerOf(cashStoresOf(*shop.reg), shift.id), {QStringLiteral("MXN")}, {}, {}, 0});
+    EXPECT_EQ(page.ticketCount(), 3);
+    EXPECT_EQ(shiftTicketCount(*shop.reg, shift.id), page.ticketCount());
 }
 
 TEST_F(ShiftFlowsTest, aCloseOfAShiftNoLongerOpenRecordsNothing)
