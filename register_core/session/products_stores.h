@@ -27,9 +27,8 @@ class UlidGenerator;
 // What the products module reads and writes of the open register; the session fills it.
 struct ProductsStores
 {
-    // A stock adjustment's movement and event are one unit on it.
     AppDatabase &database;
-    // A product save's events are one unit of it.
+    // A product save's events, and a stock adjustment's movement and its event, are one unit of it.
     EventLog &log;
     CatalogSqlite &catalog;
     StockSqlite &stock;

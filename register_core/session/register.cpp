@@ -31,7 +31,8 @@ SQLite::Database &withCatalogTables(SQLite::Database &connection)
 } // namespace
 
 // The one place where the register's members are made: the eager ones in the order their
-// dependencies need, the late ones through their makers.
+// dependencies need, the late ones through their makers. The stores of the ledgers read the log's
+// clock, which gives every row of one recorded fact the time its event keeps.
 RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const Identity &identity,
                                const RegisterContext &context)
     : events(database, context.clock)
@@ -41,24 +42,24 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     , push(client, log, context.clock)
     , record(log.recorderFor(identity))
     , catalog(withCatalogTables(database.connection()), &catalogChanges)
-    , stock(database.connection(), context.clock, context.ids)
+    , stock(database.connection(), log.factClock(), context.ids)
     , receipts(
           ReceiptCounterSqlite::open(afterMigrating(stock, database.connection()), identity.receiptPrefix))
     , settings(database, record, context.currencies, context.clock, context.ids)
     , pinHasher(afterMigrating(settings, context.random))
     , cashiers(database, pinHasher, context.clock, context.ids, record)
-    , shifts(database, context.clock, context.ids)
+    , shifts(database, log.factClock(), context.ids)
     , promotions([&database, this, &identity, &context] {
         return makeMigrated<PromotionRepository>(database.connection(), record, identity.branchId,
                                                  context.clock);
     })
     , siDecisions([&database] { return std::make_unique<SiDecisionRepository>(database); })
-    , currencies([&database, &context] {
-        return makeMigrated<CurrencyRepository>(database.connection(), context.currencies, context.clock);
+    , currencies([&database, this, &context] {
+        return makeMigrated<CurrencyRepository>(database.connection(), context.currencies, log.factClock());
     })
     , customers([&database] { return makeMigrated<CustomerRepository>(database); })
     , cashMovements([&database, this, &context] {
-        return std::make_unique<CashMovementRepository>(database, shifts, settings, context.clock,
+        return std::make_unique<CashMovementRepository>(database, shifts, settings, log.factClock(),
                                                         context.ids);
     })
     , suppliers([&database, this, &context] {
@@ -94,7 +95,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
         return context.productImages(catalog, token);
     })
     , kitService([this] { return std::make_unique<KitService>(kits.get(), catalog, record); })
-    , drawer([&database, &context] { return std::make_unique<DrawerRepository>(database, context.clock); })
+    , drawer([&database, this] { return std::make_unique<DrawerRepository>(database, log.factClock()); })
     , intelligence([&database, &context] {
         return std::make_unique<SalesIntelligenceStore>(database, context.clock,
                                                         std::make_unique<SystemTimeZone>());

@@ -1,6 +1,6 @@
 #include "ui/products/stock_adjustment.h"
 
-#include "data/database/scoped_savepoint.h"
+#include "data/events/event_log.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/events/event.h"
@@ -19,12 +19,15 @@ InventoryMovement recordStockAdjustment(const ProductsStores &stores, const QStr
         details.by = shift->cashierName;
     }
     StockSqlite &stock = stores.stock;
-    ScopedSavepoint unit(stores.database, "stock_adjustment");
-    InventoryMovement movement = stock.record(productId, result.type, result.quantity, details);
-    stores.record(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
-                  [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
-    unit.release();
-    return movement;
+    // One unit of the log, so the movement's row and its event carry one time.
+    std::optional<InventoryMovement> movement;
+    stores.log.recordTogether([&] {
+        movement = stock.record(productId, result.type, result.quantity, details);
+        stores.record(
+            EventType::inventoryMovement, StockSqlite::payloadFor(*movement),
+            [&stock, &movement](const Event &event) { stock.attachEvent(movement->id, event.id()); });
+    });
+    return *movement;
 }
 
 QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, ProductsStores stores,

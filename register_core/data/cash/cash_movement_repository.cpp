@@ -40,7 +40,8 @@ CashMovementRepository::CashMovementRepository(AppDatabase &database, ShiftRepos
 
 CashMovement CashMovementRepository::record(qint64 amount, CashMovementReason reason, const QString &shiftId,
                                             CashMovementType type, const std::optional<QString> &currency,
-                                            const std::optional<QString> &counterparty)
+                                            const std::optional<QString> &counterparty,
+                                            std::optional<Timestamp> at)
 {
     if (amount < 1) {
         throw ArgumentError(QStringLiteral("amount"),
@@ -56,7 +57,7 @@ CashMovement CashMovementRepository::record(qint64 amount, CashMovementReason re
     if (counterparty && !counterparty->trimmed().isEmpty()) {
         movement.reference = counterparty->trimmed();
     }
-    movement.occurredAt = _clock.now();
+    movement.occurredAt = at.value_or(_clock.now());
 
     ScopedSavepoint savepoint(_db, "cash_movement_record");
     SQLite::Statement insert(_db, "INSERT INTO cash_movements (id, shift_id, type, amount, currency, reason, "

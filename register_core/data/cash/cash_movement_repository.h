@@ -34,10 +34,12 @@ public:
 
     const QString &primaryCurrency() const { return _primaryCurrency; }
 
-    // Throws ArgumentError for an amount below one cent; nothing is written then.
+    // Throws ArgumentError for an amount below one cent; nothing is written then. `at` is the time
+    // of the fact it belongs to when that is not now (a sale's follow-up); the clock's otherwise.
     CashMovement record(qint64 amount, CashMovementReason reason, const QString &shiftId,
                         CashMovementType type, const std::optional<QString> &currency = std::nullopt,
-                        const std::optional<QString> &counterparty = std::nullopt);
+                        const std::optional<QString> &counterparty = std::nullopt,
+                        std::optional<Timestamp> at = std::nullopt);
     // Takes out of the primary drawer what the count found missing, so the journal then holds
     // the counted cash; nothing when the count is not short.
     std::optional<CashMovement> recordShortage(qint64 countedCash, const QString &shiftId);

@@ -2,16 +2,37 @@
 
 #include "data/events/event_projections.h"
 #include "data/events/events_types.h"
+#include "domain/base/clock.h"
 #include "domain/events/event.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
-class Clock;
 class EventStoreSqlite;
 class UlidGenerator;
+
+// The clock the stores that write a fact's rows read. While an event or a unit of events is being
+// recorded it reads one time, the first read's, so the rows of the fact carry the time its event
+// keeps and rebuilding them from the event gives them back as they were; outside it follows the
+// clock it was made from.
+class FactClock final : public Clock
+{
+public:
+    explicit FactClock(const Clock &follows);
+
+    Timestamp now() const override;
+
+    void hold();
+    void release();
+
+private:
+    const Clock &_follows;
+    int _held = 0;
+    mutable std::optional<Timestamp> _fact;
+};
 
 // The register's event log: every event is born here, numbered, stored and applied to this
 // register's own tables in one unit. Pushing it to the server is another role's work.
@@ -34,6 +55,8 @@ public:
     EventRecorder recorderFor(Identity identity);
 
     EventStoreSqlite &store() { return _store; }
+    // For the stores that write what an event records: one time per recorded fact.
+    const Clock &factClock() const { return _factClock; }
     // The table both recorded and pulled events go through.
     EventProjections &projections() { return _projections; }
 
@@ -43,7 +66,7 @@ signals:
 
 private:
     EventStoreSqlite &_store;
-    const Clock &_clock;
+    FactClock _factClock;
     UlidGenerator &_ids;
     EventProjections _projections;
     // Events recorded inside a unit that has not committed yet.

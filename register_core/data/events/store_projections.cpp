@@ -118,7 +118,7 @@ void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftR
             const QString shiftId = *SaleRecorded::shiftIdOf(sale.payload());
             const QString primary = movements().primaryCurrency();
             shifts().registerCashSale(shiftId, ShiftRepository::saleCashEffect(sale.payload(), primary),
-                                      sale.id());
+                                      sale.id(), sale.occurredAt());
         },
         recordedWithShift, [movements] { movements(); });
     // The foreign drawer's own record of the bills taken; the sale's event already says it to others.
@@ -136,7 +136,8 @@ void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftR
                 if (payment.method == QLatin1String("cash") && foreign
                     && payment.amountInCurrency.value_or(0) > 0) {
                     drawer.record(*payment.amountInCurrency, CashMovementReason::other, *payload.shiftId(),
-                                  CashMovementType::deposit, payment.currency, counterparty);
+                                  CashMovementType::deposit, payment.currency, counterparty,
+                                  sale.occurredAt());
                 }
             }
         },

@@ -136,9 +136,9 @@ bool ShiftRepository::post(const QString &shiftId, qint64 amount, const QString 
 }
 
 bool ShiftRepository::registerCashSale(const QString &shiftId, qint64 amount, const QString &ref,
-                                       const QString &kind)
+                                       std::optional<Timestamp> at)
 {
-    return post(shiftId, amount, kind, ref);
+    return post(shiftId, amount, QString::fromLatin1(JournalKind::sale), ref, at);
 }
 
 int ShiftRepository::reconcile(const QString &shiftId, const QString &primaryCurrency)

@@ -40,8 +40,9 @@ public:
     // True when a row was added; an amount of 0 or a (kind, ref) already posted adds nothing.
     bool post(const QString &shiftId, qint64 amount, const QString &kind, const std::optional<QString> &ref,
               std::optional<Timestamp> at = std::nullopt);
+    // At the sale's own time when given, so the entry is the one a replay of the sale writes.
     bool registerCashSale(const QString &shiftId, qint64 amount, const QString &ref,
-                          const QString &kind = QString::fromLatin1(JournalKind::sale));
+                          std::optional<Timestamp> at = std::nullopt);
     // Posts what the event log and the drawer movements say the journal lacks; returns how many
     // entries were added.
     int reconcile(const QString &shiftId, const QString &primaryCurrency);

@@ -6,6 +6,7 @@
 #include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/ticking_clock.h"
 
 #include <QTemporaryDir>
 
@@ -148,4 +149,40 @@ TEST_F(EventLogTest, recorderCarriesTheRegistersIdentity)
     EXPECT_EQ(event.branchId(), QStringLiteral("b2"));
     EXPECT_EQ(event.userId(), QStringLiteral("u2"));
     EXPECT_EQ(event.payload(), (Json{{"name", "Ana"}}));
+}
+
+// The stores that write a fact's rows read the log's clock: one time for the whole fact, the one
+// its event keeps, and a moving clock again once the fact is recorded or has failed.
+TEST_F(EventLogTest, theStoresClockReadsOneTimePerRecordedFactAndMovesAgainAfterIt)
+{
+    TickingClock ticking(_clock, 1'000);
+    EventLog log(_store, ticking, _ids);
+    const Clock &stores = log.factClock();
+
+    std::vector<Timestamp> readInside;
+    std::optional<Event> together;
+    log.recordTogether([&] {
+        readInside.push_back(stores.now());
+        together = log.record(EventType::productSaved, identity, Json::object(),
+                              [&](const Event &) { readInside.push_back(stores.now()); });
+        readInside.push_back(stores.now());
+    });
+    EXPECT_EQ(readInside, std::vector<Timestamp>(3, together->occurredAt()));
+
+    EXPECT_THROW(log.recordTogether([&] {
+        stores.now();
+        throw StateError(QStringLiteral("disco lleno"));
+    }),
+                 StateError);
+    EXPECT_THROW(log.record(EventType::productSaved, identity, Json::object(),
+                            [](const Event &) { throw StateError(QStringLiteral("disco lleno")); }),
+                 StateError);
+    const Timestamp between = stores.now();
+    EXPECT_LT(between, stores.now()) << "after a failed fact the clock moves again";
+
+    Timestamp inProjection;
+    const Event alone = log.record(EventType::productSaved, identity, Json::object(),
+                                   [&](const Event &) { inProjection = stores.now(); });
+    EXPECT_EQ(inProjection, alone.occurredAt());
+    EXPECT_LT(between, alone.occurredAt());
 }

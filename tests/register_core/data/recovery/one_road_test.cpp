@@ -32,6 +32,7 @@
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
+#include "support/ticking_clock.h"
 #include "support/wait_for_task.h"
 
 #include <QFile>
@@ -206,12 +207,7 @@ struct ShopDay
         MovementDetails details;
         details.unitCost = unitCost;
         details.reason = InventoryReason::purchase;
-        StockSqlite &stock = shop.reg->stock();
-        const InventoryMovement movement =
-            stock.record(product.id, InventoryMovementType::inbound, quantity, details);
-        shop.reg->record(
-            EventType::inventoryMovement, StockSqlite::payloadFor(movement),
-            [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+        recordMovement(product, InventoryMovementType::inbound, quantity, details);
     }
 
     // A count corrected at the stock screen, which names who corrected it: the open shift's cashier.
@@ -220,12 +216,19 @@ struct ShopDay
         MovementDetails details;
         details.reason = InventoryReason::physicalCount;
         details.by = shop.reg->shifts().currentOpen()->cashierName;
+        recordMovement(product, InventoryMovementType::adjustment, quantity, details);
+    }
+
+    void recordMovement(const Product &product, InventoryMovementType type, double quantity,
+                        const MovementDetails &details)
+    {
         StockSqlite &stock = shop.reg->stock();
-        const InventoryMovement movement =
-            stock.record(product.id, InventoryMovementType::adjustment, quantity, details);
-        shop.reg->record(
-            EventType::inventoryMovement, StockSqlite::payloadFor(movement),
-            [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+        shop.reg->eventLog().recordTogether([&] {
+            const InventoryMovement movement = stock.record(product.id, type, quantity, details);
+            shop.reg->record(
+                EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+                [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+        });
     }
 
     ShiftRecorder shifts()
@@ -433,6 +436,35 @@ protected:
         waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
                         .rebuildInto(path, {}, &_a.reg->database().connection()));
         return path;
+    }
+
+    BackupService backupsOfA()
+    {
+        return BackupService(_a.reg->database().connection(), _a.dir.filePath(QStringLiteral("respaldos")),
+                             QByteArray(32, '\x21'), _a.clock);
+    }
+
+    // Register A's day, with a backup taken before its last sales.
+    BackupInfo dayBackedUpBeforeTheLastSales(ShopDay &day)
+    {
+        day.firstShift();
+        BackupService backups = backupsOfA();
+        const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+        day.lastSales();
+        return backup;
+    }
+
+    // The backup restored over register A, whose services nothing runs.
+    void restoreA(const BackupInfo &backup)
+    {
+        BackupService backups = backupsOfA();
+        struct NoPause final : RestorePause
+        {
+            void pause() override {}
+            void resume() override {}
+        } pause;
+        BackupRestore restore(backups, _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}, pause);
+        waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
     }
 
     // A register pushes two deliveries its last backup never saw, then loses its disk and comes
@@ -669,4 +701,32 @@ TEST_F(OneRoadTest, aRebuildFromTheServerBeforeTheRestoresNumbersWereSettledKeep
     EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 0);
     EXPECT_EQ(_a.scalar("SELECT MAX(sequence) FROM events"), lastOnServer + 1);
     expectWholeOnServer(lastOnServer + 1);
+}
+
+// A real clock moves between two reads: each fact's rows carry the one time its event holds, so the
+// rows a rebuild writes from the events are the rows the register wrote, to the microsecond.
+TEST_F(OneRoadTest, rowsRecordedWithAClockThatMovesOnEachReadAreTheRowsTheirEventsRebuild)
+{
+    TickingClock ticking(_a.clock, 1'234);
+    _a.reg->close();
+    _a.reg =
+        Register::open(_a.dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                       _a.identity, RegisterContext{ticking, _a.ids, _a.currencies, _a.random});
+    ShopDay day(_a);
+    SQLite::Database &connection = _a.reg->database().connection();
+    const BackupInfo backup = dayBackedUpBeforeTheLastSales(day);
+    push(_a, "token-a");
+
+    const std::map<std::string, LedgerRows> live = ledgersOf(connection);
+    {
+        SCOPED_TRACE("rebuilt from the server");
+        SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(),
+                                 SQLite::OPEN_READONLY);
+        expectSameLedgers(live, ledgersOf(rebuilt));
+    }
+    {
+        SCOPED_TRACE("restored from a backup before the last sales");
+        restoreA(backup);
+        expectSameLedgers(live, ledgersOf(_a.reg->database().connection()));
+    }
 }
