@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,56 +311,57 @@ TEST(DepartmentPicker, aBlankNameIsRefusedAndATrimmedOneAccepted)
 
 namespace {
 
+// The new-product form in a window of the given size, shown with its more options out (taller than
+// a small window), handed to check, then left with Esc. Says whether check ran.
+bool checkTheFormInFull(QSize size, ProductFormInputs inputs, const std::function<void(QWidget &)> &check)
+{
+    QWidget window;
+    window.resize(size);
+    window.show();
+    inputs.initialCode = QStringLiteral("750100");
+    bool checked = false;
+    QPointer<QWidget> place(&window);
+    QTimer::singleShot(0, &window, [place, &check, &checked] {
+        if (!place) {
+            return;
+        }
+        QWidget *shown = place.data();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-more")), Qt::LeftButton);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+        }
+        check(*shown);
+        checked = true;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_Escape);
+    });
+    waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
+    return checked;
+}
+
 // The dialog's title and close control stay in sight while its form scrolls under them; scrolled
 // away they slid under the card's top edge, the title cut in half.
 TEST(ProductFormDialog, theTitleStaysWholeWhileTheFormScrolls)
 {
     for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
-        QWidget window;
-        window.resize(size);
-        window.show();
-        ProductFormInputs inputs = formInputs();
-        inputs.initialCode = QStringLiteral("750100");
-        bool checked = false;
-        QPointer<QWidget> place(&window);
-        QTimer::singleShot(0, &window, [place, size, &checked] {
-            if (!place) {
-                return;
-            }
-            QWidget *shown = place.data();
-            QCoreApplication::processEvents();
-            // The more options make the form taller than a small window.
-            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-more")),
-                              Qt::LeftButton);
-            for (int round = 0; round < 3; ++round) {
-                QCoreApplication::processEvents();
-            }
-            auto *scroll = shown->findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
+        EXPECT_TRUE(checkTheFormInFull(size, formInputs(), [size](QWidget &shown) {
+            auto *scroll = shown.findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
             ASSERT_NE(scroll, nullptr);
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
-            shown->grab().save(QStringLiteral("/tmp/product-form-scrolled-%1.png").arg(size.width()));
+            shown.grab().save(QStringLiteral("/tmp/product-form-scrolled-%1.png").arg(size.width()));
             for (const char *key : {"dialog-title", "dialog-close"}) {
                 SCOPED_TRACE(key);
-                auto *control = shown->findChild<QWidget *>(QString::fromLatin1(key));
+                auto *control = shown.findChild<QWidget *>(QString::fromLatin1(key));
                 ASSERT_NE(control, nullptr);
                 const QRect seen = control->visibleRegion().boundingRect();
                 EXPECT_EQ(seen.size(), control->size())
                     << "cut to " << seen.height() << " of " << control->height();
             }
-            checked = true;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown,
-                            Qt::Key_Escape);
-        });
-        waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
-        EXPECT_TRUE(checked);
+        }));
     }
 }
-
-} // namespace
-
-namespace {
 
 // A new product's form shows its texts whole and every control within reach at both sizes, with
 // the tax, the minimum and the more options out: at 800 × 600 the tax read "El de la tienda (IVA 16…".
@@ -368,37 +370,16 @@ TEST(ProductFormDialog, aNewProductsFormShowsItsTextsWholeAtBothSizes)
     loadDesignFonts();
     for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
-        QWidget window;
-        window.resize(size);
-        window.show();
         ProductFormInputs inputs = formInputs();
-        inputs.initialCode = QStringLiteral("750100");
         inputs.stockTracked = true;
         inputs.wholesaleOffered = true;
         QStringList cut;
         QStringList outOfReach;
-        bool checked = false;
-        QPointer<QWidget> place(&window);
-        QTimer::singleShot(0, &window, [place, size, &cut, &outOfReach, &checked] {
-            if (!place) {
-                return;
-            }
-            QWidget *shown = place.data();
-            QCoreApplication::processEvents();
-            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-more")),
-                              Qt::LeftButton);
-            for (int round = 0; round < 3; ++round) {
-                QCoreApplication::processEvents();
-            }
-            saveSheet(*shown, QStringLiteral("producto-nuevo-%1").arg(size.width()));
-            cut = cutTexts(*shown);
-            outOfReach = controlsOutOfReach(*shown);
-            checked = true;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown,
-                            Qt::Key_Escape);
-        });
-        waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
-        ASSERT_TRUE(checked);
+        ASSERT_TRUE(checkTheFormInFull(size, std::move(inputs), [size, &cut, &outOfReach](QWidget &shown) {
+            saveSheet(shown, QStringLiteral("producto-nuevo-%1").arg(size.width()));
+            cut = cutTexts(shown);
+            outOfReach = controlsOutOfReach(shown);
+        }));
         EXPECT_EQ(cut, QStringList());
         EXPECT_EQ(outOfReach, QStringList());
     }
