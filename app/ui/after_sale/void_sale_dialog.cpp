@@ -2,6 +2,7 @@
 
 #include "domain/catalog/unit_quantity.h"
 #include "l10n/money_format.h"
+#include "l10n/word_lists.h"
 #include "services/detached_task.h"
 #include "ui/after_sale/refund_logic.h"
 #include "ui/after_sale/reversal_authorization.h"
@@ -66,10 +67,7 @@ VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const Curr
         for (const auto &[unit, quantity] : measured) {
             quantities << quantityWithUnit(quantity, unit);
         }
-        const QString last = quantities.takeLast();
-        const QString said = quantities.isEmpty()
-                                 ? last
-                                 : quantities.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
+        const QString said = joinSpanish(quantities);
         const qsizetype count = static_cast<qsizetype>(sale.lines.size());
         summary.stockLine =
             QStringLiteral("Regresan al inventario ") + said + QLatin1Char(' ')

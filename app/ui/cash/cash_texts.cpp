@@ -39,14 +39,6 @@ QString denominationLabel(const Currency &currency, const Denomination &denomina
     return whole;
 }
 
-QString joinSpanish(const QStringList &words)
-{
-    if (words.size() <= 1) {
-        return words.value(0);
-    }
-    return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ") + words.last();
-}
-
 QString differenceText(const Currency &currency, qint64 difference)
 {
     if (difference == 0) {

@@ -15,8 +15,6 @@ QString cashHour(const QDateTime &local);
 QString formatShiftDate(const QDateTime &local);
 // "$1,000", "$0.50", "US$0.25": a bill's or coin's face value.
 QString denominationLabel(const Currency &currency, const Denomination &denomination);
-// "a", "a y b", "a, b y c".
-QString joinSpanish(const QStringList &words);
 // "Cuadra", "Faltan $20.00 MXN" or "Sobran $20.00 MXN" for counted minus expected.
 QString differenceText(const Currency &currency, qint64 difference);
 // The name trimmed and cut at its first run of blanks.

@@ -2,6 +2,7 @@
 
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
+#include "l10n/word_lists.h"
 #include "ui/cash/cash_texts.h"
 
 #include <algorithm>

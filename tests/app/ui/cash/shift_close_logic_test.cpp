@@ -2,6 +2,7 @@
 
 #include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
+#include "l10n/word_lists.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/denomination_grid.h"
 #include "ui/design/tokens/l_text_label.h"
