@@ -112,8 +112,10 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                                       {QStringLiteral("terminal"),
                                        [terminal = _cardTerminal.get()] { return terminal->start(); },
                                        [terminal = _cardTerminal.get()] { terminal->close(); }});
-    dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath) {
-        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), *_timers,
+    dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath,
+                                               qint64 acceptedMissing) {
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
+                                              *_timers,
                                               *_clock, *_random);
     };
     // No public web address is configured yet, so products show their own photos only.

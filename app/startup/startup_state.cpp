@@ -5,6 +5,7 @@
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
+#include "data/recovery/cloud_recovery.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/sync/no_server_sync_client.h"
 #include "data/sync/owner_check.h"
@@ -201,7 +202,7 @@ QCoro::Task<> StartupState::enrol(StoredCredentials credentials)
     co_await bringHistoryThenOpen();
 }
 
-QCoro::Task<> StartupState::bringHistoryThenOpen()
+QCoro::Task<> StartupState::bringHistoryThenOpen(qint64 acceptedMissing)
 {
     QPointer<StartupState> alive{this};
     if (_credentials->hasServer() && _dependencies.bringRegisterHistory) {
@@ -210,7 +211,7 @@ QCoro::Task<> StartupState::bringHistoryThenOpen()
         emit changed();
         std::exception_ptr failed;
         try {
-            co_await _dependencies.bringRegisterHistory(*_credentials, databasePath());
+            co_await _dependencies.bringRegisterHistory(*_credentials, databasePath(), acceptedMissing);
         } catch (...) {
             failed = std::current_exception();
         }
@@ -222,16 +223,22 @@ QCoro::Task<> StartupState::bringHistoryThenOpen()
             // Opening without the history would number receipts from zero, repeating numbers
             // this register already used before it was enrolled again.
             setStage(StartupStage::bringHistory);
+            _historyMissing = missingOperationsIn(failed);
             _failure = StartupFailure{
                 _stage,
-                QStringLiteral("No se pudo traer del servidor el historial de esta caja. La caja no se abre "
-                               "hasta traerlo, para no repetir folios que ya se usaron."),
+                _historyMissing > 0
+                    ? QStringLiteral("Al historial de esta caja en el servidor le faltan operaciones que ya no "
+                                     "van a llegar. Puedes abrir la caja con lo que sí tiene: los folios se "
+                                     "adelantan con margen, para no repetir ningún ticket.")
+                    : QStringLiteral("No se pudo traer del servidor el historial de esta caja. La caja no se "
+                                     "abre hasta traerlo, para no repetir folios que ya se usaron."),
                 describeCloudError(failed)};
             qCWarning(startupLog) << "register history not brought:" << _failure->detail;
             emit changed();
             co_return;
         }
         _historyPending = false;
+        _historyMissing = 0;
     }
     co_await open();
 }
@@ -244,6 +251,16 @@ void StartupState::retryHistory()
     _failure.reset();
     emit changed();
     runDetached(bringHistoryThenOpen(), QStringLiteral("traer el historial"));
+}
+
+void StartupState::bringHistoryWithoutMissing()
+{
+    if (!_historyPending || !_credentials || _historyMissing < 1) {
+        return;
+    }
+    _failure.reset();
+    emit changed();
+    runDetached(bringHistoryThenOpen(_historyMissing), QStringLiteral("traer el historial sin lo que falta"));
 }
 
 QCoro::Task<> StartupState::enrolWithoutServer()

@@ -59,8 +59,10 @@ struct StartupDependencies
     // Run in order after the register is open: backups, card terminal, updates and telemetry.
     std::vector<OptionalStartupTask> optionalTasks{};
     // After the first enrolment with a server: brings this register's history into the database
-    // file before it is opened. Its failure is ignored.
-    std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath)> bringRegisterHistory{};
+    // file before it is opened, without up to `acceptedMissing` of its operations the server does not
+    // hold once the owner said so. Its failure keeps the register closed.
+    std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath, qint64 acceptedMissing)>
+        bringRegisterHistory{};
     // Builds the register's photo store; none in a build without one.
     ProductPhotosFactory productImages{};
     // Builds the printer service over the settings read at start-up; none in a build without
@@ -99,6 +101,12 @@ public:
     // answered. Not awaited.
     void retryHistory();
     bool historyPending() const { return _historyPending; }
+    // How many of the register's operations the server's history lacks below its last one (events it
+    // refused): asking again cannot bring them. 0 for any other failure.
+    qint64 historyMissing() const { return _historyMissing; }
+    // The owner's word: the history comes without what the server lacks, the receipt numbering moves
+    // ahead with a margin, and the register opens. Not awaited.
+    void bringHistoryWithoutMissing();
     // Ends the session over a database that no longer matches what the register holds (a restore
     // or rebuild that failed after its copy) and opens it again through start-up's stages, once
     // the screens of the session are gone. Not awaited.
@@ -155,7 +163,7 @@ private:
     QCoro::Task<> runOptionalTasks();
     // Brings the register's history after an enrolment with a server, then opens the register;
     // a failure stops before the opening, with the error screen and its retry.
-    QCoro::Task<> bringHistoryThenOpen();
+    QCoro::Task<> bringHistoryThenOpen(qint64 acceptedMissing = 0);
     // Stops synchronisation and the optional tasks in reverse order; `halting` keeps what screens
     // may still hold.
     void stopServices(bool halting);
@@ -173,6 +181,7 @@ private:
     std::optional<QString> _printerProblem;
     bool _handedOver = false;
     bool _historyPending = false;
+    qint64 _historyMissing = 0;
     bool _syncStarted = false;
     int _tasksStarted = 0;
     Cart _cart;

@@ -194,10 +194,16 @@ QWidget *StartupView::buildError()
     column->addWidget(box);
     if (_state.historyPending()) {
         column->addSpacing(16);
-        auto *retry = new LPrimaryButton({.key = QStringLiteral("arranque-reintentar-historial"),
-                                          .label = QStringLiteral("Volver a intentar"),
-                                          .onPressed = [this] { _state.retryHistory(); },
-                                          .autofocus = true});
+        // Asking again cannot bring what the server refused: the owner may open without it instead.
+        auto *retry = _state.historyMissing() > 0
+                          ? new LPrimaryButton({.key = QStringLiteral("arranque-historial-sin-faltantes"),
+                                                .label = QStringLiteral("Abrir la caja sin lo que falta"),
+                                                .onPressed = [this] { _state.bringHistoryWithoutMissing(); },
+                                                .autofocus = true})
+                          : new LPrimaryButton({.key = QStringLiteral("arranque-reintentar-historial"),
+                                                .label = QStringLiteral("Volver a intentar"),
+                                                .onPressed = [this] { _state.retryHistory(); },
+                                                .autofocus = true});
         auto *row = new QHBoxLayout;
         row->addStretch();
         row->addWidget(retry);

@@ -13,25 +13,43 @@
 
 namespace {
 
-QCoro::Task<bool> confirmCloudRecovery(QWidget *context, RecoveryReplaces replaced)
+// An amber question that only its buttons answer: `key` + "-recover" says yes, `key` + "-cancel" no.
+QCoro::Task<bool> askBeforeRecovering(QWidget *context, QString key, QString title, QString text,
+                                      QString confirmLabel)
 {
-    const LDialogBuilder builder = [replaced](LRoute &route) -> QWidget * {
+    const LDialogBuilder builder = [key, title, text, confirmLabel](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
-        return new LDialog({.key = QStringLiteral("cloud-confirm"),
-                            .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
+        return new LDialog({.key = key,
+                            .title = title,
                             .tone = LTone::amber,
-                            .body = BackupDialogs::keyedParagraphs(QStringLiteral("cloud-confirm"),
-                                                                   CloudRecoveryTexts::confirmText(replaced)),
+                            .body = BackupDialogs::keyedParagraphs(key, text),
                             .confirmFooter = LDialogConfirmFooter{
-                                .confirmKey = QStringLiteral("cloud-confirm-recover"),
-                                .confirmLabel = QStringLiteral("Recuperar"),
+                                .confirmKey = key + QStringLiteral("-recover"),
+                                .confirmLabel = confirmLabel,
                                 .onConfirm = [shown] { shown ? shown->close(true) : void(); },
-                                .cancelKey = QStringLiteral("cloud-confirm-cancel"),
+                                .cancelKey = key + QStringLiteral("-cancel"),
                                 .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
     };
     QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
     const QVariant answer = co_await std::move(showing);
     co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<bool> confirmCloudRecovery(QWidget *context, RecoveryReplaces replaced)
+{
+    QCoro::Task<bool> asking = askBeforeRecovering(
+        context, QStringLiteral("cloud-confirm"), QStringLiteral("¿Recuperar la caja desde la nube?"),
+        CloudRecoveryTexts::confirmText(replaced), QStringLiteral("Recuperar"));
+    co_return co_await std::move(asking);
+}
+
+// Holes in the server's log of the register: the owner may rebuild without them.
+QCoro::Task<bool> askToRebuildWithoutMissing(QWidget *context, QString text)
+{
+    QCoro::Task<bool> asking = askBeforeRecovering(
+        context, QStringLiteral("cloud-missing"), QStringLiteral("Al servidor le faltan operaciones de esta caja"),
+        std::move(text), QStringLiteral("Recuperar de todos modos"));
+    co_return co_await std::move(asking);
 }
 
 // The labels the progress reports redraw.
@@ -147,5 +165,6 @@ CloudRecoveryDialogs CloudRecoveryDialogs::system()
     return CloudRecoveryDialogs{.confirm = confirmCloudRecovery,
                                 .progress = runCloudProgress,
                                 .done = showCloudDone,
-                                .failed = showCloudFailed};
+                                .failed = showCloudFailed,
+                                .acceptMissing = askToRebuildWithoutMissing};
 }

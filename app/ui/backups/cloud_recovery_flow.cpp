@@ -43,6 +43,11 @@ QString doneText(const CloudRecoveryReport &report, const QString &authoriser)
                                     "panel.\n\nLos folios siguen desde el ")
                    + BackupFiles::lastFolio(report.receiptCounters)
                    + QStringLiteral(": no se repite ningún ticket.");
+    if (report.missing >= 1) {
+        text += QStringLiteral("\n\nLa caja quedó sin ") + QString::number(report.missing)
+                + (report.missing == 1 ? QStringLiteral(" operación") : QStringLiteral(" operaciones"))
+                + QStringLiteral(" que el servidor no tenía; por eso los folios se adelantaron con margen.");
+    }
     if (report.kept >= 1) {
         text += QStringLiteral("\n\n") + QString::number(report.kept)
                 + QStringLiteral(" operaciones que no habían subido se conservaron y subirán solas.");
@@ -70,6 +75,13 @@ QString failedText(const std::exception_ptr &error)
     return changed ? description : description + QStringLiteral("\n\nNo se cambió nada en esta caja.");
 }
 
+QString missingText(const QString &holes)
+{
+    return holes
+           + QStringLiteral("\n\nPuedes recuperar la caja sin lo que falta: lo demás vuelve de la nube y los "
+                            "folios se adelantan con margen, para no repetir ningún ticket.");
+}
+
 QString phaseText(const std::optional<CloudRecoveryProgress> &progress)
 {
     return progress ? progress->phase : QStringLiteral("Conectando…");
@@ -94,7 +106,7 @@ QString countText(const std::optional<CloudRecoveryProgress> &progress)
 
 QCoro::Task<std::optional<CloudRecoveryReport>>
 runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
-                     CloudRecoveryWork run, RecoveryReplaces replaced)
+                     CloudRecoveryWork run, RecoveryReplaces replaced, CloudRecoveryAcceptMissing acceptMissing)
 {
     if (!screen) {
         co_return std::nullopt;
@@ -109,16 +121,32 @@ runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, Clo
     if (!authoriser || !screen) {
         co_return std::nullopt;
     }
-    QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> working =
-        dialogs.progress(screen.data(), std::move(run));
-    std::variant<CloudRecoveryReport, std::exception_ptr> outcome = co_await std::move(working);
-    if (!screen) {
-        co_return std::nullopt;
-    }
-    if (const auto *failure = std::get_if<std::exception_ptr>(&outcome)) {
-        QCoro::Task<> telling = dialogs.failed(screen.data(), CloudRecoveryTexts::failedText(*failure));
-        co_await std::move(telling);
-        co_return std::nullopt;
+    std::variant<CloudRecoveryReport, std::exception_ptr> outcome;
+    while (true) {
+        QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> working =
+            dialogs.progress(screen.data(), run);
+        outcome = co_await std::move(working);
+        if (!screen) {
+            co_return std::nullopt;
+        }
+        const auto *failure = std::get_if<std::exception_ptr>(&outcome);
+        if (failure == nullptr) {
+            break;
+        }
+        const qint64 missing = missingOperationsIn(*failure);
+        if (missing < 1 || !acceptMissing || !dialogs.acceptMissing) {
+            QCoro::Task<> telling = dialogs.failed(screen.data(), CloudRecoveryTexts::failedText(*failure));
+            co_await std::move(telling);
+            co_return std::nullopt;
+        }
+        // A second try cannot fill what the server refused: the owner decides, and a yes runs the
+        // rebuild again without that many.
+        QCoro::Task<bool> asking = dialogs.acceptMissing(screen.data(), CloudRecoveryTexts::missingText(describeCloudError(*failure)));
+        const bool without = co_await std::move(asking);
+        if (!without || !screen) {
+            co_return std::nullopt;
+        }
+        acceptMissing(missing);
     }
     CloudRecoveryReport report = std::get<CloudRecoveryReport>(std::move(outcome));
     QCoro::Task<> showing = dialogs.done(screen.data(), CloudRecoveryTexts::doneText(report, *authoriser));
@@ -154,13 +182,15 @@ namespace {
 
 QCoro::Task<CloudRecoveryReport>
 rebuildBrokenFile(QString path, CloudRecoveryTarget target, const Clock &clock, RandomSource &random,
-                  TimerFactory &timers, CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop)
+                  TimerFactory &timers, qint64 acceptedMissing, CloudRecoveryProgressCallback onProgress,
+                  CloudRecoveryStop stop)
 {
     UlidGenerator ids(clock, random);
     PinHasher hasher(random);
+    CloudRecovery recovery = target.recovery(timers, ReplayTools{clock, ids, hasher});
+    recovery.acceptMissing(acceptedMissing);
     QCoro::Task<CloudRecoveryReport> recovering = recoverDatabaseFileFromCloud(
-        std::move(path), target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
-        std::move(onProgress), std::move(stop));
+        std::move(path), std::move(recovery), clock, std::move(onProgress), std::move(stop));
     co_return co_await std::move(recovering);
 }
 
@@ -202,13 +232,16 @@ recoverBrokenDatabaseFromCloud(QPointer<QWidget> screen, CloudRecoveryButtonInpu
                                                        inputs.clock, inputs.random, inputs.timers,
                                                        inputs.prompts);
     };
-    const CloudRecoveryWork run = [&inputs, path](CloudRecoveryProgressCallback onProgress,
-                                                  CloudRecoveryStop stop) {
-        return rebuildBrokenFile(path, inputs.target, inputs.clock, inputs.random, inputs.timers,
+    // The database is lost: only the owner can let the rebuild go on without what the server lacks.
+    auto accepted = std::make_shared<qint64>(0);
+    const CloudRecoveryWork run = [&inputs, path, accepted](CloudRecoveryProgressCallback onProgress,
+                                                            CloudRecoveryStop stop) {
+        return rebuildBrokenFile(path, inputs.target, inputs.clock, inputs.random, inputs.timers, *accepted,
                                  std::move(onProgress), std::move(stop));
     };
     QCoro::Task<std::optional<CloudRecoveryReport>> flowing =
-        runCloudRecoveryFlow(screen, inputs.dialogs, authorize, run, brokenDatabaseAt(path));
+        runCloudRecoveryFlow(screen, inputs.dialogs, authorize, run, brokenDatabaseAt(path),
+                             [accepted](qint64 missing) { *accepted = missing; });
     std::optional<CloudRecoveryReport> report = co_await std::move(flowing);
     if (report && inputs.onRecovered) {
         inputs.onRecovered();

@@ -25,6 +25,9 @@ using CloudRecoveryWork =
     std::function<QCoro::Task<CloudRecoveryReport>(CloudRecoveryProgressCallback, CloudRecoveryStop stop)>;
 // Who authorised, or none when refused or cancelled.
 using CloudRecoveryAuthorize = std::function<QCoro::Task<std::optional<QString>>(QWidget *context)>;
+// Lets the next run of the work rebuild without that many of the register's operations the server
+// does not hold (see CloudRecovery::acceptMissing).
+using CloudRecoveryAcceptMissing = std::function<void(qint64 missing)>;
 
 // The texts of a cloud recovery, apart from its dialogs.
 namespace CloudRecoveryTexts {
@@ -37,6 +40,9 @@ QString confirmText(RecoveryReplaces replaced);
 QString doneText(const CloudRecoveryReport &report, const QString &authoriser);
 // The failure's description, and that nothing changed unless the failure says it did.
 QString failedText(const std::exception_ptr &error);
+// The question put when the server's log has holes it cannot fill: what is missing, and what a
+// rebuild without it does.
+QString missingText(const QString &holes);
 // The progress dialog's phase line and its count line (empty before the first event).
 QString phaseText(const std::optional<CloudRecoveryProgress> &progress);
 QString countText(const std::optional<CloudRecoveryProgress> &progress);
@@ -56,16 +62,21 @@ struct CloudRecoveryDialogs
     // Returns once the success dialog is closed by its button.
     std::function<QCoro::Task<>(QWidget *context, QString text)> done{};
     std::function<QCoro::Task<>(QWidget *context, QString text)> failed{};
+    // True only after "Recuperar de todos modos"; none: the holes are told as a failure.
+    std::function<QCoro::Task<bool>(QWidget *context, QString text)> acceptMissing{};
 
     // The design system's dialogs.
     static CloudRecoveryDialogs system();
 };
 
 // Confirm, authorise, run with its progress, then the result or the failure. None when cancelled,
-// failed, or when the screen went away during a wait (nothing more is shown then).
+// failed, or when the screen went away during a wait (nothing more is shown then). With
+// `acceptMissing`, a log with holes the server cannot fill is put to the owner, who may have it
+// run again without them.
 QCoro::Task<std::optional<CloudRecoveryReport>>
 runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
-                     CloudRecoveryWork run, RecoveryReplaces replaced = RecoveryReplaces::workingDatabase);
+                     CloudRecoveryWork run, RecoveryReplaces replaced = RecoveryReplaces::workingDatabase,
+                     CloudRecoveryAcceptMissing acceptMissing = {});
 
 // What replacing the open register's working database needs.
 struct WorkingDatabaseRecovery
@@ -104,7 +115,8 @@ authorizeCloudRecoveryForBrokenDatabase(QPointer<QWidget> screen, QString databa
                                         TimerFactory &timers, BrokenDatabasePrompts prompts);
 
 // The start-up error screen's "Recuperar desde la nube": rebuilds the database file that no longer
-// opens, setting the damaged one aside, and retries start-up. Keyed "cloud-recover-broken".
+// opens, setting the damaged one aside, and retries start-up. Holes in the server's log of the
+// register are put to the owner. Keyed "cloud-recover-broken".
 QWidget *cloudRecoveryButton(CloudRecoveryButtonInputs inputs);
 
 // The flow the button runs; apart for the tests.

@@ -507,8 +507,7 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
             bump(counters, prefix, number);
         }
         if (live.isUnreadable) {
-            const qint64 extra =
-                margin(connection, backupCreatedAt, now, QStringLiteral("sale.recorded"), 500);
+            const qint64 extra = receiptMargin(connection, backupCreatedAt, now);
             for (auto &counter : counters) {
                 counter.second += extra;
             }
@@ -547,6 +546,11 @@ qint64 margin(SQLite::Database &target, Timestamp backupCreatedAt, Timestamp now
     const qint64 scaled = n * (hours + 24);
     const qint64 estimate = scaled > 0 ? (scaled + 239) / 240 : 0;
     return std::max(estimate, floor);
+}
+
+qint64 receiptMargin(SQLite::Database &target, Timestamp knownUntil, Timestamp now)
+{
+    return margin(target, knownUntil, now, QStringLiteral("sale.recorded"), 500);
 }
 
 void carryLedgers(SQLite::Database &target, const LiveState &live)

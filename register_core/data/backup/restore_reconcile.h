@@ -89,6 +89,10 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
 qint64 margin(SQLite::Database &target, Timestamp backupCreatedAt, Timestamp now,
               const std::optional<QString> &eventType, qint64 floor);
 
+// The margin receipt numbers move ahead by when the sales of the replaced database are not all
+// known: `margin` over the sales, never below 500.
+qint64 receiptMargin(SQLite::Database &target, Timestamp knownUntil, Timestamp now);
+
 // The live stock, cash and shift rows into the target; a ledger table the backup predates is made
 // from the live schema first.
 void carryLedgers(SQLite::Database &target, const LiveState &live);

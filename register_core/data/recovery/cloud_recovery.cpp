@@ -295,27 +295,63 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
     return converted;
 }
 
-// The server's block says how far this register's log goes; every own number up to it must be here.
-void requireWholeOwnLog(SQLite::Database &connection, const RecoveryPage &last, const Identity &identity)
+// The server's block says how far this register's log goes; every own number up to it must be
+// here, from the server or among the kept events that had not gone up. A log without the block, or
+// whose last numbers did not come, is cut: a later try may bring it whole. Numbers missing below
+// the last that came are holes the server cannot fill (events it refused): they fail with their
+// count unless the owner accepted that many. Returns how many the rebuild goes on without.
+qint64 requireWholeOwnLog(SQLite::Database &connection, const RecoveryPage &last, const Identity &identity,
+                          const std::vector<Event> &kept, qint64 acceptedMissing)
 {
     if (!last.hasRegisterBlock) {
         throw CloudRecoveryException(
             CloudRecoveryMessages::incompleteHistory(QStringLiteral("falta el bloque de esta caja")));
     }
-    SQLite::Statement own(connection, "SELECT COUNT(DISTINCT sequence), COALESCE(MIN(sequence), 0),"
-                                      " COALESCE(MAX(sequence), 0) FROM events WHERE register_id = ?");
+    SQLite::Statement own(connection,
+                          "SELECT DISTINCT sequence FROM events WHERE register_id = ? ORDER BY sequence");
     own.bind(1, utf8(identity.registerId));
-    own.executeStep();
-    const qint64 count = own.getColumn(0).getInt64();
-    const qint64 lowest = own.getColumn(1).getInt64();
-    const qint64 highest = own.getColumn(2).getInt64();
-    const bool whole = highest == last.lastSequence && (count == 0 || (lowest == 1 && count == highest));
-    if (!whole) {
+    std::vector<qint64> fromServer;
+    while (own.executeStep()) {
+        fromServer.push_back(own.getColumn(0).getInt64());
+    }
+    const qint64 highest = fromServer.empty() ? 0 : fromServer.back();
+    std::vector<qint64> present = fromServer;
+    for (const Event &event : kept) {
+        present.push_back(event.sequence());
+    }
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    const auto held = [&present](qint64 from, qint64 to) {
+        return std::count_if(present.begin(), present.end(),
+                             [from, to](qint64 sequence) { return sequence >= from && sequence <= to; });
+    };
+    const qint64 tail = last.lastSequence - highest;
+    if (tail < 0 || held(highest + 1, last.lastSequence) < tail) {
         throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
             QStringLiteral("llegaron %1 de las %2 operaciones de esta caja")
-                .arg(count)
+                .arg(static_cast<qint64>(fromServer.size()))
                 .arg(last.lastSequence)));
     }
+    const qint64 missing = last.lastSequence - held(1, last.lastSequence);
+    if (missing > acceptedMissing) {
+        throw CloudRecoveryException::holes(CloudRecoveryMessages::holesInHistory(missing, last.lastSequence),
+                                            missing);
+    }
+    return missing;
+}
+
+// A rebuild without some of the register's operations cannot know their receipt numbers: the
+// numbering moves ahead as it does after a restore over a database that could not be read.
+void moveReceiptsAhead(SQLite::Database &target, Timestamp now)
+{
+    SQLite::Statement newest(target, "SELECT MAX(occurred_at) FROM events");
+    std::optional<Timestamp> asOf;
+    if (newest.executeStep() && !newest.getColumn(0).isNull()) {
+        asOf = Timestamp::tryParseIso(QString::fromStdString(newest.getColumn(0).getString()));
+    }
+    SQLite::Statement ahead(target, "UPDATE receipt_counter SET sequence = sequence + ?");
+    ahead.bind(1, static_cast<int64_t>(RestoreReconcile::receiptMargin(target, asOf.value_or(now), now)));
+    ahead.exec();
 }
 
 struct LiveCounters
@@ -574,26 +610,29 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
 CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity, const QString &token,
                                   const ReplayTools &tools, const Downloaded &downloaded,
                                   const LiveHandOver &live, const CloudRecoveryProgressCallback &onProgress,
-                                  const CloudRecoveryStop &stop)
+                                  const CloudRecoveryStop &stop, qint64 acceptedMissing)
 {
     AppDatabase database = AppDatabase::open(path);
     try {
         SQLite::Database &connection = database.connection();
         commitWithoutWaiting(connection);
         const qint64 total = convertStaged(connection, identity, tools.clock.now().toIso(), stop);
-        requireWholeOwnLog(connection, downloaded.last, identity);
         CloudRecoveryReport result;
-        result.events = total;
         result.skipped = live.skipped;
+        const std::vector<Event> kept = keptEvents(connection, live.unsent, result.skipped);
+        result.missing = requireWholeOwnLog(connection, downloaded.last, identity, kept, acceptedMissing);
+        result.events = total;
         report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, 0, total);
         prepareTables(database, tools);
         if (!live.settings.empty()) {
             copySettings(connection, live);
             ensureDepartmentCatalog(connection, tools.clock, tools.ids);
         }
-        const std::vector<Event> kept = keptEvents(connection, live.unsent, result.skipped);
         result.kept = static_cast<qint64>(kept.size());
         writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
+        if (result.missing > 0) {
+            moveReceiptsAhead(connection, tools.clock.now());
+        }
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
 
         {
@@ -638,6 +677,7 @@ struct RebuildInput
     LiveHandOver live;
     CloudRecoveryProgressCallback onProgress;
     CloudRecoveryStop stop;
+    qint64 acceptedMissing = 0;
 };
 
 using RebuildOutcome = std::variant<CloudRecoveryReport, std::exception_ptr>;
@@ -647,7 +687,7 @@ RebuildOutcome rebuildOnWorker(const std::shared_ptr<const RebuildInput> &input)
 {
     try {
         return rebuildStaged(input->path, input->identity, input->token, input->tools, input->downloaded,
-                             input->live, input->onProgress, input->stop);
+                             input->live, input->onProgress, input->stop, input->acceptedMissing);
     } catch (...) {
         return std::current_exception();
     }
@@ -850,7 +890,7 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
     // One shared input, built before the wait: the worker reads it, this frame only keeps it alive.
     auto input = std::make_shared<const RebuildInput>(
         RebuildInput{path, _identity, _token, _tools, std::move(downloaded), std::move(handOver),
-                     postedTo(QCoreApplication::instance(), onProgress), stop});
+                     postedTo(QCoreApplication::instance(), onProgress), stop, _acceptedMissing});
     QFuture<RebuildOutcome> working = QtConcurrent::run(rebuildOnWorker, input);
     RebuildOutcome outcome = co_await working;
     if (const auto *failure = std::get_if<std::exception_ptr>(&outcome)) {
@@ -998,6 +1038,17 @@ QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, Clou
         std::move(path), std::move(recovery), clock, std::move(onProgress), false, std::move(stop));
     std::optional<CloudRecoveryReport> result = co_await std::move(rebuilding);
     co_return std::move(*result);
+}
+
+qint64 missingOperationsIn(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudRecoveryException &recovery) {
+        return recovery.missingOperations();
+    } catch (...) {
+        return 0;
+    }
 }
 
 bool needsCloudHistory(const QString &path)

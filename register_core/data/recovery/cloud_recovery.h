@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,18 +56,26 @@ public:
     // file as it comes: the whole business's log never sits in memory. `live`, when given, is only
     // read, before the rebuild leaves this thread: its settings tables, its unsent events and its
     // counters. The log counts as complete only with the server's block about this register and
-    // every one of its numbers up to the block's last, each event readable; a cursor asked twice
-    // is a server fault. The rebuild itself runs on a worker, reporting events done of the total.
+    // every one of its numbers up to the block's last, from the server or among the live events that
+    // had not gone up, each event readable; a cursor asked twice is a server fault. Numbers missing
+    // below the last that came fail with their count (see acceptMissing). The rebuild itself runs on a worker, reporting events done of the total.
     QCoro::Task<CloudRecoveryReport> rebuildInto(QString path, CloudRecoveryProgressCallback onProgress,
                                                  SQLite::Database *live, CloudRecoveryStop stop = {});
 
     const Identity &identity() const { return _identity; }
+
+    // The owner's word that the register may be rebuilt without up to `count` of its own numbers
+    // that the server does not hold below its last one (events it refused). Its receipt numbering
+    // then moves ahead by a margin, since a folio of what is missing may be unknown. A log whose end
+    // did not come is refused all the same.
+    void acceptMissing(qint64 count) { _acceptedMissing = count; }
 
 private:
     std::unique_ptr<RecoverySource> _source;
     Identity _identity;
     QString _token;
     ReplayTools _tools;
+    qint64 _acceptedMissing = 0;
 };
 
 // Replaces the content of the open register's working database with a rebuild; the program must
@@ -97,6 +106,10 @@ bool needsCloudHistory(const QString &path);
 // both give none. A failure propagates and leaves the file as it was.
 QCoro::Task<std::optional<CloudRecoveryReport>> bringHistoryFromCloud(QString path, CloudRecovery recovery,
                                                                       const Clock &clock);
+
+// The holes a failed recovery named (CloudRecoveryException::missingOperations); 0 for any other
+// failure.
+qint64 missingOperationsIn(const std::exception_ptr &error);
 
 namespace CloudRecoveryMessages {
 inline QString changedAfterCopy(const QString &problem)

@@ -35,11 +35,23 @@ public:
         return error;
     }
 
+    // Numbers of this register's log the server does not hold below its last one: events it may have
+    // refused for good, which no second try brings. The owner may choose to rebuild without them.
+    static CloudRecoveryException holes(const QString &message, qint64 missing)
+    {
+        CloudRecoveryException error(message);
+        error._missingOperations = missing;
+        return error;
+    }
+
     QString toText() const { return QStringLiteral("CloudRecoveryException: ") + userMessage(); }
     bool changedRegister() const { return _changedRegister; }
+    // 0 unless the log has holes the server cannot fill.
+    qint64 missingOperations() const { return _missingOperations; }
 
 private:
     bool _changedRegister = false;
+    qint64 _missingOperations = 0;
 };
 
 namespace CloudRecoveryMessages {
@@ -69,6 +81,19 @@ inline QString incompleteHistory(const QString &why)
     return QStringLiteral("El historial del servidor llegó incompleto (%1). No se recupera nada; intenta de "
                           "nuevo más tarde.")
         .arg(why);
+}
+// Says nothing of trying again: a number the server refused never comes.
+inline QString holesInHistory(qint64 missing, qint64 total)
+{
+    if (missing == 1) {
+        return QStringLiteral("Al historial del servidor le falta 1 de las %1 operaciones de esta caja. Puede ser "
+                              "una que el servidor rechazó cuando se subió: esa ya no va a llegar.")
+            .arg(total);
+    }
+    return QStringLiteral("Al historial del servidor le faltan %1 de las %2 operaciones de esta caja. Pueden "
+                          "ser operaciones que el servidor rechazó cuando se subieron: esas ya no van a llegar.")
+        .arg(missing)
+        .arg(total);
 }
 inline QString repeatedCursor()
 {
@@ -103,6 +128,8 @@ struct CloudRecoveryReport
     // Server events this build could not read or apply, and local parts that could not be read,
     // each named with the reason: nothing is left out without a trace.
     QStringList skipped;
+    // This register's operations the server did not hold, left out on the owner's word.
+    qint64 missing = 0;
 };
 
 // One answer of the recovery endpoint.

@@ -33,8 +33,10 @@ TEST(StartupHistory, enrollingAgainAgainstAServerThatHoldsTheHistoryOpensTheRegi
 
     StartupFixture fixture;
     StartupDependencies dependencies = fixture.dependencies();
-    dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath) {
-        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), timers,
+    dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
+                                            qint64 acceptedMissing) {
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
+                                              timers,
                                               fixture.clock, fixture.random);
     };
     StartupState state(std::move(dependencies));
@@ -92,8 +94,10 @@ TEST(StartupHistory, aFailedFetchIsShownAndRetriedAndNoTicketIsNumberedUntilItSu
 
         StartupFixture fixture;
         StartupDependencies dependencies = fixture.dependencies();
-        dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath) {
-            return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), timers,
+        dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
+                                                qint64 acceptedMissing) {
+            return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath),
+                                                  acceptedMissing, timers,
                                                   fixture.clock, fixture.random);
         };
         StartupState state(std::move(dependencies));

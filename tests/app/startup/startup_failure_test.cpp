@@ -8,6 +8,7 @@
 #include "domain/base/user_error.h"
 #include "net/network_errors.h"
 #include "session/register.h"
+#include "startup/register_history_fetch.h"
 #include "startup/startup_view.h"
 #include "startup_fixture.h"
 #include "support/fake_sync_server.h"
@@ -338,7 +339,7 @@ TEST(StartupView, aFailedHistoryFetchShowsItsRetryWithTheKeyboardOnIt)
     StartupFixture fixture;
     StartupDependencies dependencies = fixture.dependencies();
     int asked = 0;
-    dependencies.bringRegisterHistory = [&asked](StoredCredentials, QString) {
+    dependencies.bringRegisterHistory = [&asked](StoredCredentials, QString, qint64) {
         return refuseHistory(&asked);
     };
     StartupState state(std::move(dependencies));
@@ -424,4 +425,129 @@ TEST(StartupView, theRecoveriesSayWhatBecomesOfADamagedOrAMissingDatabase)
         const QString done = text(QStringLiteral("local-restore-done-text-1"));
         EXPECT_TRUE(done.endsWith(QString::fromUtf8(row.margin))) << done.toStdString();
     }
+}
+
+namespace {
+
+// A register's three sales went up and the server refused the second for good: it holds the first
+// and the third. `before` is the register as it was, its database now lost.
+struct RefusedSaleServer
+{
+    RefusedSaleServer()
+    {
+        server.addToken("token", "register");
+        server.answerSession(200, R"({"organizationId":"org","role":"owner"})");
+        server.start();
+        std::vector<Event> sales;
+        for (const char *receipt : {"A-000001", "A-000002", "A-000003"}) {
+            sales.push_back(before.record(
+                EventType::saleRecorded, salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                     Json::array({salePayment("cash", 2500)}), 2500)));
+        }
+        server.setRefusal(sales[1].id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
+        SyncClientHttp pusher(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
+        const PushResult pushed = waitForTask(pusher.push(sales));
+        EXPECT_EQ(pushed.rejected.size(), 1u);
+    }
+
+    FakeSyncServer server;
+    FakeTimerFactory timers;
+    TestRegisterDatabase before;
+};
+
+QString shownText(QWidget &view, const QString &key)
+{
+    auto *label = view.window()->findChild<LTextLabel *>(key);
+    return label != nullptr ? label->text() : QStringLiteral("(sin %1)").arg(key);
+}
+
+} // namespace
+
+// The database is gone and the server refused one sale for good: asking again cannot bring it. The
+// owner hears how many operations are missing and why, rebuilds without them by keyboard, and the
+// register opens with its receipts past a margin.
+TEST(StartupView, aLostDatabaseWhoseServerRefusedASaleIsRebuiltWithoutItOnTheOwnersWord)
+{
+    RefusedSaleServer refused;
+    BrokenStart start(
+        [&](StoredCredentials &credentials) {
+            credentials.serverUrl = refused.server.base();
+            credentials.identity = refused.before.identity;
+        },
+        {1280, 800}, {}, std::nullopt);
+    StartupView &view = *start.view;
+    ASSERT_EQ(start.state->screen(), StartupScreenKind::error);
+    QWidget *button = view.findChild<QWidget *>(QStringLiteral("cloud-recover-broken"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-confirm-recover")), Qt::LeftButton);
+    ASSERT_NE(waitForKey(view, QStringLiteral("owner-login")), nullptr);
+    signInAsTheOwner(view);
+
+    QWidget *without = waitForKey(view, QStringLiteral("cloud-missing-recover"));
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(shownText(view, QStringLiteral("cloud-missing-text-1")),
+              QStringLiteral("Al historial del servidor le falta 1 de las 3 operaciones de esta caja. Puede "
+                             "ser una que el servidor rechazó cuando se subió: esa ya no va a llegar."));
+    EXPECT_EQ(shownText(view, QStringLiteral("cloud-missing-text-2")),
+              QStringLiteral("Puedes recuperar la caja sin lo que falta: lo demás vuelve de la nube y los "
+                             "folios se adelantan con margen, para no repetir ningún ticket."));
+    EXPECT_EQ(tabAroundTheTopLayer(*view.window()), QStringList()) << "the question holds the keyboard";
+    drawnAtEverySize(view, QStringLiteral("startup-cloud-missing"));
+    view.resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return without->hasFocus(); }, 5000));
+    QTest::keyClick(without, Qt::Key_Return);
+
+    ASSERT_NE(waitForKey(view, QStringLiteral("cloud-done")), nullptr);
+    EXPECT_EQ(shownText(view, QStringLiteral("cloud-done-text-2")),
+              QStringLiteral("Los folios siguen desde el A-000504: no se repite ningún ticket."));
+    EXPECT_EQ(shownText(view, QStringLiteral("cloud-done-text-3")),
+              QStringLiteral("La caja quedó sin 1 operación que el servidor no tenía; por eso los folios se "
+                             "adelantaron con margen."));
+    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-done-close")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start.state->screen() == StartupScreenKind::shell; }, 10000));
+    EXPECT_EQ(start.state->handedOver()->receipts().next(), QStringLiteral("A-000504"));
+    EXPECT_EQ(refused.server.recoverRequests(), 2) << "the owner's word runs the rebuild once more";
+}
+
+// Enrolled again on a new computer, the register's history on the server lacks the refused sale:
+// the error screen does not offer to ask again, only to open without it, with the keyboard on it.
+TEST(StartupView, aHistoryMissingARefusedSaleOpensOnlyOnTheOwnersWordAndNeverOffersATryAgain)
+{
+    RefusedSaleServer refused;
+    StartupFixture fixture;
+    StartupDependencies dependencies = fixture.dependencies();
+    dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
+                                            qint64 acceptedMissing) {
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
+                                              refused.timers, fixture.clock, fixture.random);
+    };
+    StartupState state(std::move(dependencies));
+    StartupView view(state, std::nullopt);
+    view.resize(1280, 800);
+    view.show();
+    QCoro::waitFor(state.bootstrap());
+    StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
+    credentials.serverUrl = refused.server.base();
+    credentials.identity = refused.before.identity;
+    QCoro::waitFor(state.enrol(credentials));
+
+    ASSERT_EQ(state.screen(), StartupScreenKind::error);
+    EXPECT_EQ(state.historyMissing(), 1);
+    QWidget *open = waitForKey(view, QStringLiteral("arranque-historial-sin-faltantes"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("arranque-reintentar-historial")), nullptr);
+    const QString report = view.findChild<QLabel *>(QStringLiteral("arranque-error-detalle"))->text();
+    EXPECT_TRUE(report.contains(QStringLiteral("le falta 1 de las 3 operaciones"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("intenta"))) << report.toStdString();
+    drawnAtEverySize(view, QStringLiteral("startup-history-missing"));
+    view.resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->hasFocus(); }, 5000));
+    QTest::keyClick(open, Qt::Key_Return);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.screen() == StartupScreenKind::shell; }, 20000));
+    EXPECT_FALSE(state.historyPending());
+    EXPECT_EQ(state.handedOver()->receipts().next(), QStringLiteral("A-000504"))
+        << "the receipts move ahead by the margin: the refused sale's number may have been printed";
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QProgressBar>
 #include <QPromise>
@@ -537,7 +538,8 @@ struct BrokenFileScene
                                          [this](QWidget *, const QString &text) {
                                              failure = text;
                                              return shownAndClosed();
-                                         }},
+                                         },
+                                     .acceptMissing = acceptMissing},
             .prompts =
                 BrokenDatabasePrompts{.adminPin =
                                           [this](QWidget *, std::shared_ptr<BrokenDatabaseAdmins> admins,
@@ -571,6 +573,8 @@ struct BrokenFileScene
     QStringList asked;
     std::optional<QString> failure;
     int recovered = 0;
+    // None: the start-up screen without the question.
+    std::function<QCoro::Task<bool>(QWidget *, QString)> acceptMissing;
 };
 
 } // namespace
@@ -617,4 +621,59 @@ TEST(CloudRecoveryButton, aFileWithReadableAdministratorsAsksTheirPin)
     ASSERT_TRUE(scene.run().has_value()) << scene.failure.value_or(QString()).toStdString();
     EXPECT_EQ(scene.asked, (QStringList{QStringLiteral("pin"), QStringLiteral("pin")}));
     EXPECT_EQ(scene.recovered, 1);
+}
+
+// The server refused one of the register's sales for good and its database is gone: the owner is
+// asked, and only a yes rebuilds without it; a no, or a screen without the question, changes nothing.
+TEST(CloudRecoveryButton, aHoleTheServerCannotFillIsPutToTheOwnerAndOnlyAYesRebuilds)
+{
+    const QString holes = CloudRecoveryMessages::holesInHistory(1, 3);
+    struct Row
+    {
+        const char *name;
+        std::optional<bool> answer;
+        bool rebuilt;
+    };
+    const Row rows[] = {{"no question on this screen", std::nullopt, false},
+                        {"the owner says no", false, false},
+                        {"the owner says yes", true, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        BrokenFileScene scene;
+        for (const char *receipt : {"A-000008", "A-000009"}) {
+            const Event sale = scene.shop.live.record(
+                EventType::saleRecorded, salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                     Json::array({salePayment("cash", 2500)}), 2500));
+            if (QString::fromLatin1(receipt) == QStringLiteral("A-000008")) {
+                scene.server.setRefusal(sale.id().toStdString(), "Rechazada para siempre.");
+            }
+            SyncClientHttp client(SyncServerAddress::parse(scene.server.base()), QStringLiteral("token"),
+                                  scene.timers);
+            waitForTask(client.push({sale}));
+        }
+        QStringList questions;
+        if (row.answer) {
+            scene.acceptMissing = [&questions, answer = *row.answer](QWidget *, QString text) {
+                questions.append(text);
+                return replyWith(answer);
+            };
+        }
+
+        const std::optional<CloudRecoveryReport> report = scene.run();
+
+        EXPECT_EQ(report.has_value(), row.rebuilt);
+        EXPECT_EQ(scene.recovered, row.rebuilt ? 1 : 0);
+        if (row.answer) {
+            EXPECT_EQ(questions, QStringList{CloudRecoveryTexts::missingText(holes)});
+            EXPECT_FALSE(scene.failure.has_value()) << "a question, not a failure";
+        } else {
+            EXPECT_EQ(scene.failure, holes + untouched);
+        }
+        EXPECT_EQ(QFileInfo::exists(scene.path), row.rebuilt);
+        EXPECT_EQ(scene.server.recoverRequests(), row.rebuilt ? 2 : 1);
+        if (report) {
+            EXPECT_EQ(report->missing, 1);
+            EXPECT_EQ(report->receiptCounters.front(), std::make_pair(QStringLiteral("A"), qint64{509}));
+        }
+    }
 }

@@ -528,8 +528,6 @@ TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo
 {
     const Json product =
         other("01product", "other", "org", Json{{"id", "p9"}, {"code", "9"}, {"description", "Sal"}});
-    Json gap = _own[2];
-    gap["sequence"] = 4;
     const auto withBlock = [](RecoveryPage page, qint64 lastSequence) {
         page.hasRegisterBlock = true;
         page.lastSequence = lastSequence;
@@ -550,9 +548,6 @@ TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo
         {"the block says more than arrived",
          {pageOf({_own[0], _own[1]}, "1", true), withBlock(pageOf({product}, "2", false), 3)},
          QStringLiteral("llegaron 2 de las 3 operaciones de esta caja")},
-        {"a number missing in the middle",
-         {pageOf({_own[0], _own[1]}, "1", true), withBlock(pageOf({gap}, "2", false), 4)},
-         QStringLiteral("llegaron 3 de las 4 operaciones de esta caja")},
         {"a page of events that do not read",
          {pageOf({Json{{"id", "01broken"}, {"type", "no.such"}}}, "1", true),
           withBlock(pageOf(_own, "2", false), 3)},
@@ -580,6 +575,70 @@ TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo
         _file, recovery({pageOf({_own[0], product}, "1", true), pageOf({_own[1], _own[2]}, "2", false)}),
         _after.clock));
     EXPECT_EQ(report.events, 4) << "the retry against a whole log succeeds";
+}
+
+// A hole below the server's last number may be events it refused: the owner may rebuild without
+// them. A log whose end did not come is cut, and no word of the owner's makes it whole.
+TEST_F(IncompleteHistoryTest, onlyHolesBelowTheServersLastNumberAreLeftOutAndOnlyOnTheOwnersWord)
+{
+    Json fourth = _own[2];
+    fourth["id"] = "01fourth000000000000000000";
+    fourth["sequence"] = 4;
+    const auto withBlock = [](RecoveryPage page, qint64 lastSequence) {
+        page.hasRegisterBlock = true;
+        page.lastSequence = lastSequence;
+        return page;
+    };
+    RecoveryPage noBlock = pageOf({_own[0], _own[1], _own[2]}, "2", false);
+    noBlock.hasRegisterBlock = false;
+    struct Case
+    {
+        const char *name;
+        std::vector<RecoveryPage> pages;
+        QString says;
+    };
+    const std::vector<Case> cut{
+        {"without the register's block", {noBlock}, QStringLiteral("falta el bloque de esta caja")},
+        {"the last number missing",
+         {withBlock(pageOf({_own[0], _own[1]}, "1", false), 3)},
+         QStringLiteral("llegaron 2 de las 3 operaciones de esta caja")},
+        {"a hole and the last numbers missing",
+         {withBlock(pageOf({_own[0], _own[2]}, "1", false), 5)},
+         QStringLiteral("llegaron 2 de las 5 operaciones de esta caja")},
+        {"no number of this register at all", {withBlock(pageOf({}, "1", false), 3)},
+         QStringLiteral("llegaron 0 de las 3 operaciones de esta caja")},
+    };
+    for (const Case &c : cut) {
+        SCOPED_TRACE(c.name);
+        CloudRecovery accepting = recovery(c.pages);
+        accepting.acceptMissing(100);
+        try {
+            waitForTask(recoverDatabaseFileFromCloud(_file, std::move(accepting), _after.clock));
+            ADD_FAILURE() << "a cut log was taken for the whole";
+        } catch (const CloudRecoveryException &error) {
+            EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::incompleteHistory(c.says));
+            EXPECT_EQ(error.missingOperations(), 0) << "nothing to offer the owner";
+        }
+        expectNothingReplaced();
+    }
+
+    const std::vector<RecoveryPage> holes{pageOf({_own[1]}, "1", true),
+                                          withBlock(pageOf({fourth}, "2", false), 4)};
+    try {
+        waitForTask(recoverDatabaseFileFromCloud(_file, recovery(holes), _after.clock));
+        ADD_FAILURE() << "holes were left out without a word";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::holesInHistory(2, 4));
+        EXPECT_EQ(error.missingOperations(), 2);
+    }
+    expectNothingReplaced();
+
+    CloudRecovery accepting = recovery(holes);
+    accepting.acceptMissing(2);
+    const CloudRecoveryReport report =
+        waitForTask(recoverDatabaseFileFromCloud(_file, std::move(accepting), _after.clock));
+    EXPECT_EQ(report.events, 2);
+    EXPECT_EQ(report.missing, 2);
 }
 
 TEST_F(IncompleteHistoryTest, aServerThatFailsOrDiesMidLogReplacesNothingAndTheRetrySucceeds)
@@ -758,6 +817,9 @@ TEST_F(IncompleteHistoryTest, eachIncompleteAnswerOfARealServerReplacesNothingSa
           rawPage({_own[1], _own[2]}, "3", false, 3)},
          CloudRecoveryMessages::incompleteHistory(
              QStringLiteral("un evento no se pudo leer: evento 2 de la descarga"))},
+        {"a number missing below the last, which only the owner's word lets go",
+         {rawPage({_own[0], product}, "1", true, 3), rawPage({_own[2]}, "2", false, 3)},
+         CloudRecoveryMessages::holesInHistory(1, 3)},
         {"a cursor that comes back",
          {rawPage({_own[0]}, "5", true, 3), rawPage({_own[1]}, "0", true, 3),
           rawPage({_own[0]}, "5", true, 3), rawPage({_own[1]}, "0", true, 3)},

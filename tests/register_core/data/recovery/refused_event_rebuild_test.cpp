@@ -1,0 +1,158 @@
+#include "data/backup/backup_service.h"
+#include "data/backup/restore_types.h"
+#include "data/events/event_log.h"
+#include "data/pin/pin_hasher.h"
+#include "data/recovery/cloud_recovery.h"
+#include "data/sync/push_synchronizer.h"
+#include "data/sync/sync_client_http.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+#include "support/wait_for_task.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StillPause final : RestorePause
+{
+    void pause() override {}
+    void resume() override {}
+};
+
+// A register that sold three tickets; the server refused the second for good when it went up, so
+// it holds the first and the third, and the register keeps the second marked failed.
+class RefusedEventRebuildTest : public ::testing::Test
+{
+protected:
+    RefusedEventRebuildTest()
+    {
+        _server.addToken("token", "register");
+        _server.start();
+        std::vector<Event> sales;
+        for (const char *receipt : {"A-000001", "A-000002", "A-000003"}) {
+            sales.push_back(_live.record(
+                EventType::saleRecorded, salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                     Json::array({salePayment("cash", 2500)}), 2500)));
+        }
+        _server.setRefusal(sales[1].id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
+        EventLog log(_live.events, _live.clock, _live.ids);
+        SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token"), _timers);
+        PushSynchronizer push(client, log, _live.clock);
+        EXPECT_TRUE(waitForTask(push.sync()));
+    }
+
+    CloudRecovery recovery()
+    {
+        const CloudRecoveryTarget target{_server.base(), _live.identity, QStringLiteral("token")};
+        return target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher});
+    }
+
+    static qint64 scalarIn(const QString &path, const std::string &sql)
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+        return file.execAndGet(sql).getInt64();
+    }
+
+    TestRegisterDatabase _live;
+    TestRegisterDatabase _after;
+    PinHasher _hasher{_after.random, 2};
+    FakeSyncServer _server;
+    FakeTimerFactory _timers;
+};
+
+} // namespace
+
+TEST_F(RefusedEventRebuildTest, theServerHoldsALogWithTheRefusedNumberMissing)
+{
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM events WHERE sent = 1"), 2);
+    EXPECT_EQ(_live.scalar("SELECT sequence FROM events WHERE failed = 1"), 2);
+    EXPECT_EQ(_server.events().size(), 2u);
+}
+
+// Over the working database the refused sale is still there: the log is whole with it, and the
+// sale stays to go up again as every event that had not gone up does.
+TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheServerRefused)
+{
+    BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'),
+                          _live.clock);
+    StillPause pause;
+
+    const CloudRecoveryReport report =
+        waitForTask(recoverFromCloud(backups, recovery(), pause, _live.clock, {}));
+
+    EXPECT_EQ(report.events, 2);
+    EXPECT_EQ(report.kept, 1);
+    EXPECT_EQ(report.missing, 0);
+    SQLite::Statement log(_live.db(), "SELECT group_concat(sequence || ':' || sent, ' ') FROM"
+                                      " (SELECT sequence, sent FROM events ORDER BY sequence)");
+    ASSERT_TRUE(log.executeStep());
+    EXPECT_EQ(log.getColumn(0).getString(), "1:1 2:0 3:1");
+    EXPECT_EQ(report.receiptCounters.front(), std::make_pair(QStringLiteral("A"), qint64{3}))
+        << "nothing was lost, so the numbering only continues";
+}
+
+// Without the database nothing can fill the number: the owner hears how many operations are
+// missing and why, and only on their word is the register rebuilt without them, its receipts
+// numbered past a margin so that the refused sale's number, or any the lost file used, never
+// comes again.
+TEST_F(RefusedEventRebuildTest, withTheDatabaseLostTheHoleIsToldAndRebuiltOnlyOnTheOwnersWord)
+{
+    const QString path = _after.dir.filePath(QStringLiteral("caja.db.perdida"));
+    try {
+        waitForTask(recoverDatabaseFileFromCloud(path, recovery(), _after.clock));
+        ADD_FAILURE() << "a log with a hole was taken for the whole";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_EQ(error.missingOperations(), 1);
+        EXPECT_EQ(error.userMessage(),
+                  QStringLiteral("Al historial del servidor le falta 1 de las 3 operaciones de esta caja. "
+                                 "Puede ser una que el servidor rechazó cuando se subió: esa ya no va a "
+                                 "llegar."));
+        EXPECT_FALSE(error.userMessage().contains(QStringLiteral("intenta"))) << "trying again cannot help";
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(_after.dir.path()).entryList({QStringLiteral("caja.db.perdida*")}), QStringList());
+
+    CloudRecovery accepted = recovery();
+    accepted.acceptMissing(1);
+    const CloudRecoveryReport report =
+        waitForTask(recoverDatabaseFileFromCloud(path, std::move(accepted), _after.clock));
+
+    EXPECT_EQ(report.events, 2);
+    EXPECT_EQ(report.missing, 1);
+    EXPECT_EQ(scalarIn(path, "SELECT COUNT(*) FROM events"), 2);
+    EXPECT_EQ(scalarIn(path, "SELECT value FROM sequence_counter"), 3) << "the next event follows the last";
+    // Three receipts known, moved ahead by the smallest margin a restore over an unreadable
+    // database takes.
+    EXPECT_EQ(report.receiptCounters.front(), std::make_pair(QStringLiteral("A"), qint64{503}));
+    EXPECT_EQ(scalarIn(path, "SELECT sequence FROM receipt_counter WHERE prefix = 'A'"), 503);
+}
+
+// The owner's word covers the holes they were told of, not more.
+TEST_F(RefusedEventRebuildTest, theOwnersWordCoversNoMoreHolesThanTheyWereTold)
+{
+    const QString path = _after.dir.filePath(QStringLiteral("caja.db.perdida"));
+    Json second = _server.events().back();
+    second["id"] = "01third0000000000000000000";
+    second["sequence"] = 5;
+    second["payload"]["receiptNumber"] = "A-000005";
+    _server.addEvent(second);
+
+    CloudRecovery accepted = recovery();
+    accepted.acceptMissing(1);
+    try {
+        waitForTask(recoverDatabaseFileFromCloud(path, std::move(accepted), _after.clock));
+        ADD_FAILURE() << "two holes passed on a word for one";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_EQ(error.missingOperations(), 2);
+        EXPECT_TRUE(error.userMessage().startsWith(
+            QStringLiteral("Al historial del servidor le faltan 2 de las 5 operaciones de esta caja. Pueden "
+                           "ser operaciones que el servidor rechazó")))
+            << error.userMessage().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
