@@ -114,9 +114,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                                        [terminal = _cardTerminal.get()] { terminal->close(); }});
     dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath,
                                                qint64 acceptedMissing) {
-        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
-                                              *_timers,
-                                              *_clock, *_random);
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath),
+                                              acceptedMissing, *_timers, *_clock, *_random);
     };
     // No public web address is configured yet, so products show their own photos only.
     dependencies.productImages = [this](CatalogSqlite &catalog, std::optional<QString> token) {

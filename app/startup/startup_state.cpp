@@ -227,9 +227,10 @@ QCoro::Task<> StartupState::bringHistoryThenOpen(qint64 acceptedMissing)
             _failure = StartupFailure{
                 _stage,
                 _historyMissing > 0
-                    ? QStringLiteral("Al historial de esta caja en el servidor le faltan operaciones que ya no "
-                                     "van a llegar. Puedes abrir la caja con lo que sí tiene: los folios se "
-                                     "adelantan con margen, para no repetir ningún ticket.")
+                    ? QStringLiteral(
+                        "El servidor no tiene todo el historial de esta caja, y volver a pedirlo "
+                        "no lo completa. Puedes abrir la caja con lo que sí tiene: los folios se "
+                        "adelantan con margen, para no repetir ningún ticket.")
                     : QStringLiteral("No se pudo traer del servidor el historial de esta caja. La caja no se "
                                      "abre hasta traerlo, para no repetir folios que ya se usaron."),
                 describeCloudError(failed)};

@@ -46,9 +46,10 @@ QCoro::Task<bool> confirmCloudRecovery(QWidget *context, RecoveryReplaces replac
 // Holes in the server's log of the register: the owner may rebuild without them.
 QCoro::Task<bool> askToRebuildWithoutMissing(QWidget *context, QString text)
 {
-    QCoro::Task<bool> asking = askBeforeRecovering(
-        context, QStringLiteral("cloud-missing"), QStringLiteral("Al servidor le faltan operaciones de esta caja"),
-        std::move(text), QStringLiteral("Recuperar de todos modos"));
+    QCoro::Task<bool> asking =
+        askBeforeRecovering(context, QStringLiteral("cloud-missing"),
+                            QStringLiteral("Al servidor le faltan operaciones de esta caja"), std::move(text),
+                            QStringLiteral("Recuperar de todos modos"));
     co_return co_await std::move(asking);
 }
 

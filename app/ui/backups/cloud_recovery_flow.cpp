@@ -106,7 +106,8 @@ QString countText(const std::optional<CloudRecoveryProgress> &progress)
 
 QCoro::Task<std::optional<CloudRecoveryReport>>
 runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
-                     CloudRecoveryWork run, RecoveryReplaces replaced, CloudRecoveryAcceptMissing acceptMissing)
+                     CloudRecoveryWork run, RecoveryReplaces replaced,
+                     CloudRecoveryAcceptMissing acceptMissing)
 {
     if (!screen) {
         co_return std::nullopt;
@@ -141,7 +142,8 @@ runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, Clo
         }
         // A second try cannot fill what the server refused: the owner decides, and a yes runs the
         // rebuild again without that many.
-        QCoro::Task<bool> asking = dialogs.acceptMissing(screen.data(), CloudRecoveryTexts::missingText(describeCloudError(*failure)));
+        QCoro::Task<bool> asking = dialogs.acceptMissing(
+            screen.data(), CloudRecoveryTexts::missingText(describeCloudError(*failure)));
         const bool without = co_await std::move(asking);
         if (!without || !screen) {
             co_return std::nullopt;
@@ -180,10 +182,11 @@ authorizeCloudRecoveryForBrokenDatabase(QPointer<QWidget> screen, QString databa
 
 namespace {
 
-QCoro::Task<CloudRecoveryReport>
-rebuildBrokenFile(QString path, CloudRecoveryTarget target, const Clock &clock, RandomSource &random,
-                  TimerFactory &timers, qint64 acceptedMissing, CloudRecoveryProgressCallback onProgress,
-                  CloudRecoveryStop stop)
+QCoro::Task<CloudRecoveryReport> rebuildBrokenFile(QString path, CloudRecoveryTarget target,
+                                                   const Clock &clock, RandomSource &random,
+                                                   TimerFactory &timers, qint64 acceptedMissing,
+                                                   CloudRecoveryProgressCallback onProgress,
+                                                   CloudRecoveryStop stop)
 {
     UlidGenerator ids(clock, random);
     PinHasher hasher(random);

@@ -58,7 +58,8 @@ public:
     // counters. The log counts as complete only with the server's block about this register and
     // every one of its numbers up to the block's last, from the server or among the live events that
     // had not gone up, each event readable; a cursor asked twice is a server fault. Numbers missing
-    // below the last that came fail with their count (see acceptMissing). The rebuild itself runs on a worker, reporting events done of the total.
+    // below the last that came fail with their count (see acceptMissing). The rebuild itself runs on a
+    // worker, reporting events done of the total.
     QCoro::Task<CloudRecoveryReport> rebuildInto(QString path, CloudRecoveryProgressCallback onProgress,
                                                  SQLite::Database *live, CloudRecoveryStop stop = {});
 

@@ -86,12 +86,14 @@ inline QString incompleteHistory(const QString &why)
 inline QString holesInHistory(qint64 missing, qint64 total)
 {
     if (missing == 1) {
-        return QStringLiteral("Al historial del servidor le falta 1 de las %1 operaciones de esta caja. Puede ser "
-                              "una que el servidor rechazó cuando se subió: esa ya no va a llegar.")
+        return QStringLiteral(
+                   "Al historial del servidor le falta 1 de las %1 operaciones de esta caja. Puede ser "
+                   "una que el servidor rechazó cuando se subió: esa ya no va a llegar.")
             .arg(total);
     }
-    return QStringLiteral("Al historial del servidor le faltan %1 de las %2 operaciones de esta caja. Pueden "
-                          "ser operaciones que el servidor rechazó cuando se subieron: esas ya no van a llegar.")
+    return QStringLiteral(
+               "Al historial del servidor le faltan %1 de las %2 operaciones de esta caja. Pueden "
+               "ser operaciones que el servidor rechazó cuando se subieron: esas ya no van a llegar.")
         .arg(missing)
         .arg(total);
 }

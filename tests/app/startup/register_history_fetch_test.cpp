@@ -35,9 +35,8 @@ TEST(StartupHistory, enrollingAgainAgainstAServerThatHoldsTheHistoryOpensTheRegi
     StartupDependencies dependencies = fixture.dependencies();
     dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
                                             qint64 acceptedMissing) {
-        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
-                                              timers,
-                                              fixture.clock, fixture.random);
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath),
+                                              acceptedMissing, timers, fixture.clock, fixture.random);
     };
     StartupState state(std::move(dependencies));
     QCoro::waitFor(state.bootstrap());
@@ -97,8 +96,7 @@ TEST(StartupHistory, aFailedFetchIsShownAndRetriedAndNoTicketIsNumberedUntilItSu
         dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
                                                 qint64 acceptedMissing) {
             return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath),
-                                                  acceptedMissing, timers,
-                                                  fixture.clock, fixture.random);
+                                                  acceptedMissing, timers, fixture.clock, fixture.random);
         };
         StartupState state(std::move(dependencies));
         QCoro::waitFor(state.bootstrap());

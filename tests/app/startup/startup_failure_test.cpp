@@ -520,8 +520,8 @@ TEST(StartupView, aHistoryMissingARefusedSaleOpensOnlyOnTheOwnersWordAndNeverOff
     StartupDependencies dependencies = fixture.dependencies();
     dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath,
                                             qint64 acceptedMissing) {
-        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), acceptedMissing,
-                                              refused.timers, fixture.clock, fixture.random);
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath),
+                                              acceptedMissing, refused.timers, fixture.clock, fixture.random);
     };
     StartupState state(std::move(dependencies));
     StartupView view(state, std::nullopt);

@@ -605,7 +605,8 @@ TEST_F(IncompleteHistoryTest, onlyHolesBelowTheServersLastNumberAreLeftOutAndOnl
         {"a hole and the last numbers missing",
          {withBlock(pageOf({_own[0], _own[2]}, "1", false), 5)},
          QStringLiteral("llegaron 2 de las 5 operaciones de esta caja")},
-        {"no number of this register at all", {withBlock(pageOf({}, "1", false), 3)},
+        {"no number of this register at all",
+         {withBlock(pageOf({}, "1", false), 3)},
          QStringLiteral("llegaron 0 de las 3 operaciones de esta caja")},
     };
     for (const Case &c : cut) {

@@ -35,8 +35,8 @@ protected:
         _server.start();
         std::vector<Event> sales;
         for (const char *receipt : {"A-000001", "A-000002", "A-000003"}) {
-            sales.push_back(_live.record(
-                EventType::saleRecorded, salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+            sales.push_back(_live.record(EventType::saleRecorded,
+                                         salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
                                                      Json::array({salePayment("cash", 2500)}), 2500)));
         }
         _server.setRefusal(sales[1].id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
@@ -78,8 +78,8 @@ TEST_F(RefusedEventRebuildTest, theServerHoldsALogWithTheRefusedNumberMissing)
 // sale stays to go up again as every event that had not gone up does.
 TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheServerRefused)
 {
-    BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'),
-                          _live.clock);
+    BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
+                          QByteArray(32, '\x21'), _live.clock);
     StillPause pause;
 
     const CloudRecoveryReport report =
