@@ -175,6 +175,13 @@ int ShiftRepository::reconcile(const QString &shiftId, const QString &primaryCur
             ++added;
         }
     }
+    // Posts keep the total by adding to it; a journal an older version or a damaged file left
+    // apart from its total is summed once here, before the cut reads it.
+    SQLite::Statement total(_db, "UPDATE shifts SET cash_total = (SELECT coalesce(sum(amount), 0) FROM"
+                                 " cash_journal WHERE shift_id = ?) WHERE id = ?");
+    total.bind(1, utf8(shiftId));
+    total.bind(2, utf8(shiftId));
+    total.exec();
     savepoint.release();
     return added;
 }

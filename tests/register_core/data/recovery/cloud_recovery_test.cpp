@@ -14,6 +14,7 @@
 #include "support/local_http_server.h"
 #include "support/sale_payloads.h"
 #include "support/statement_log.h"
+#include "support/test_business_settings.h"
 #include "support/test_events.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -900,24 +902,27 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelEndsTheDownloadAtOnceWhateverTheSer
 
 namespace {
 
-// When the owner presses "Cancelar", told by the recovery's own progress.
+// When the owner presses "Cancelar", told by the recovery's own progress and those before it.
 struct CancelMoment
 {
     const char *name;
-    std::function<bool(const CloudRecoveryProgress &)> when;
+    std::function<bool(const CloudRecoveryProgress &, const std::vector<CloudRecoveryProgress> &)> when;
 };
 
 // The first half of the rebuild's count is the business's records, the second the ledgers: a
-// report past the half that the records reached, short of the end, comes from the projection.
-std::function<bool(const CloudRecoveryProgress &)> projectingTheLedgers()
+// report past the half the records reached, short of the end, comes from the projection.
+bool projectingTheLedgers(const CloudRecoveryProgress &progress,
+                          const std::vector<CloudRecoveryProgress> &before)
 {
-    return [recordsDone = false](const CloudRecoveryProgress &progress) mutable {
-        if (progress.phase != CloudRecoveryMessages::rebuilding() || progress.total == 0) {
-            return false;
-        }
-        recordsDone = recordsDone || progress.events == progress.total / 2;
-        return recordsDone && progress.events > progress.total / 2 && progress.events < progress.total;
+    const auto rebuilding = [](const CloudRecoveryProgress &step) {
+        return step.phase == CloudRecoveryMessages::rebuilding() && step.total > 0;
     };
+    const bool recordsDone =
+        std::any_of(before.begin(), before.end(), [&](const CloudRecoveryProgress &step) {
+            return rebuilding(step) && step.events == step.total / 2;
+        });
+    return rebuilding(progress) && recordsDone && progress.events > progress.total / 2
+           && progress.events < progress.total;
 }
 
 } // namespace
@@ -928,12 +933,17 @@ std::function<bool(const CloudRecoveryProgress &)> projectingTheLedgers()
 // cancelled.
 TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherRoad)
 {
-    // More events than the projection takes at once, so that it tells its progress before it ends.
+    // More events than the projection takes at once, so that it tells its progress before it ends:
+    // drawer movements outside any shift, which change nothing, the server's alone.
     std::vector<Json> log = _own;
-    for (int n = 0; n < 2100; ++n) {
-        log.push_back(own(EventType::registerCashMovement, Json{{"type", "deposit"}, {"amount", 1}}));
+    for (int n = 4; n <= 2103; ++n) {
+        Json event = _own.back();
+        event["id"] = "01extra" + std::to_string(n);
+        event["type"] = "register.cash_movement";
+        event["sequence"] = n;
+        event["payload"] = Json{{"type", "deposit"}, {"amount", 1}};
+        log.push_back(std::move(event));
     }
-    _live.db().exec("UPDATE events SET sent = 1");
     // A closed shift a rebuild would not bring back: the working database shows whether it was replaced.
     _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, cash_total,"
                     " closed_at) VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0,"
@@ -958,25 +968,27 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
             EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
         }
     };
-    const CancelMoment download{"while pages come", [](const CloudRecoveryProgress &progress) {
+    const CancelMoment download{"while pages come", [](const CloudRecoveryProgress &progress, const auto &) {
                                     return progress.phase == CloudRecoveryMessages::downloading()
                                            && progress.pages == 1;
                                 }};
-    const CancelMoment projection{"while the ledgers are projected", projectingTheLedgers()};
+    const CancelMoment projection{"while the ledgers are projected", projectingTheLedgers};
     const CancelMoment rebuilt{"once the lost database's file was rebuilt",
-                               [](const CloudRecoveryProgress &progress) {
+                               [](const CloudRecoveryProgress &progress, const auto &) {
                                    return progress.phase == CloudRecoveryMessages::rebuilding()
                                           && progress.total > 0 && progress.events == progress.total;
                                }};
     const CancelMoment backingUp{"while the safety backup is written before the copy",
-                                 [](const CloudRecoveryProgress &progress) {
+                                 [](const CloudRecoveryProgress &progress, const auto &) {
                                      return progress.phase == CloudRecoveryMessages::savingBackup();
                                  }};
     const auto reporting = [](const CancelMoment &moment, const CloudRecoveryStop &stop) {
-        return [moment, stop](const CloudRecoveryProgress &progress) {
-            if (!stop->isRequested() && moment.when(progress)) {
+        return [moment, stop, seen = std::make_shared<std::vector<CloudRecoveryProgress>>()](
+                   const CloudRecoveryProgress &progress) {
+            if (!stop->isRequested() && moment.when(progress, *seen)) {
                 stop->request();
             }
+            seen->push_back(progress);
         };
     };
 
@@ -1015,11 +1027,27 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
 TEST(LedgerProjection, tellsHowFarItGotAndACancelBetweenChunksLeavesNothingProjected)
 {
     TestRegisterDatabase shop;
+    const TestBusinessSettings business(shop);
     PinHasher hasher(shop.random, 2);
-    shop.record(EventType::shiftOpened, Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"openingFloat", 500}});
-    for (int n = 0; n < 2500; ++n) {
-        shop.record(EventType::registerCashMovement,
-                    Json{{"shiftId", "s1"}, {"type", "deposit"}, {"amount", 100}});
+    {
+        // The register's log as it wrote it: a shift's opening, then 2500 deposits into its drawer.
+        SQLite::Transaction writing(shop.db());
+        SQLite::Statement event(shop.db(),
+                                "INSERT INTO events (id, type, organization_id, branch_id, register_id,"
+                                " user_id, sequence, occurred_at, payload) VALUES (?, ?, 'org', 'branch',"
+                                " 'register', 'user', ?, ?, ?)");
+        for (int n = 0; n <= 2500; ++n) {
+            event.bind(1, "01ledger" + std::to_string(1000000 + n));
+            event.bind(2, n == 0 ? "shift.opened" : "register.cash_movement");
+            event.bind(3, n + 1);
+            event.bind(4, shop.clock.now().plusSeconds(n).toIso().toStdString());
+            event.bind(5, (n == 0 ? Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"openingFloat", 500}}
+                                  : Json{{"shiftId", "s1"}, {"type", "deposit"}, {"amount", 100}})
+                              .dump());
+            event.exec();
+            event.reset();
+        }
+        writing.commit();
     }
     const ReplayTools tools{shop.clock, shop.ids, hasher};
     std::vector<std::pair<qint64, qint64>> told;
