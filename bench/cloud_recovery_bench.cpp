@@ -83,32 +83,48 @@ std::string ownId(int n)
     return "01own" + std::to_string(1000000 + n);
 }
 
+// This register's sale number `n`, at `step` of its shift.
+Json ownSale(int n, int step, const std::string &shiftId)
+{
+    const std::string receipt = "A-" + std::to_string(n);
+    // Every tenth sale takes a kit, whose components move.
+    const std::string first = step % 10 == 0 ? productId(n % kits) : productId(kits + n);
+    // Every tenth on a customer's credit.
+    const bool credit = step % 10 == 5;
+    Json payload = salePayload(receipt.c_str(),
+                               Json::array({saleLine(first.c_str(), "Uno", 2, 2500),
+                                            saleLine(productId(kits + n * 7).c_str(), "Otro", 1, 1200)}),
+                               Json::array({salePayment(credit ? "credit" : "cash", 6200)}), 6200);
+    payload["shiftId"] = shiftId;
+    if (credit) {
+        payload["customerId"] = customerId(n);
+    }
+    return payload;
+}
+
+Json shiftOpened(const std::string &shiftId)
+{
+    return Json{{"shiftId", shiftId}, {"cashierId", "c1"}, {"openingFloat", 50000}};
+}
+
+Json shiftClosed(const std::string &shiftId)
+{
+    return Json{{"shiftId", shiftId}, {"countedCash", 90000}};
+}
+
 // The type and payload of this register's event number `n` after its catalogue.
 std::pair<const char *, Json> ownEventAt(int n)
 {
     const int step = n % shiftLength;
     const std::string shiftId = "s" + std::to_string(n / shiftLength);
     if (step == 0) {
-        return {"shift.opened", Json{{"shiftId", shiftId}, {"cashierId", "c1"}, {"openingFloat", 50000}}};
+        return {"shift.opened", shiftOpened(shiftId)};
     }
     if (step == shiftLength - 1) {
-        return {"shift.closed", Json{{"shiftId", shiftId}, {"countedCash", 90000}}};
+        return {"shift.closed", shiftClosed(shiftId)};
     }
     if (step <= 150) {
-        const std::string receipt = "A-" + std::to_string(n);
-        // Every tenth sale takes a kit, whose components move.
-        const std::string first = step % 10 == 0 ? productId(n % kits) : productId(kits + n);
-        // Every tenth on a customer's credit.
-        const bool credit = step % 10 == 5;
-        Json payload = salePayload(receipt.c_str(),
-                                   Json::array({saleLine(first.c_str(), "Uno", 2, 2500),
-                                                saleLine(productId(kits + n * 7).c_str(), "Otro", 1, 1200)}),
-                                   Json::array({salePayment(credit ? "credit" : "cash", 6200)}), 6200);
-        payload["shiftId"] = shiftId;
-        if (credit) {
-            payload["customerId"] = customerId(n);
-        }
-        return {"sale.recorded", payload};
+        return {"sale.recorded", ownSale(n, step, shiftId)};
     }
     if (step <= 155) {
         return {"sale.voided", SaleVoided{QString::fromStdString(ownId(n - 20)), QStringLiteral("c1"),
@@ -157,10 +173,17 @@ Json envelope(const std::string &id, const char *type, const char *registerId, q
                 {"payload", std::move(payload)}};
 }
 
+// How the register's own events after its catalogue are laid out.
+enum class Layout {
+    // Shifts of 192 events interleaved with another register's sales, two events in five its own.
+    manyShifts,
+    // One shift that holds every sale, all of them its own: a shop that never closes its shift.
+    oneLongShift,
+};
+
 // The business's log as the server holds it: the catalogue this register recorded (products, then
-// kits of two components) and its customers, then its shifts interleaved with another register's sales, two
-// events in five being this register's.
-void fillServer(FakeSyncServer &server, int events)
+// kits of two components) and its customers, then its events as `layout` says.
+void fillServer(FakeSyncServer &server, int events, Layout layout)
 {
     qint64 own = 0;
     qint64 other = 0;
@@ -185,6 +208,22 @@ void fillServer(FakeSyncServer &server, int events)
                                       {"name", "Cliente " + std::to_string(n)},
                                       {"creditLimit", 10000000}}));
     }
+    if (layout == Layout::oneLongShift) {
+        const int first = products + kits + customers;
+        for (int n = first; n < events; ++n) {
+            const bool opening = n == first;
+            const bool closing = n == events - 1;
+            server.addEvent(envelope(ownId(n - first),
+                                     opening   ? "shift.opened"
+                                     : closing ? "shift.closed"
+                                               : "sale.recorded",
+                                     "register", ++own, n,
+                                     opening   ? shiftOpened("s0")
+                                     : closing ? shiftClosed("s0")
+                                               : ownSale(n, n - first, "s0")));
+        }
+        return;
+    }
     int ownStep = 0;
     for (int n = products + kits + customers; n < events; ++n) {
         if (n % 5 < 2) {
@@ -207,7 +246,7 @@ void fillServer(FakeSyncServer &server, int events)
 class ServerProcess final
 {
 public:
-    explicit ServerProcess(int events)
+    ServerProcess(int events, Layout layout)
     {
         int address[2] = {-1, -1};
         int stop[2] = {-1, -1};
@@ -221,7 +260,7 @@ public:
             FakeSyncServer server;
             server.addToken("token", "register");
             server.setPageSize(pageSize);
-            fillServer(server, events);
+            fillServer(server, events, layout);
             server.start();
             const std::string base = server.base().toStdString();
             [[maybe_unused]] const ssize_t written = write(address[1], base.data(), base.size());
@@ -329,11 +368,11 @@ void keepForComparison(const QString &path, int events)
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
 // rebuild runs, and its longest busy stretch the processor time it spent between two ticks; processor time
 // counts every thread of this process (the server has its own).
-void rebuildABusinessLogFromLoopback(benchmark::State &state)
+void rebuildFromLoopback(benchmark::State &state, Layout layout)
 {
     application();
     const int events = static_cast<int>(state.range(0));
-    const ServerProcess server(events);
+    const ServerProcess server(events, layout);
     SystemClock clock;
     SecureRandomSource random;
     UlidGenerator ids(clock, random);
@@ -381,6 +420,11 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
     keepForComparison(path, events);
 }
+
+void rebuildABusinessLogFromLoopback(benchmark::State &state)
+{
+    rebuildFromLoopback(state, Layout::manyShifts);
+}
 // The whole business's figure, and a tenth of it to profile.
 BENCHMARK(rebuildABusinessLogFromLoopback)
     ->Arg(200000)
@@ -388,5 +432,13 @@ BENCHMARK(rebuildABusinessLogFromLoopback)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// A shift's cash total must not be summed again at each of its sales: the rebuild would grow with
+// the square of the shift's length.
+void rebuildALongShiftFromLoopback(benchmark::State &state)
+{
+    rebuildFromLoopback(state, Layout::oneLongShift);
+}
+BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -250,6 +250,17 @@ template <typename Visit> void forEachStagedChunk(SQLite::Database &connection, 
     }
 }
 
+// What the ledger projection goes through: the staged log and the events that had not gone up,
+// or without a download the register's whole log.
+qint64 eventsToProject(SQLite::Database &connection, bool downloaded)
+{
+    SQLite::Statement count(connection, downloaded ? "SELECT (SELECT COUNT(*) FROM recovery_staging)"
+                                                     " + (SELECT COUNT(*) FROM events WHERE sent = 0)"
+                                                   : "SELECT COUNT(*) FROM events");
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
 // Checks every staged event and writes this register's own into the log as sent. An event that
 // does not read, or another business's, fails the whole rebuild: a log with a hole is not the log.
 qint64 convertStaged(SQLite::Database &connection, const Identity &identity, const QString &sentAt,
@@ -605,6 +616,23 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
     };
 }
 
+// The rebuild goes through the log twice, the business's records and then the ledgers: its count
+// is the share of both passes done, in operations of the log, so the bar only moves forward and
+// ends at the total.
+struct RebuildShare
+{
+    void records(qint64 done) const { tell(done / 2); }
+    void ledgers(qint64 done, qint64 of) const { tell((total + (of > 0 ? done * total / of : total)) / 2); }
+    void tell(qint64 events) const
+    {
+        report(onProgress, CloudRecoveryMessages::rebuilding(), pages, events, total);
+    }
+
+    const CloudRecoveryProgressCallback &onProgress;
+    int pages = 0;
+    qint64 total = 0;
+};
+
 // Everything after the download, on a connection of its own to the new file: nothing here touches
 // the interface thread or the database being replaced.
 CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity, const QString &token,
@@ -635,6 +663,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         }
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
 
+        const RebuildShare share{onProgress, downloaded.pages, total};
         {
             // One replay for the whole log: its stores are built once and it commits once.
             EventReplay business(database, tools);
@@ -645,19 +674,21 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
                     business.apply(event);
                 }
                 done += static_cast<qint64>(chunk.size());
-                report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
+                share.records(done);
             });
             result.skipped << business.finish().skipped;
         }
         result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
         throwIfStopped(stop);
-        projectLedgers(database, tools, identity);
+        projectLedgers(database, tools, identity, stop,
+                       [&share](qint64 done, qint64 of) { share.ledgers(done, of); });
         connection.exec("DROP TABLE recovery_staging");
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
         // The summaries a close would write go in without waiting; the close then copies the
         // whole log into the file and waits for the disk to hold it.
         catchUpSummaries(connection);
+        throwIfStopped(stop);
         connection.exec("PRAGMA synchronous = FULL");
         database.close();
         return result;
@@ -695,9 +726,21 @@ RebuildOutcome rebuildOnWorker(const std::shared_ptr<const RebuildInput> &input)
 
 } // namespace
 
-void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity)
+void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity,
+                    const CloudRecoveryStop &stop, const LedgerProjectionProgress &onChunk)
 {
     SQLite::Database &connection = database.connection();
+    // The business's log in the server's order, as this register met it; without a download, the
+    // register's own log. Then what had not gone up yet.
+    const bool downloaded = BackupFiles::hasTable(connection, "recovery_staging");
+    const qint64 total = onChunk ? eventsToProject(connection, downloaded) : 0;
+    qint64 done = 0;
+    const auto chunkDone = [&onChunk, &done, total](std::size_t events) {
+        done += static_cast<qint64>(events);
+        if (onChunk) {
+            onChunk(done, total);
+        }
+    };
     SQLite::Transaction unit(connection);
     LedgerReplay replay(database, tools.ids, identity);
     // Each void or refund looks up what its sale took by the receipt; without an index that reads
@@ -718,14 +761,13 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
                     .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what())));
         }
     };
-    // The business's log in the server's order, as this register met it; without a download, the
-    // register's own log. Then what had not gone up yet.
-    const bool downloaded = BackupFiles::hasTable(connection, "recovery_staging");
     if (downloaded) {
-        forEachStagedChunk(connection, [&apply](const std::vector<Event> &chunk) {
+        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
+            throwIfStopped(stop);
             for (const Event &event : chunk) {
                 apply(event);
             }
+            chunkDone(chunk.size());
         });
     }
     SQLite::Statement rows(connection, downloaded
@@ -733,6 +775,10 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
                                            : "SELECT * FROM events ORDER BY sequence, rowid");
     std::vector<SqlRow> chunk;
     const auto flush = [&] {
+        if (chunk.empty()) {
+            return;
+        }
+        throwIfStopped(stop);
         QStringList unreadable;
         for (const Event &event : RestoreReconcile::eventsFromRows(chunk, unreadable)) {
             apply(event);
@@ -740,6 +786,7 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
         if (!unreadable.isEmpty()) {
             throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(unreadable.front()));
         }
+        chunkDone(chunk.size());
         chunk.clear();
     };
     while (rows.executeStep()) {
@@ -949,8 +996,11 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
         }
         temporary = BackupFiles::tempIn(backups.folder(), QStringLiteral("nube"), clock.now().micros());
         CloudRecoveryReport result = co_await recovery.rebuildInto(temporary, onProgress, &working, stop);
+        throwIfStopped(stop);
         report(onProgress, CloudRecoveryMessages::savingBackup(), 0, 0);
         co_await backups.createBeforeRestore();
+        // The owner may cancel while the backup is written: the copy has not begun.
+        throwIfStopped(stop);
         // The copy of a whole business's file, its check and the removal of the rebuilt file take
         // seconds: they run on a worker while this thread only waits. The register's writers are paused, so
         // nothing else uses the connection meanwhile.
@@ -1010,6 +1060,11 @@ rebuildFile(QString path, CloudRecovery recovery, const Clock &clock,
         throw;
     }
     live.reset();
+    if (stop && stop->isRequested()) {
+        // Cancelled once the rebuild was done: its file never takes the database's name.
+        deleteWithCompanions(temporary);
+        throwIfStopped(stop);
+    }
     if (onlyWhenSomethingCame && result.events == 0) {
         deleteWithCompanions(temporary);
         co_return std::nullopt;

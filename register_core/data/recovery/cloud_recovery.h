@@ -126,9 +126,13 @@ inline QString settingsNotCopied(const QString &table, const QString &problem)
 }
 } // namespace CloudRecoveryMessages
 
+// How far the ledger projection got: events done of all it goes through, after each chunk.
+using LedgerProjectionProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Rebuilds the register's ledgers in a freshly rebuilt database: the business's events in the
 // server's order as the download staged them (this register's own by the code that recorded them,
 // the branch's other registers' as a pull applies them), then its events that had not gone up; a
 // database without a download walks its own log. One transaction: an event that fails rolls
-// everything back and propagates, named.
-void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity);
+// everything back and propagates, named, and so does the owner's cancel, seen before each chunk.
+void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity,
+                    const CloudRecoveryStop &stop = {}, const LedgerProjectionProgress &onChunk = {});

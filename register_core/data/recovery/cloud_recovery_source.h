@@ -113,7 +113,8 @@ struct CloudRecoveryProgress
     QString phase;
     int pages = 0;
     qint64 events = 0;
-    // While rebuilding: how many events there are to go through; `events` is how many are done.
+    // While rebuilding: how many events there are to go through; `events` is how far the rebuild got,
+    // counted in them.
     qint64 total = 0;
 
     bool operator==(const CloudRecoveryProgress &) const = default;

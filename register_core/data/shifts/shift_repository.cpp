@@ -123,11 +123,13 @@ bool ShiftRepository::post(const QString &shiftId, qint64 amount, const QString 
         added = insert.exec() > 0;
     }
     if (added) {
-        SQLite::Statement &cache = _statements.prepared(
-            "UPDATE shifts SET cash_total = (SELECT coalesce(sum(amount), 0) FROM cash_journal"
-            " WHERE shift_id = ?) WHERE id = ?");
+        // The cached sum moves with the entry it caches, in the same savepoint: summing the whole
+        // journal again would make each sale of a long shift, and each one a rebuild replays,
+        // slower than the one before.
+        SQLite::Statement &cache =
+            _statements.prepared("UPDATE shifts SET cash_total = cash_total + ? WHERE id = ?");
         ResetOnExit reset(cache);
-        cache.bind(1, utf8(shiftId));
+        cache.bind(1, static_cast<int64_t>(amount));
         cache.bind(2, utf8(shiftId));
         cache.exec();
     }
@@ -173,6 +175,13 @@ int ShiftRepository::reconcile(const QString &shiftId, const QString &primaryCur
             ++added;
         }
     }
+    // Posts keep the total by adding to it; a journal an older version or a damaged file left
+    // apart from its total is summed once here, before the cut reads it.
+    SQLite::Statement total(_db, "UPDATE shifts SET cash_total = (SELECT coalesce(sum(amount), 0) FROM"
+                                 " cash_journal WHERE shift_id = ?) WHERE id = ?");
+    total.bind(1, utf8(shiftId));
+    total.bind(2, utf8(shiftId));
+    total.exec();
     savepoint.release();
     return added;
 }

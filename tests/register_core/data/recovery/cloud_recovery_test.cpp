@@ -14,6 +14,7 @@
 #include "support/local_http_server.h"
 #include "support/sale_payloads.h"
 #include "support/statement_log.h"
+#include "support/test_business_settings.h"
 #include "support/test_events.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -959,4 +961,178 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelEndsTheDownloadAtOnceWhateverTheSer
     FakeSyncServer server;
     serveTheLog(server);
     EXPECT_EQ(waitForTask(recoverFrom(server, timers)).events, 3) << "the retry succeeds";
+}
+
+namespace {
+
+// When the owner presses "Cancelar", told by the recovery's own progress and those before it.
+struct CancelMoment
+{
+    const char *name;
+    std::function<bool(const CloudRecoveryProgress &, const std::vector<CloudRecoveryProgress> &)> when;
+};
+
+// The first half of the rebuild's count is the business's records, the second the ledgers: a
+// report past the half the records reached, short of the end, comes from the projection.
+bool projectingTheLedgers(const CloudRecoveryProgress &progress,
+                          const std::vector<CloudRecoveryProgress> &before)
+{
+    const auto rebuilding = [](const CloudRecoveryProgress &step) {
+        return step.phase == CloudRecoveryMessages::rebuilding() && step.total > 0;
+    };
+    const bool recordsDone =
+        std::any_of(before.begin(), before.end(), [&](const CloudRecoveryProgress &step) {
+            return rebuilding(step) && step.events == step.total / 2;
+        });
+    return rebuilding(progress) && recordsDone && progress.events > progress.total / 2
+           && progress.events < progress.total;
+}
+
+} // namespace
+
+// "Cancelar" holds until the rebuilt file takes the database's place: pressed while pages come,
+// while the ledgers are projected or once everything was rebuilt, nothing is replaced, on the road
+// over a lost database and on the one over the working database, and the owner is told it was
+// cancelled.
+TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherRoad)
+{
+    // More events than the projection takes at once, so that it tells its progress before it ends:
+    // drawer movements outside any shift, which change nothing, the server's alone.
+    std::vector<Json> log = _own;
+    for (int n = 4; n <= 2103; ++n) {
+        Json event = _own.back();
+        event["id"] = "01extra" + std::to_string(n);
+        event["type"] = "register.cash_movement";
+        event["sequence"] = n;
+        event["payload"] = Json{{"type", "deposit"}, {"amount", 1}};
+        log.push_back(std::move(event));
+    }
+    // A closed shift a rebuild would not bring back: the working database shows whether it was replaced.
+    _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, cash_total,"
+                    " closed_at) VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0,"
+                    " '2026-03-01T09:00:00.000Z')");
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.start();
+    for (const Json &event : log) {
+        server.addEvent(event);
+    }
+    server.setPageSize(1000);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups(_live.db(), folder, QByteArray(32, '\x21'), _live.clock);
+
+    const auto expectCancelled = [](QCoro::Task<CloudRecoveryReport> recovering) {
+        try {
+            waitForTask(std::move(recovering));
+            ADD_FAILURE() << "a cancelled recovery went on";
+        } catch (const CloudRecoveryException &error) {
+            EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
+        }
+    };
+    const CancelMoment download{"while pages come", [](const CloudRecoveryProgress &progress, const auto &) {
+                                    return progress.phase == CloudRecoveryMessages::downloading()
+                                           && progress.pages == 1;
+                                }};
+    const CancelMoment projection{"while the ledgers are projected", projectingTheLedgers};
+    const CancelMoment rebuilt{"once the lost database's file was rebuilt",
+                               [](const CloudRecoveryProgress &progress, const auto &) {
+                                   return progress.phase == CloudRecoveryMessages::rebuilding()
+                                          && progress.total > 0 && progress.events == progress.total;
+                               }};
+    const CancelMoment backingUp{"while the safety backup is written before the copy",
+                                 [](const CloudRecoveryProgress &progress, const auto &) {
+                                     return progress.phase == CloudRecoveryMessages::savingBackup();
+                                 }};
+    const auto reporting = [](const CancelMoment &moment, const CloudRecoveryStop &stop) {
+        return [moment, stop, seen = std::make_shared<std::vector<CloudRecoveryProgress>>()](
+                   const CloudRecoveryProgress &progress) {
+            if (!stop->isRequested() && moment.when(progress, *seen)) {
+                stop->request();
+            }
+            seen->push_back(progress);
+        };
+    };
+
+    for (const CancelMoment &moment : {download, projection, rebuilt}) {
+        SCOPED_TRACE(std::string("lost database, ") + moment.name);
+        auto stop = std::make_shared<RecoveryStop>();
+        expectCancelled(recoverDatabaseFileFromCloud(
+            _file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock,
+            reporting(moment, stop), stop));
+        EXPECT_TRUE(stop->isRequested());
+        expectNothingReplaced();
+    }
+    for (const CancelMoment &moment : {download, projection, backingUp}) {
+        SCOPED_TRACE(std::string("working database, ") + moment.name);
+        auto stop = std::make_shared<RecoveryStop>();
+        PauseCounter pause;
+        expectCancelled(
+            recoverFromCloud(backups, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}),
+                             pause, _live.clock, reporting(moment, stop), stop));
+        EXPECT_TRUE(stop->isRequested());
+        EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 1) << "the working database was replaced";
+        EXPECT_EQ(pause.resumed, 1) << "the register's writers go on";
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    PauseCounter pause;
+    waitForTask(recoverFromCloud(backups,
+                                 target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}),
+                                 pause, _live.clock, {}));
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 0)
+        << "without a cancel the same recovery replaces";
+}
+
+// The ledger projection looks at the owner's cancel before each chunk of the log and tells how far
+// it got after each; a cancel leaves nothing of what it had projected.
+TEST(LedgerProjection, tellsHowFarItGotAndACancelBetweenChunksLeavesNothingProjected)
+{
+    TestRegisterDatabase shop;
+    const TestBusinessSettings business(shop);
+    PinHasher hasher(shop.random, 2);
+    {
+        // The register's log as it wrote it: a shift's opening, then 2500 deposits into its drawer.
+        SQLite::Transaction writing(shop.db());
+        SQLite::Statement event(shop.db(),
+                                "INSERT INTO events (id, type, organization_id, branch_id, register_id,"
+                                " user_id, sequence, occurred_at, payload) VALUES (?, ?, 'org', 'branch',"
+                                " 'register', 'user', ?, ?, ?)");
+        for (int n = 0; n <= 2500; ++n) {
+            event.bind(1, "01ledger" + std::to_string(1000000 + n));
+            event.bind(2, n == 0 ? "shift.opened" : "register.cash_movement");
+            event.bind(3, n + 1);
+            event.bind(4, shop.clock.now().plusSeconds(n).toIso().toStdString());
+            event.bind(5, (n == 0 ? Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"openingFloat", 500}}
+                                  : Json{{"shiftId", "s1"}, {"type", "deposit"}, {"amount", 100}})
+                              .dump());
+            event.exec();
+            event.reset();
+        }
+        writing.commit();
+    }
+    const ReplayTools tools{shop.clock, shop.ids, hasher};
+    std::vector<std::pair<qint64, qint64>> told;
+    const LedgerProjectionProgress telling = [&told](qint64 done, qint64 total) {
+        told.emplace_back(done, total);
+    };
+
+    auto stop = std::make_shared<RecoveryStop>();
+    try {
+        projectLedgers(shop.database, tools, shop.identity, stop, [&](qint64 done, qint64 total) {
+            telling(done, total);
+            stop->request();
+        });
+        ADD_FAILURE() << "a cancelled projection went on";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
+    }
+    EXPECT_EQ(told, (std::vector<std::pair<qint64, qint64>>{{2000, 2501}})) << "stopped at the next chunk";
+    EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM shifts"), 0) << "the chunk projected before went back";
+
+    told.clear();
+    projectLedgers(shop.database, tools, shop.identity, std::make_shared<RecoveryStop>(), telling);
+    EXPECT_EQ(told, (std::vector<std::pair<qint64, qint64>>{{2000, 2501}, {2501, 2501}}));
+    EXPECT_EQ(shop.scalar("SELECT cash_total FROM shifts"), 500 + 2500 * 100);
 }

@@ -730,3 +730,56 @@ TEST_F(OneRoadTest, rowsRecordedWithAClockThatMovesOnEachReadAreTheRowsTheirEven
         expectSameLedgers(live, ledgersOf(_a.reg->database().connection()));
     }
 }
+
+// Each shift's cash total is kept as its amounts are posted, not summed again each time: after a
+// day of sales, a refund, a void, a credit payment, deposits and withdrawals (one cancelled), an
+// opening float and a close short of cash, it is still the sum of the shift's journal on the
+// register that recorded the day, on the register that pulled the branch's other sales, after a
+// restore that replays the last sales and in a rebuild from the server.
+TEST_F(OneRoadTest, eachShiftsCashTotalIsTheSumOfItsJournalOnEveryRoad)
+{
+    ShopDay day(_a);
+    const BackupInfo backup = dayBackedUpBeforeTheLastSales(day);
+    std::vector<Event> aSeenByB;
+    pull(_a, _b, aSeenByB);
+    _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T12:30:00.000Z")));
+    ShopDay other(_b);
+    other.milk = day.milk;
+    other.shiftId = other.shifts().open(_b.owner, 10000, {}).id;
+    other.sell({{&other.milk, 2}}, {dayTender("cash", 5000)});
+    std::vector<Event> bSeenByA;
+    pull(_b, _a, bSeenByA);
+    push(_a, "token-a");
+
+    // Every shift with its total and its journal's sum; a total apart from its sum shows.
+    const char *totals = "SELECT s.id, s.cash_total, (SELECT COALESCE(SUM(j.amount), 0) FROM cash_journal j"
+                         " WHERE j.shift_id = s.id) FROM shifts s ORDER BY s.opened_at";
+    const auto expectTotalsAreSums = [totals](SQLite::Database &db, std::size_t shifts) {
+        const LedgerRows rows = ledgerRowsOf(db, totals);
+        EXPECT_EQ(rows.size(), shifts);
+        for (const std::string &row : rows) {
+            const QStringList columns = QString::fromStdString(row).split(QLatin1Char('|'));
+            ASSERT_EQ(columns.size(), 3) << row;
+            EXPECT_EQ(columns[1], columns[2]) << row;
+        }
+    };
+    const LedgerRows recorded = ledgerRowsOf(_a.reg->database().connection(), totals);
+    {
+        SCOPED_TRACE("recorded");
+        expectTotalsAreSums(_a.reg->database().connection(), 2);
+        expectTotalsAreSums(_b.reg->database().connection(), 1);
+    }
+    {
+        SCOPED_TRACE("rebuilt from the server");
+        SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(),
+                                 SQLite::OPEN_READONLY);
+        expectTotalsAreSums(rebuilt, 2);
+        EXPECT_EQ(ledgerRowsOf(rebuilt, totals), recorded);
+    }
+    {
+        SCOPED_TRACE("restored from a backup before the last sales");
+        restoreA(backup);
+        expectTotalsAreSums(_a.reg->database().connection(), 2);
+        EXPECT_EQ(ledgerRowsOf(_a.reg->database().connection(), totals), recorded);
+    }
+}

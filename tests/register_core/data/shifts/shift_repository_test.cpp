@@ -7,6 +7,7 @@
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -28,6 +29,12 @@ Json cashSale(const QString &shiftId, qint64 cash)
     return Json{{"shiftId", shiftId.toStdString()},
                 {"total", cash},
                 {"payments", Json::array({Json{{"method", "cash"}, {"amount", cash}}})}};
+}
+
+int countJournalVmSteps(void *steps)
+{
+    ++*static_cast<qint64 *>(steps);
+    return 0;
 }
 
 class ShiftJournal : public ::testing::Test
@@ -286,4 +293,33 @@ TEST_F(ShiftJournal, readsARecoveredShiftFromItsDerivedTotal)
     ASSERT_TRUE(shift);
     EXPECT_TRUE(shift->recovered);
     EXPECT_EQ(shift->cashTotal, 7300);
+}
+
+// A shift's total grows with each post instead of being summed again: the sale that ends a long
+// shift, and each one a rebuild replays, costs what the shift's first sale did.
+TEST_F(ShiftJournal, aPostCostsTheSameInALongShiftAndTheTotalStaysTheJournalsSum)
+{
+    const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 1000);
+    qint64 steps = 0;
+    const auto stepsOfPost = [&](int n) {
+        steps = 0;
+        sqlite3_progress_handler(registerDb.db().getHandle(), 1, countJournalVmSteps, &steps);
+        EXPECT_TRUE(shifts.registerCashSale(shift.id, 100 + n % 7, QStringLiteral("venta-%1").arg(n)));
+        sqlite3_progress_handler(registerDb.db().getHandle(), 0, nullptr, nullptr);
+        return steps;
+    };
+    qint64 expected = 1000;
+    qint64 early = 0;
+    qint64 late = 0;
+    for (int n = 1; n <= 3000; ++n) {
+        const qint64 spent = stepsOfPost(n);
+        expected += 100 + n % 7;
+        if (n == 10) {
+            early = spent;
+        }
+        late = spent;
+    }
+    EXPECT_LT(late, early * 2) << "steps of the 10th post: " << early << ", of the 3000th: " << late;
+    EXPECT_EQ(shifts.balance(shift.id), expected);
+    EXPECT_EQ(registerDb.scalar("SELECT cash_total FROM shifts"), expected);
 }
