@@ -25,22 +25,15 @@ template <typename Store> StoreAccess<Store> eagerAccess(Store &store)
 void routeIntelligenceEvents(RegisterStores &stores, const Identity &identity)
 {
     EventProjections &projections = stores.log.projections();
-    const auto types = {EventType::saleRecorded, EventType::saleVoided, EventType::shiftClosed,
-                        EventType::supplierDelivery};
     LateStore<SalesIntelligenceStore> &intelligence = stores.intelligence;
-    projections.on(types, QStringLiteral("intelligence"), ProjectionReach::recorded,
+    projections.on(branchHistoryTypes, QStringLiteral("intelligence"), ProjectionReach::recorded,
                    [&intelligence](const Event &event) {
                        if (intelligence.isMade()) {
                            intelligence.get().apply(event);
                        }
                    });
-    LateStore<BranchRepository> &branches = stores.branches;
-    projections.on(types, QStringLiteral("intelligence"), ProjectionReach::pulled,
-                   [&intelligence, &branches, branchId = identity.branchId,
-                    registerId = identity.registerId](const Event &event) {
-                       intelligence.get().applyFromBranch(event, myBranchId(branches.get(), branchId),
-                                                          registerId);
-                   });
+    routeBranchHistoryEvents(projections, lateAccess(intelligence), lateAccess(stores.branches),
+                             identity.branchId, identity.registerId);
 }
 
 // Suggestion decisions of the branch's other registers. A decision that cannot be read is left out

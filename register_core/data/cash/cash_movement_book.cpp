@@ -42,8 +42,8 @@ CashMovement CashMovementBook::record(const CashMovementRequest &request, const 
     }
     std::optional<CashMovement> stored;
     _record(EventType::registerCashMovement, std::move(payload), [&](const Event &event) {
-        stored = _movements.record(planned.amount, planned.reason, shiftId, planned.type, planned.currency,
-                                   planned.reference);
+        stored = _movements.recordAs(event.id(), planned.amount, planned.reason, shiftId, planned.type,
+                                     planned.currency, planned.reference);
         _movements.attachEvent(stored->id, event.id());
         stored->eventId = event.id();
     });

@@ -43,12 +43,21 @@ CashMovement CashMovementRepository::record(qint64 amount, CashMovementReason re
                                             const std::optional<QString> &counterparty,
                                             std::optional<Timestamp> at)
 {
+    return recordAs(_ids.next().toLower(), amount, reason, shiftId, type, currency, counterparty, at);
+}
+
+CashMovement CashMovementRepository::recordAs(const QString &id, qint64 amount, CashMovementReason reason,
+                                              const QString &shiftId, CashMovementType type,
+                                              const std::optional<QString> &currency,
+                                              const std::optional<QString> &counterparty,
+                                              std::optional<Timestamp> at)
+{
     if (amount < 1) {
         throw ArgumentError(QStringLiteral("amount"),
                             QStringLiteral("Un movimiento de caja mueve más que cero"));
     }
     CashMovement movement;
-    movement.id = _ids.next().toLower();
+    movement.id = id;
     movement.shiftId = shiftId;
     movement.type = type;
     movement.amount = amount;

@@ -40,6 +40,12 @@ public:
                         CashMovementType type, const std::optional<QString> &currency = std::nullopt,
                         const std::optional<QString> &counterparty = std::nullopt,
                         std::optional<Timestamp> at = std::nullopt);
+    // The same under the id the movement's event gives it, so that every road that applies the event
+    // (recording it, a restore, a rebuild from the server) writes the same row.
+    CashMovement recordAs(const QString &id, qint64 amount, CashMovementReason reason, const QString &shiftId,
+                          CashMovementType type, const std::optional<QString> &currency = std::nullopt,
+                          const std::optional<QString> &counterparty = std::nullopt,
+                          std::optional<Timestamp> at = std::nullopt);
     // Takes out of the primary drawer what the count found missing, so the journal then holds
     // the counted cash; nothing when the count is not short.
     std::optional<CashMovement> recordShortage(qint64 countedCash, const QString &shiftId);

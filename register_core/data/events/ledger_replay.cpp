@@ -10,6 +10,7 @@
 #include "data/events/event_projections.h"
 #include "data/events/store_projections.h"
 #include "data/history/sale_history_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/kits/kit_repository.h"
 #include "data/refunds/sale_reversal.h"
 #include "data/refunds/shift_cash_hooks.h"
@@ -28,6 +29,7 @@
 #include "domain/events/payload_values.h"
 #include "domain/events/service_sold.h"
 #include "domain/events/shift_events.h"
+#include "intelligence/si_time.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -69,6 +71,17 @@ struct LedgerReplayStores
         routeSaleCashEvents(
             projections, [this]() -> ShiftRepository & { return shifts; },
             [this]() -> CashMovementRepository & { return movements; });
+        // The branch's other sales in the history, as the pull put them there.
+        routeBranchHistoryEvents(
+            projections,
+            [this, &database, &clock]() -> SalesIntelligenceStore & {
+                if (!intelligence) {
+                    intelligence = std::make_unique<SalesIntelligenceStore>(
+                        database, clock, std::make_unique<SystemTimeZone>());
+                }
+                return *intelligence;
+            },
+            [this]() -> BranchRepository & { return branches; }, identity.branchId, identity.registerId);
     }
 
     // The settings were replayed before the ledgers and no ledger event changes them: a switch read
@@ -114,6 +127,8 @@ struct LedgerReplayStores
     StockSqliteReturns returns;
     std::function<bool()> ownSaleStock;
     SaleHistoryRepository history;
+    // Made by the first of the branch's other sales, as at the register.
+    std::unique_ptr<SalesIntelligenceStore> intelligence;
     EventProjections projections;
     EventRecorder noRecorder;
 };
@@ -225,8 +240,8 @@ void LedgerReplay::cashMovement(const Event &event)
         return;
     }
     const CashMovement stored =
-        _stores->movements.record(movement.amount, movement.reason, *movement.shiftId, *movement.type,
-                                  movement.currency, movement.reference);
+        _stores->movements.recordAs(event.id(), movement.amount, movement.reason, *movement.shiftId,
+                                    *movement.type, movement.currency, movement.reference);
     _stores->movements.attachEvent(stored.id, event.id());
 }
 

@@ -4,12 +4,14 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_units.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/settings/onboarding_draft.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/base/ulid.h"
 #include "domain/business/business_settings.h"
 #include "domain/events/sale_recorded.h"
 
@@ -129,17 +131,32 @@ void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftR
             CashMovementRepository &drawer = movements();
             const QString counterparty =
                 QStringLiteral("Venta ") + payload.receiptNumber().value_or(QString());
+            // Each payment's movement takes an id drawn from the sale and the payment's place in it.
+            int part = 0;
             for (const SaleRecordedPayment &payment : payload.payments()) {
                 const bool foreign =
                     payment.currency
                     && payment.currency->compare(drawer.primaryCurrency(), Qt::CaseInsensitive) != 0;
                 if (payment.method == QLatin1String("cash") && foreign
                     && payment.amountInCurrency.value_or(0) > 0) {
-                    drawer.record(*payment.amountInCurrency, CashMovementReason::other, *payload.shiftId(),
-                                  CashMovementType::deposit, payment.currency, counterparty,
-                                  sale.occurredAt());
+                    drawer.recordAs(derivedUlid(sale.id(), part), *payment.amountInCurrency,
+                                    CashMovementReason::other, *payload.shiftId(), CashMovementType::deposit,
+                                    payment.currency, counterparty, sale.occurredAt());
                 }
+                ++part;
             }
         },
         recordedWithShift, [movements] { movements(); });
+}
+
+void routeBranchHistoryEvents(EventProjections &projections,
+                              const StoreAccess<SalesIntelligenceStore> &intelligence,
+                              const StoreAccess<BranchRepository> &branches, const QString &identityBranchId,
+                              const QString &registerId)
+{
+    projections.on(branchHistoryTypes, QStringLiteral("intelligence"), ProjectionReach::pulled,
+                   [intelligence, branches, identityBranchId, registerId](const Event &event) {
+                       intelligence().applyFromBranch(event, myBranchId(branches(), identityBranchId),
+                                                      registerId);
+                   });
 }

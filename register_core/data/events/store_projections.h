@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 
@@ -14,6 +15,7 @@ class CashMovementRepository;
 class CatalogSqlite;
 class CustomerRepository;
 class KitRepository;
+class SalesIntelligenceStore;
 class ShiftRepository;
 class StockSqlite;
 
@@ -83,3 +85,15 @@ void routeStockEvents(EventProjections &projections, const StockRouteStores &sto
 // journal here.
 void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftRepository> &shifts,
                          const StoreAccess<CashMovementRepository> &movements);
+
+// What the history the summaries, the dashboard and the suggestions read keeps of the branch.
+inline constexpr std::array<EventType, 4> branchHistoryTypes{
+    EventType::saleRecorded, EventType::saleVoided, EventType::shiftClosed, EventType::supplierDelivery};
+
+// The branch's other registers' sales, voids, shift closes and deliveries go into that history once
+// each, as a pull applies them and as a rebuild from the server replays them: the pull cursor is past
+// them, so a road that left them out would lose them for good. The first of them makes the store.
+void routeBranchHistoryEvents(EventProjections &projections,
+                              const StoreAccess<SalesIntelligenceStore> &intelligence,
+                              const StoreAccess<BranchRepository> &branches, const QString &identityBranchId,
+                              const QString &registerId);

@@ -1,5 +1,6 @@
 #include "data/suppliers/supplier_repository.h"
 
+#include "data/cash/cash_movement_book.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
@@ -9,7 +10,6 @@
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
-#include "domain/events/cash_movement_recorded.h"
 #include "domain/events/event.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/supplier_events.h"
@@ -182,12 +182,12 @@ QString SupplierRepository::cashOut(qint64 amount, const QString &shiftId, const
 {
     const std::optional<Supplier> supplier = findById(supplierId);
     const QString counterparty = supplier ? supplier->name : supplierId;
-    const CashMovement movement = _cash.record(amount, CashMovementReason::supplierPayment, shiftId,
-                                               CashMovementType::withdrawal, std::nullopt, counterparty);
-    const Event event =
-        _recordEvent(EventType::registerCashMovement, cashMovementPayload(movement),
-                     [&](const Event &recorded) { _cash.attachEvent(movement.id, recorded.id()); });
-    return event.id();
+    const CashMovement movement =
+        CashMovementBook(_cash, _recordEvent)
+            .record(CashMovementRequest{CashMovementType::withdrawal, amount,
+                                        CashMovementReason::supplierPayment, QString(), counterparty},
+                    shiftId);
+    return *movement.eventId;
 }
 
 Supplier SupplierRepository::recordDelivery(const DeliveryDraft &draft, StockSqlite *stock,

@@ -3,6 +3,9 @@
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -61,4 +64,30 @@ QString UlidGenerator::next()
         high >>= 5;
     }
     return QString(id.data(), static_cast<qsizetype>(id.size()));
+}
+
+QString derivedUlid(const QString &from, int part)
+{
+    const QByteArray hash = QCryptographicHash::hash(
+        (from + QLatin1Char('/') + QString::number(part)).toUtf8(), QCryptographicHash::Sha256);
+    const QString lower = from.toLower();
+    const bool isUlid = lower.size() == timeCharacters + randomCharacters
+                        && std::all_of(lower.begin(), lower.end(), [](QChar character) {
+                               return QLatin1String(alphabet).contains(character);
+                           });
+    QString id = isUlid ? lower.left(timeCharacters) : QString();
+    // Five bits of the hash a character, for the time too when `from` gives none.
+    const int characters = timeCharacters + randomCharacters - static_cast<int>(id.size());
+    quint64 bits = 0;
+    int held = 0;
+    int byte = 0;
+    for (int index = 0; index < characters; ++index) {
+        if (held < 5) {
+            bits = (bits << 8) | static_cast<unsigned char>(hash.at(byte++));
+            held += 8;
+        }
+        held -= 5;
+        id += QLatin1Char(alphabet[(bits >> held) & 31u]);
+    }
+    return id;
 }

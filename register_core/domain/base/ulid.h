@@ -26,3 +26,8 @@ private:
     std::uint16_t _high = 0;
     std::uint64_t _low = 0;
 };
+
+// An id drawn from another one rather than from chance: the time of `from` when it is an id of this
+// form, the rest a hash of `from` and `part`. Every road that derives it again gets the same id, and
+// two parts of one origin get two.
+QString derivedUlid(const QString &from, int part);

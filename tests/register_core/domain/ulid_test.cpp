@@ -90,3 +90,24 @@ TEST(SecureRandomSource, fillsTheWholeBufferAndNeverHandsOutTheSameBytesTwice)
         }
     }
 }
+
+TEST(DerivedUlid, keepsTheTimeOfItsOriginAndGivesEachPartAnIdOfItsOwn)
+{
+    const QString origin = QStringLiteral("01aryz6s41tsv4rrffq69g5fav");
+    const QRegularExpression form(QStringLiteral("^[0-9a-hjkmnp-tv-z]{26}$"));
+    std::set<QString> seen;
+    for (int part = 0; part < 100; ++part) {
+        const QString id = derivedUlid(origin, part);
+        SCOPED_TRACE(part);
+        EXPECT_TRUE(form.match(id).hasMatch()) << qPrintable(id);
+        EXPECT_EQ(id.left(10), origin.left(10));
+        EXPECT_NE(id, origin);
+        EXPECT_EQ(derivedUlid(origin, part), id) << "derived again, the same";
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_NE(derivedUlid(QStringLiteral("01aryz6s41tsv4rrffq69g5faw"), 0), derivedUlid(origin, 0));
+    EXPECT_EQ(derivedUlid(origin.toUpper(), 0).left(10), origin.left(10));
+    EXPECT_TRUE(form.match(derivedUlid(QStringLiteral("no es un id"), 0)).hasMatch())
+        << "an origin of another form still gives an id of this one";
+}

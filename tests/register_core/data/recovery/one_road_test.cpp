@@ -4,6 +4,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/currencies/currency_repository.h"
 #include "data/customers/customer_service.h"
+#include "data/database/summary_catch_up.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/events/event_log.h"
 #include "data/events/event_projections.h"
@@ -19,6 +20,7 @@
 #include "data/services_sale/service_operation_store.h"
 #include "data/services_sale/services_sale_service.h"
 #include "data/shifts/shift_recorder.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/pull_synchronizer.h"
 #include "data/sync/push_synchronizer.h"
@@ -44,7 +46,7 @@
 namespace {
 
 // The ledgers a register keeps, as rows to compare; identifiers the stores draw at random are left
-// out, and a journal entry of a drawer movement names the movement by its event.
+// out. A drawer movement is named by its event, so its id and its journal entries are compared whole.
 const char *const ledgerQueries[][2] = {
     {"stock", "SELECT product_id, quantity FROM stock ORDER BY product_id"},
     {"stock_movements",
@@ -52,11 +54,10 @@ const char *const ledgerQueries[][2] = {
      " event_id FROM stock_movements ORDER BY occurred_at, product_id, type, delta"},
     {"stock_costs", "SELECT * FROM stock_costs ORDER BY product_id"},
     {"stock_applied_events", "SELECT event_id, type, moves FROM stock_applied_events ORDER BY event_id"},
-    {"cash_journal",
-     "SELECT j.shift_id, j.kind, COALESCE(m.event_id, j.ref), j.amount, j.at FROM cash_journal j"
-     " LEFT JOIN cash_movements m ON m.id = j.ref ORDER BY j.id"},
-    {"cash_movements", "SELECT shift_id, type, amount, currency, reason, counterparty, occurred_at, event_id,"
-                       " cancelled_at, cancel_event_id FROM cash_movements ORDER BY occurred_at, amount"},
+    {"cash_journal", "SELECT shift_id, kind, ref, amount, at FROM cash_journal ORDER BY id"},
+    {"cash_movements",
+     "SELECT id, shift_id, type, amount, currency, reason, counterparty, occurred_at,"
+     " event_id, cancelled_at, cancel_event_id FROM cash_movements ORDER BY occurred_at, amount"},
     {"shifts", "SELECT * FROM shifts ORDER BY opened_at"},
     {"shift_exchange_rates", "SELECT * FROM shift_exchange_rates ORDER BY shift_id, currency"},
     {"drawer_balance", "SELECT currency, amount, updated_at, by_name FROM drawer_balance ORDER BY currency"},
@@ -169,9 +170,9 @@ struct ServiceCounter
 
 // A register's working day, recorded by the register's own recorders at the times a clock gives:
 // stock received and a count corrected by hand, a shift with cash, weight, kit and credit sales, a
-// refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a
-// dollar rate typed after the opening, a close short of cash, then a second shift opened with
-// dollars at the day's rate.
+// refund of a kit, a void, a credit payment, drawer movements with one cancelled, a phone top-up, a supplier
+// paid from the drawer, a dollar rate typed after the opening, a close short of cash, then a second shift
+// opened with dollars at the day's rate.
 struct ShopDay
 {
     explicit ShopDay(SaleTestRegister &shop)
@@ -347,6 +348,13 @@ struct ShopDay
         if (counter) {
             counter->sellTopUp("5512345678");
         }
+        // The milk supplier is paid from the drawer.
+        at("09:57");
+        Supplier dairy;
+        dairy.id = QStringLiteral("s-lacteos");
+        dairy.name = QStringLiteral("Lácteos del Valle");
+        shop.reg->suppliers().save(dairy);
+        shop.reg->suppliers().pay(3000, dairy.id, SupplierPaymentMethod::cash, QString(), shiftId);
         at("10:00");
         close(2001, 30000);
     }
@@ -357,8 +365,8 @@ struct ShopDay
         shiftId = shifts().open(shop.owner, 30000, {ForeignFloat{QStringLiteral("USD"), 2000, 1750}}).id;
     }
 
-    // Three sales of the second shift, change brought into the drawer, and its close, which leaves
-    // the dollars in their drawer.
+    // Four sales of the second shift, one paid in dollars, change brought into the drawer, and its close,
+    // which leaves the dollars in their drawer.
     void lastSales()
     {
         at("11:10");
@@ -367,6 +375,13 @@ struct ShopDay
         sell({{&kit, 1}}, {dayTender("cash", 3000)});
         at("11:30");
         sell({{&cheese, 0.5}}, {dayTender("cash", 8000)});
+        // Dollars go to their own drawer, as a movement named after the sale.
+        at("11:35");
+        Payment dollars = dayTender("cash", 3500);
+        dollars.currency = QStringLiteral("USD");
+        dollars.amountInCurrency = 200;
+        dollars.exchangeRate = 1750;
+        sell({{&milk, 1}}, {dollars}, 1000);
         at("11:40");
         CashMovementBook(shop.reg->cashMovements(), shop.reg->recorder())
             .record(CashMovementRequest{CashMovementType::deposit, 15650, CashMovementReason::changeFund,
@@ -526,6 +541,35 @@ protected:
         EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]), (LedgerRows{"p-barra|10.0", "p-leche|25.0"}));
     }
 
+    // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
+    // server's log interleaves them as this register met them. The other register of the branch
+    // sells from the same shelves in a shift of its own and voids one of its sales.
+    void branchDay(ShopDay &day)
+    {
+        day.firstShift();
+        std::vector<Event> aSeenByB;
+        std::vector<Event> bSeenByA;
+        pull(_a, _b, aSeenByB);
+        push(_a, "token-a");
+        _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:30:00.000Z")));
+        ShopDay other(_b);
+        other.bar = day.bar;
+        other.milk = day.milk;
+        other.kit = day.kit;
+        other.shiftId = other.shifts().open(_b.owner, 10000, {}).id;
+        other.sell({{&other.bar, 2}, {&other.kit, 1}}, {dayTender("cash", 6000)});
+        other.sell({{&other.milk, 4}}, {dayTender("cash", 10000)});
+        _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:40:00.000Z")));
+        const Event mistaken = other.sell({{&other.milk, 1}}, {dayTender("cash", 2500)});
+        std::unique_ptr<SaleHistoryRepository> sales = other.history();
+        sales->voidSale(*sales->byId(mistaken.id()), _b.owner.id, _b.owner.name, QStringLiteral("Error"));
+        pull(_b, _a, bSeenByA);
+        push(_b, "token-b");
+        day.lastSales();
+        pull(_a, _b, aSeenByB);
+        push(_a, "token-a");
+    }
+
     FakeSyncServer _server;
     FakeTimerFactory _timers;
     SaleTestRegister _a;
@@ -538,30 +582,10 @@ protected:
 
 TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTheBranchsStock)
 {
-    // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
-    // server's log interleaves them as this register met them.
     ShopDay day(_a);
     ServiceCounter counter(_a);
     day.counter = &counter;
-    day.firstShift();
-    std::vector<Event> aSeenByB;
-    std::vector<Event> bSeenByA;
-    pull(_a, _b, aSeenByB);
-    push(_a, "token-a");
-    // The other register of the branch sells from the same shelves in a shift of its own.
-    _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:30:00.000Z")));
-    ShopDay other(_b);
-    other.bar = day.bar;
-    other.milk = day.milk;
-    other.kit = day.kit;
-    other.shiftId = other.shifts().open(_b.owner, 10000, {}).id;
-    other.sell({{&other.bar, 2}, {&other.kit, 1}}, {dayTender("cash", 6000)});
-    other.sell({{&other.milk, 4}}, {dayTender("cash", 10000)});
-    pull(_b, _a, bSeenByA);
-    push(_b, "token-b");
-    day.lastSales();
-    pull(_a, _b, aSeenByB);
-    push(_a, "token-a");
+    branchDay(day);
 
     const std::map<std::string, LedgerRows> live = ledgersOf(_a.reg->database().connection());
     const QString first = rebuild(QStringLiteral("primera.db"));
@@ -574,6 +598,38 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
     EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]),
               ledgerRowsOf(_b.reg->database().connection(), ledgerQueries[0][1]))
         << "the stock of the register that never lost anything";
+}
+
+// What the summaries, the dashboard and the suggestions read of the branch's sales, as rows to
+// compare; the history's own row numbers are left out (a rebuild copies this register's sales in
+// before the others', where the live register met them in turn).
+const char *const historyQueries[][2] = {
+    {"si_history", "SELECT id, type, register_id, user_id, occurred_at, payload FROM si_history ORDER BY id"},
+    {"sale_summaries", "SELECT * FROM sale_summaries ORDER BY id, source"},
+    {"sale_line_summaries", "SELECT * FROM sale_line_summaries ORDER BY 1, 2, 3"},
+    {"sale_payment_summaries", "SELECT * FROM sale_payment_summaries ORDER BY 1, 2, 3"},
+    {"sale_line_terms", "SELECT sort_time, occurred_at, id, lines FROM sale_line_terms ORDER BY 1, 2, 3"},
+    {"sale_product_days", "SELECT * FROM sale_product_days ORDER BY 1, 2, 3"},
+    {"sale_cashier_hours", "SELECT * FROM sale_cashier_hours ORDER BY 1, 2, 3"},
+    {"panorama_quarter_sums", "SELECT * FROM panorama_quarter_sums ORDER BY 1, 2, 3"},
+};
+
+TEST_F(OneRoadTest, aRebuiltRegistersHistoryHoldsTheBranchsOtherSalesAsTheLiveOneDid)
+{
+    ShopDay day(_a);
+    branchDay(day);
+    SQLite::Database &live = _a.reg->database().connection();
+    catchUpSummaries(live);
+    ASSERT_EQ(_a.scalar("SELECT COUNT(*) FROM si_history WHERE register_id = 'register-2'"), 4)
+        << "the other register's three sales and its void";
+
+    SQLite::Database rebuilt(rebuild(QStringLiteral("de-la-nube.db")).toStdString(), SQLite::OPEN_READONLY);
+    for (const auto &[table, sql] : historyQueries) {
+        SCOPED_TRACE(table);
+        const LedgerRows rows = ledgerRowsOf(live, sql);
+        EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(ledgerRowsOf(rebuilt, sql), rows);
+    }
 }
 
 // A real clock reads finer than an event keeps its time: the rows the rebuild writes keep the
