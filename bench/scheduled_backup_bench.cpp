@@ -1,9 +1,12 @@
+#include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
 #include "large_register.h"
 #include "net/timer_factory.h"
 #include "services/backup_scheduler.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <qcoro/qcorotask.h>
 
@@ -73,6 +76,14 @@ void scheduledBackupOfAHundredMegabyteRegister(benchmark::State &state)
         longest.holdMs = std::max(longest.holdMs, stall.holdMs);
         longest.busyMs = std::max(longest.busyMs, stall.busyMs);
     }
+    // What the copy alone held the interface thread for when it ran there.
+    const QString copy = reg.dir.filePath(QStringLiteral("copia-en-este-hilo.db"));
+    QFile::remove(copy);
+    QElapsedTimer onThisThread;
+    onThisThread.start();
+    reg.database.connection().exec(("VACUUM INTO " + BackupFiles::sqlString(copy)).toStdString());
+    state.counters["copy_on_this_thread_ms"] = static_cast<double>(onThisThread.elapsed());
+    QFile::remove(copy);
     state.counters["database_MB"] = static_cast<double>(databaseBytes(reg.database.connection())) / 1048576.0;
     state.counters["longest_hold_ms"] = static_cast<double>(longest.holdMs);
     state.counters["longest_busy_ms"] = longest.busyMs;
