@@ -15,10 +15,6 @@
 
 Q_LOGGING_CATEGORY(backupLog, "lumaro.backup")
 
-namespace {
-
-} // namespace
-
 BackupScheduler::BackupScheduler(std::unique_ptr<BackupService> service, QString settingsPath,
                                  const Clock &clock, TimerFactory &timers, QObject *parent)
     : QObject(parent)
@@ -72,8 +68,15 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfOlderThan(qint64 se
     if (_stopped) {
         co_return std::nullopt;
     }
+    QPointer<BackupScheduler> alive{this};
+    // On a worker: a backup file another program holds keeps its reader waiting.
+    QCoro::Task<std::vector<BackupInfo>> listing = _service->listOffThread();
+    const std::vector<BackupInfo> backups = co_await std::move(listing);
+    if (!alive || _stopped) {
+        co_return std::nullopt;
+    }
     const Timestamp now = _clock.now();
-    for (const BackupInfo &backup : _service->list()) {
+    for (const BackupInfo &backup : backups) {
         const bool scheduled =
             backup.reason == BackupReason::automatic || backup.reason == BackupReason::closing;
         // A backup dated after now (the clock was set back) must not hold backups off for days.

@@ -23,6 +23,12 @@ QCoro::Task<> finishClosingBackup(QPointer<BackupScheduler> backups)
     if (backups) {
         co_await backups->runOnClose();
     }
+    // A backup started elsewhere (the backups screen) copies the database on a worker: the register
+    // closes after it.
+    if (backups) {
+        QCoro::Task<> settling = backups->service().settled();
+        co_await std::move(settling);
+    }
 }
 
 } // namespace
@@ -51,7 +57,7 @@ std::vector<OptionalStartupTask> BackgroundServices::tasks()
     return {
         {QStringLiteral("telemetria"), [this] { return startTelemetry(); }, [this] { stopTelemetry(); }},
         {QStringLiteral("respaldos"), [this] { return startBackups(); }, [this] { stopBackups(); },
-         [this] { _backups ? _backups->dispose() : void(); }},
+         [this] { haltBackups(); }},
         {QStringLiteral("monitor-de-bloqueos"), [this] { return startStallMonitor(); }},
         {QStringLiteral("actualizaciones"), [this] { return startUpdates(); }, [this] { stopUpdates(); },
          [this] { _updates ? _updates->dispose() : void(); }},
@@ -108,9 +114,16 @@ QCoro::Task<> BackgroundServices::startBackups()
 
 void BackgroundServices::stopBackups()
 {
+    haltBackups();
+    _backups.reset();
+}
+
+void BackgroundServices::haltBackups()
+{
     if (_backups) {
         _backups->dispose();
-        _backups.reset();
+        // The register's connection closes next: a copy under way on it is broken off.
+        _backups->service().stopUsingConnection();
     }
 }
 

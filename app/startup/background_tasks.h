@@ -86,6 +86,9 @@ private:
     QCoro::Task<> startTelemetry();
     QCoro::Task<> startBackups();
     void stopBackups();
+    // Stops the scheduler and every use of the register's connection by its backups; the screens
+    // may still hold the scheduler.
+    void haltBackups();
     QCoro::Task<> startStallMonitor();
     QCoro::Task<> startUpdates();
     void stopTelemetry();

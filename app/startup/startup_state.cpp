@@ -165,10 +165,8 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
 
 void StartupState::removeTemporaryLeftovers() const
 {
-    // Plain copies of the database a backup, restore, export or rebuild killed half way left:
-    // nothing of this run uses them yet.
-    BackupFiles::removeLeftovers(_location.archivo(BackupScheduler::folderName));
-    BackupFiles::removeRebuildLeftovers(databasePath());
+    // What a backup, restore, export or rebuild killed half way left: nothing of this run uses it yet.
+    BackupFiles::removeStartLeftovers(_location.archivo(BackupScheduler::folderName), databasePath());
 }
 
 void StartupState::storeSyncCredentials(const StoredCredentials &credentials)

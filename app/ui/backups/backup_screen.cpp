@@ -107,16 +107,19 @@ QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *co
     co_return zip;
 }
 
-// Stops the scheduler and closes the database: after this nothing may touch either.
+// Stops the scheduler, lets a backup under way end (it copies the database on a worker and writes
+// its file into the folder about to be emptied) and closes the database: after this nothing may touch
+// either.
 QCoro::Task<> stopEverything(QPointer<BackupScheduler> scheduler, std::function<void()> closeDatabase)
 {
     if (scheduler) {
         scheduler->dispose();
+        QCoro::Task<> settling = scheduler->service().settled();
+        co_await std::move(settling);
     }
     if (closeDatabase) {
         closeDatabase();
     }
-    co_return;
 }
 
 // A backup's date or its details: one line each, so a list of a hundred rows is laid out without
@@ -158,7 +161,21 @@ QDateTime BackupScreen::localNow() const
 
 void BackupScreen::reload()
 {
-    _state.backups = _inputs.scheduler.service().list();
+    _state.listing = true;
+    rebuild();
+    runDetached(listAsync(++_listingRound), QStringLiteral("listar los respaldos"));
+}
+
+QCoro::Task<> BackupScreen::listAsync(int round)
+{
+    QPointer<BackupScreen> alive(this);
+    QCoro::Task<std::vector<BackupInfo>> listing = _inputs.scheduler.service().listOffThread();
+    std::vector<BackupInfo> backups = co_await std::move(listing);
+    if (!alive || round != _listingRound) {
+        co_return;
+    }
+    _state.backups = std::move(backups);
+    _state.listing = false;
     rebuild();
 }
 
@@ -598,7 +615,10 @@ QWidget *BackupScreen::backupSection()
 QWidget *BackupScreen::listSection()
 {
     QList<QWidget *> children;
-    if (_state.backups.empty()) {
+    if (_state.backups.empty() && _state.listing) {
+        children.append(
+            cardText(QStringLiteral("backup-listing"), QStringLiteral("Buscando los respaldos…")));
+    } else if (_state.backups.empty()) {
         children.append(
             cardText(QStringLiteral("backup-empty"), QStringLiteral("Todavía no hay respaldos.")));
     }

@@ -67,7 +67,10 @@ public:
     void recoverFromCloud();
 
 private:
+    // Shows the page as it stands and reads the backups again on a worker; the page shows them once
+    // they arrive.
     void reload();
+    QCoro::Task<> listAsync(int round);
     void rebuild();
     // Saves the folder the backups are also copied to; a failure is said on the page.
     void saveExternalFolder(const std::optional<QString> &folder);
@@ -98,5 +101,7 @@ private:
 
     BackupScreenInputs _inputs;
     BackupScreenState _state;
+    // The latest listing asked for: an earlier one that answers late is dropped.
+    int _listingRound = 0;
     QVBoxLayout *_content;
 };

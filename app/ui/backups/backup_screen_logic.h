@@ -48,6 +48,8 @@ struct BackupScreenState
     };
 
     std::vector<BackupInfo> backups;
+    // The backups are being read from their folder; `backups` holds the last reading meanwhile.
+    bool listing = false;
     std::optional<QString> busy;
     std::optional<Notice> notice;
 

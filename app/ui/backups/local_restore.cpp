@@ -105,8 +105,14 @@ QCoro::Task<> LocalRestoreFlow::converse(QPointer<QWidget> screen)
         co_await std::move(telling);
         co_return;
     }
-    QCoro::Task<std::optional<QString>> picking =
-        dialogs.pick(screen.data(), BackupService::listFolder(_inputs.backupsFolder, key));
+    // On a worker: a backup file another program holds keeps its reader waiting.
+    QCoro::Task<std::vector<BackupInfo>> listing =
+        BackupService::listFolderOffThread(_inputs.backupsFolder, key);
+    const std::vector<BackupInfo> backups = co_await std::move(listing);
+    if (!screen) {
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> picking = dialogs.pick(screen.data(), backups);
     const std::optional<QString> file = co_await std::move(picking);
     if (!file || !screen) {
         co_return;

@@ -144,6 +144,16 @@ void removeRebuildLeftovers(const QString &databasePath)
     }
 }
 
+void removeStartLeftovers(const QString &backupsFolder, const QString &databasePath)
+{
+    removeLeftovers(backupsFolder);
+    const QDir dir(backupsFolder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.lbk.part")}, QDir::Files | QDir::Hidden)) {
+        deleteQuietly(dir.filePath(name));
+    }
+    removeRebuildLeftovers(databasePath);
+}
+
 bool isMissingDatabase(const QString &databasePath)
 {
     return QFileInfo(databasePath).size() == 0

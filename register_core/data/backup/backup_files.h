@@ -90,6 +90,10 @@ void removeLeftovers(const QString &folder, const QStringList &labels = temporar
 // Deletes the rebuilt files a killed rebuild left beside the database ("<name>.nube-<time>") with
 // their companions.
 void removeRebuildLeftovers(const QString &databasePath);
+// What a killed run of the program left behind, swept at start while no backup is under way: the
+// temporary copies in the backups folder, the half-written backups there ("<name>.lbk.part") and the
+// rebuilt files beside the database.
+void removeStartLeftovers(const QString &backupsFolder, const QString &databasePath);
 // True when the database holds nothing at all: no file or an empty one, and no write-ahead log that
 // could still bring its content back. Such a database is gone, not damaged.
 bool isMissingDatabase(const QString &databasePath);

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_files.h"
+#include "data/backup/backups_under_way.h"
 #include "data/database/connection_turn.h"
 #include "domain/base/clock.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -35,31 +37,61 @@ Json columnTextOrNull(const SQLite::Column &column)
     return column.isNull() ? Json(nullptr) : Json(column.getString());
 }
 
-// Copies the database into the empty file `temporary` and describes what it copied.
-Json copyAndDescribe(SQLite::Database &connection, const QString &temporary, Timestamp now,
-                     BackupReason reason)
-{
-    connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
-    return BackupService::describe(connection, now, reason);
-}
-
 struct Described
 {
     Json meta;
     std::exception_ptr failure;
 };
 
-// On a worker, in one turn of the connection: no unit of the interface thread lands between the copy
-// and its description, nor half inside the copy.
-Described copyAndDescribeInTurn(SQLite::Database *connection, const QString &temporary, Timestamp now,
-                                BackupReason reason)
+// Copies the database into the empty file `temporary` and describes what it copied. On a worker, in
+// one turn of the connection: no unit of the interface thread lands between the copy and its
+// description, nor half inside the copy. A connection about to close is left alone.
+Described copyAndDescribeInTurn(SQLite::Database *connection, const std::shared_ptr<WorkerConnectionUse> &use,
+                                const QString &temporary, Timestamp now, BackupReason reason)
 {
+    const auto closed = [] {
+        return std::make_exception_ptr(
+            UserError(QStringLiteral("El respaldo no se hizo: la base de datos de la caja se cerró.")));
+    };
+    if (!use->enter()) {
+        return Described{Json(), closed()};
+    }
+    Described described;
     try {
         const ConnectionTurn turn(*connection);
-        return Described{copyAndDescribe(*connection, temporary, now, reason), nullptr};
+        connection->exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
+        described.meta = BackupService::describe(*connection, now, reason);
     } catch (...) {
-        return Described{Json(), std::current_exception()};
+        described.failure = use->isClosing() ? closed() : std::current_exception();
     }
+    use->leave();
+    return described;
+}
+
+// Counts one backup as under way for as long as it lives.
+class UnderWayMark final
+{
+public:
+    explicit UnderWayMark(std::shared_ptr<BackupsUnderWay> underWay)
+        : _underWay(std::move(underWay))
+    {
+        _underWay->begin();
+    }
+    ~UnderWayMark() { _underWay->end(); }
+
+    UnderWayMark(const UnderWayMark &) = delete;
+    UnderWayMark &operator=(const UnderWayMark &) = delete;
+
+private:
+    std::shared_ptr<BackupsUnderWay> _underWay;
+};
+
+// On a worker, once the new backup has its name: the listing that pruning needs reads every header.
+std::optional<BackupInfo> pruneAndReadBack(const QString &folder, const QByteArray &deviceKey, int keep,
+                                           const QString &target)
+{
+    BackupService::pruneAmong(BackupService::listFolder(folder, deviceKey), keep);
+    return BackupService::readInfo(target, deviceKey);
 }
 
 // Reserves the first free name of the backup: the empty ".part" file made here keeps a second
@@ -170,54 +202,41 @@ BackupService::BackupService(SQLite::Database &connection, QString folder, QByte
     , _clock(clock)
     , _keep(keep)
     , _temporaries(_folder)
+    , _underWay(std::make_shared<BackupsUnderWay>())
+    , _connectionUse(std::make_shared<WorkerConnectionUse>())
 {
 }
 
 QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString password)
 {
-    return createCopying(reason, std::move(password), CopyOn::thisThread);
-}
-
-QCoro::Task<BackupInfo> BackupService::createBeforeRestore()
-{
-    return createCopying(BackupReason::beforeRestore, {}, CopyOn::worker);
-}
-
-QCoro::Task<BackupInfo> BackupService::createCopying(BackupReason reason, QString password, CopyOn where)
-{
     if (!QDir().mkpath(_folder)) {
         throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(_folder));
     }
+    // Until the plain copy is gone and the new file has its name.
+    const UnderWayMark underWay(_underWay);
     const Timestamp now = _clock.now();
     const QString folder = _folder;
     const QByteArray deviceKey = _deviceKey;
-    SQLite::Database &connection = _connection;
-    const Clock &clock = _clock;
+    SQLite::Database *connection = &_connection;
+    const std::shared_ptr<WorkerConnectionUse> use = _connectionUse;
     const int keep = _keep;
     const BackupFiles::Temporaries temporaries = _temporaries;
     // Owner-only before a byte is copied into it; VACUUM INTO fills an empty file.
     const QString temporary = temporaries.claim(QStringLiteral("respaldo"), now.micros());
     QString target;
     try {
-        Json meta;
-        if (where == CopyOn::worker) {
-            SQLite::Database *shared = &connection;
-            const Described copied =
-                co_await QtConcurrent::run(copyAndDescribeInTurn, shared, temporary, now, reason);
-            if (copied.failure) {
-                std::rethrow_exception(copied.failure);
-            }
-            meta = copied.meta;
-        } else {
-            meta = copyAndDescribe(connection, temporary, now, reason);
+        // From here on this service may be gone: only copies are used.
+        const Described copied =
+            co_await QtConcurrent::run(copyAndDescribeInTurn, connection, use, temporary, now, reason);
+        if (copied.failure) {
+            std::rethrow_exception(copied.failure);
         }
         const QString base =
             QStringLiteral("lumaro-%1-%2")
                 .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));
         target = reserveBackupTarget(folder, base);
-        // From here on this service may be gone: only copies are used.
         const std::exception_ptr failure =
-            co_await QtConcurrent::run(sealBackupFile, temporary, target, deviceKey, meta, password);
+            co_await QtConcurrent::run(sealBackupFile, temporary, target, deviceKey, copied.meta, password);
         if (failure) {
             std::rethrow_exception(failure);
         }
@@ -229,12 +248,36 @@ QCoro::Task<BackupInfo> BackupService::createCopying(BackupReason reason, QStrin
         throw;
     }
     temporaries.release(temporary);
-    BackupService(connection, folder, deviceKey, clock, keep).prune();
-    std::optional<BackupInfo> info = readInfo(target, deviceKey);
+    const std::optional<BackupInfo> info =
+        co_await QtConcurrent::run(pruneAndReadBack, folder, deviceKey, keep, target);
     if (!info) {
         throw UserError(QStringLiteral("El respaldo recién escrito no se pudo leer: %1").arg(target));
     }
     co_return *info;
+}
+
+QCoro::Task<BackupInfo> BackupService::createBeforeRestore()
+{
+    // A copy: this service may be gone once the others ended.
+    BackupService self = *this;
+    QCoro::Task<> settling = settled();
+    co_await std::move(settling);
+    QCoro::Task<BackupInfo> creating = self.create(BackupReason::beforeRestore);
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<> BackupService::settled() const
+{
+    // Not bounded: the database must not be replaced under a copy, however long the disk takes.
+    const std::shared_ptr<BackupsUnderWay> underWay = _underWay;
+    while (underWay->count() > 0) {
+        co_await qCoro(underWay.get(), &BackupsUnderWay::settled);
+    }
+}
+
+void BackupService::stopUsingConnection()
+{
+    _connectionUse->close(_connection);
 }
 
 Json BackupService::describe(SQLite::Database &connection, Timestamp createdAt, BackupReason reason)
@@ -288,6 +331,18 @@ std::vector<BackupInfo> BackupService::list() const
     return listFolder(_folder, _deviceKey, _wait);
 }
 
+QCoro::Task<std::vector<BackupInfo>> BackupService::listOffThread() const
+{
+    return listFolderOffThread(_folder, _deviceKey, _wait);
+}
+
+QCoro::Task<std::vector<BackupInfo>> BackupService::listFolderOffThread(QString folder, QByteArray deviceKey,
+                                                                        BackupCipher::RetryWait wait)
+{
+    std::vector<BackupInfo> backups = co_await QtConcurrent::run(listFolder, folder, deviceKey, wait);
+    co_return backups;
+}
+
 std::vector<BackupInfo> BackupService::listFolder(const QString &folder, const QByteArray &deviceKey,
                                                   const BackupCipher::RetryWait &wait)
 {
@@ -320,19 +375,19 @@ std::optional<BackupInfo> BackupService::latest() const
 
 void BackupService::prune()
 {
-    pruneAmong(list());
+    pruneAmong(list(), _keep);
 }
 
 void BackupService::pruneOf(const std::optional<QString> &registerId)
 {
     std::vector<BackupInfo> mine = list();
     std::erase_if(mine, [&](const BackupInfo &backup) { return backup.registerId != registerId; });
-    pruneAmong(mine);
+    pruneAmong(mine, _keep);
 }
 
-void BackupService::pruneAmong(const std::vector<BackupInfo> &backups) const
+void BackupService::pruneAmong(const std::vector<BackupInfo> &backups, int keepCount)
 {
-    const int keep = std::max(1, _keep);
+    const int keep = std::max(1, keepCount);
     int scheduled = 0;
     int manual = 0;
     int beforeRestore = 0;

@@ -9,10 +9,13 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class BackupsUnderWay;
 class Clock;
+class WorkerConnectionUse;
 
 namespace SQLite {
 class Database;
@@ -29,19 +32,31 @@ public:
     BackupService(SQLite::Database &connection, QString folder, QByteArray deviceKey, const Clock &clock,
                   int keep = defaultKeep);
 
-    // Copies the database with VACUUM INTO (the only part on this thread), then compresses and
-    // encrypts it on a worker into "<name>.lbk.part", flushed to disk before it takes its name,
-    // prunes and returns the new backup. The temporary copy never outlives the call.
+    // Copies the database with VACUUM INTO on a worker, in a turn of the connection (a whole
+    // business's file takes seconds to copy), then compresses and encrypts it there into
+    // "<name>.lbk.part", flushed to disk before it takes its name, prunes and returns the new backup.
+    // The temporary copy never outlives the call. Whoever closes the connection calls
+    // `stopUsingConnection` first; whoever replaces or deletes the database's files awaits `settled`.
     QCoro::Task<BackupInfo> create(BackupReason reason, QString password = {});
-    // The same, as a restore or a rebuild takes it before replacing the database. Its caller keeps
-    // the connection open and the register's other writers paused until it returns, so the copy runs
-    // on a worker too: a whole business's file takes seconds to copy.
+    // The one a restore or a rebuild takes before replacing the database, once the backups under way
+    // ended: none of them copies the database while it is replaced.
     QCoro::Task<BackupInfo> createBeforeRestore();
+    // Ends once no backup of this service is under way (at once when none is). Backups that start
+    // meanwhile are waited for too.
+    QCoro::Task<> settled() const;
+    // Stops a copy under way on the connection and waits until its worker let the connection go;
+    // backups started from now on fail without touching it. The connection may then be closed. What
+    // was already copied is still sealed and written.
+    void stopUsingConnection();
 
     // Newest first; files that are not readable backups are left out.
     std::vector<BackupInfo> list() const;
     static std::vector<BackupInfo> listFolder(const QString &folder, const QByteArray &deviceKey,
                                               const BackupCipher::RetryWait &wait = {});
+    // The same on a worker: a header the file system refuses holds the reader half a second.
+    QCoro::Task<std::vector<BackupInfo>> listOffThread() const;
+    static QCoro::Task<std::vector<BackupInfo>> listFolderOffThread(QString folder, QByteArray deviceKey,
+                                                                    BackupCipher::RetryWait wait = {});
     // The newest automatic or closing backup.
     std::optional<BackupInfo> latest() const;
     // Keeps the newest `keep` automatic and closing backups, the newest `keep` manual ones and
@@ -70,12 +85,11 @@ public:
     // How listing waits between two reads of a header the file system refused.
     void setRetryWait(BackupCipher::RetryWait wait) { _wait = std::move(wait); }
 
+    // Keeps the newest `keep` automatic and closing backups, the newest `keep` manual ones and the
+    // newest three made before a restore among `backups`; deletes the rest.
+    static void pruneAmong(const std::vector<BackupInfo> &backups, int keep);
+
 private:
-    enum class CopyOn { thisThread, worker };
-
-    QCoro::Task<BackupInfo> createCopying(BackupReason reason, QString password, CopyOn where);
-    void pruneAmong(const std::vector<BackupInfo> &backups) const;
-
     SQLite::Database &_connection;
     QString _folder;
     QByteArray _deviceKey;
@@ -83,4 +97,6 @@ private:
     int _keep;
     BackupCipher::RetryWait _wait;
     BackupFiles::Temporaries _temporaries;
+    std::shared_ptr<BackupsUnderWay> _underWay;
+    std::shared_ptr<WorkerConnectionUse> _connectionUse;
 };

@@ -4,6 +4,7 @@
 #include "services/data_location.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/interface_stalls.h"
 #include "support/local_zone.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,8 @@ TEST(BackupScheduler, startMakesABackupWhenThereIsNoneAndChecksHourly)
 {
     SchedulerFixture fixture;
     fixture.scheduler->start();
-    EXPECT_TRUE(fixture.scheduler->isRunning());
+    // Once the folder was read, on a worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.scheduler->isRunning(); }, 10000));
     const std::optional<BackupInfo> first = fixture.due();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->reason, BackupReason::automatic);
@@ -73,7 +76,7 @@ TEST(BackupScheduler, aDayOldBackupIsDueAtTheNextHourlyCheck)
 
     fixture.data.clock.advanceSeconds(hour);
     fixture.timers.advance(BackupScheduler::checkInterval);
-    EXPECT_TRUE(fixture.scheduler->isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.scheduler->isRunning(); }, 10000));
     ASSERT_TRUE(fixture.due().has_value());
     EXPECT_EQ(fixture.listed().size(), 2U);
 }
@@ -247,4 +250,32 @@ TEST(BackupScheduler, openPutsTheKeyBesideTheBackupFolder)
     EXPECT_FALSE(QFileInfo::exists(scheduler->service().folder()));
     EXPECT_EQ(BackupScheduler::open(data.db(), location, data.clock, timers)->service().deviceKey(),
               scheduler->service().deviceKey());
+}
+
+// Backup files another program holds cost their reader half a second each: the scheduled backup lists
+// the folder, copies the database and prunes on workers, and the interface thread keeps turning.
+TEST(BackupScheduler, aScheduledBackupAmongUnreadableFilesNeverHoldsTheInterfaceThread)
+{
+    SchedulerFixture fixture;
+    // A few megabytes of database, so that its copy takes a while too.
+    fixture.data.db().exec("CREATE TABLE filler (bytes BLOB)");
+    fixture.data.db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO filler SELECT randomblob(16384) FROM n");
+    fixture.make(BackupReason::automatic);
+    ASSERT_TRUE(QDir().mkpath(fixture.folder));
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(
+            makeUnreadableBackup(QDir(fixture.folder).filePath(QStringLiteral("bloqueado-%1.lbk").arg(n))));
+    }
+    fixture.data.clock.advanceSeconds(25 * hour);
+
+    const InterfaceStalls stalls;
+    const std::optional<BackupInfo> made = fixture.due();
+
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->reason, BackupReason::automatic);
+    // Read on the interface thread, the four files alone held it over two seconds at each listing.
+    EXPECT_LT(stalls.longestMs(), 1000);
+    EXPECT_EQ(fixture.listed().size(), 2U) << "the unreadable files are left out, not pruned";
+    EXPECT_EQ(QDir(fixture.folder).entryList({QStringLiteral("*.lbk")}, QDir::Files).size(), 6);
 }

@@ -1,5 +1,7 @@
 #include "startup/background_tasks.h"
 
+#include "data/database/app_database.h"
+#include "domain/base/user_error.h"
 #include "platform/host_api.h"
 #include "services/backup_scheduler.h"
 #include "services/data_location.h"
@@ -15,9 +17,16 @@
 #include "update/update_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <utility>
@@ -161,5 +170,138 @@ TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
         page->resize(width, 700);
         QCoreApplication::processEvents();
         saveSheet(*page, QStringLiteral("backups-problem-%1").arg(width));
+    }
+}
+
+namespace {
+
+// Keeps every worker of the shared pool busy until released: work handed to the pool meanwhile waits
+// its turn, as on a machine whose workers are all taken.
+class BusyWorkers final
+{
+public:
+    BusyWorkers()
+    {
+        const std::shared_future<void> open = _open.get_future().share();
+        for (int n = 0; n < QThreadPool::globalInstance()->maxThreadCount(); ++n) {
+            _held.append(QtConcurrent::run([open] { open.wait(); }));
+        }
+    }
+    ~BusyWorkers()
+    {
+        release();
+        for (QFuture<void> &held : _held) {
+            held.waitForFinished();
+        }
+    }
+    BusyWorkers(const BusyWorkers &) = delete;
+    BusyWorkers &operator=(const BusyWorkers &) = delete;
+
+    void release()
+    {
+        if (!_released) {
+            _released = true;
+            _open.set_value();
+        }
+    }
+
+private:
+    std::promise<void> _open;
+    QList<QFuture<void>> _held;
+    bool _released = false;
+};
+
+// The plain copies and the half-written backups in the backups folder.
+QStringList backupLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".respaldo-*"), QStringLiteral("*.part")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+bool copyingInto(const QString &folder)
+{
+    for (const QFileInfo &copy :
+         QDir(folder).entryInfoList({QStringLiteral(".respaldo-*.tmp")}, QDir::Files | QDir::Hidden)) {
+        if (copy.size() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A backup copies the database on a worker. Every road that closes the register (the end of the
+// session, a failed start-up stage, the wipe's end) stops that copy first, whether its worker has not
+// begun yet or is half way: the backup fails with its reason, leaves nothing behind, and the database
+// opens whole again.
+TEST(BackgroundServices, closingTheRegisterStopsABackupUnderWayAndLeavesTheDatabaseWhole)
+{
+    enum class Road { closeRegister, closeForGood };
+    enum class Moment { beforeItsWorkerBegins, whileItCopies };
+    struct Row
+    {
+        const char *name;
+        Road road;
+        Moment moment;
+    };
+    const Row rows[] = {{"session end, worker not begun", Road::closeRegister, Moment::beforeItsWorkerBegins},
+                        {"session end, half way", Road::closeRegister, Moment::whileItCopies},
+                        {"wipe's close, worker not begun", Road::closeForGood, Moment::beforeItsWorkerBegins},
+                        {"wipe's close, half way", Road::closeForGood, Moment::whileItCopies}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupFixture fixture;
+        FakeTimerFactory timers;
+        DataLocation location(fixture.folders);
+        std::unique_ptr<StartupState> state;
+        BackgroundHooks hooks;
+        hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
+        BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers},
+                                      std::move(hooks));
+        StartupDependencies dependencies = fixture.dependencies();
+        dependencies.optionalTasks = background.tasks();
+        state = std::make_unique<StartupState>(std::move(dependencies));
+        QCoro::waitFor(state->bootstrap());
+        QCoro::waitFor(state->enrolWithoutServer());
+        ASSERT_NE(background.backups(), nullptr);
+        ASSERT_TRUE(waitForTask(background.backups()->runIfDue()).has_value());
+        SQLite::Database &connection = state->handedOver()->database().connection();
+        // Enough to copy for a good while.
+        connection.exec("CREATE TABLE filler (bytes BLOB)");
+        connection.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO filler SELECT randomblob(16384) FROM n");
+        const QString folder = location.archivo(BackupScheduler::folderName);
+        const QString database = state->databasePath();
+
+        std::optional<BusyWorkers> busy;
+        if (row.moment == Moment::beforeItsWorkerBegins) {
+            busy.emplace();
+        }
+        QCoro::Task<BackupInfo> creating = background.backups()->service().create(BackupReason::manual);
+        if (row.moment == Moment::whileItCopies) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return copyingInto(folder); }, 20000));
+        }
+        if (row.road == Road::closeRegister) {
+            state->closeRegister();
+        } else {
+            state->closeForGood();
+        }
+        if (busy) {
+            busy->release();
+        }
+        std::optional<QString> failure;
+        try {
+            waitForTask(std::move(creating));
+        } catch (const UserError &error) {
+            failure = error.userMessage();
+        }
+        ASSERT_TRUE(failure.has_value()) << "the copy was broken off";
+        EXPECT_EQ(*failure, QStringLiteral("El respaldo no se hizo: la base de datos de la caja se cerró."));
+        EXPECT_EQ(backupLeftovers(folder), QStringList());
+        state.reset();
+        AppDatabase reopened = AppDatabase::open(database);
+        EXPECT_EQ(reopened.connection().execAndGet("PRAGMA integrity_check").getString(), "ok");
+        EXPECT_EQ(reopened.connection().execAndGet("SELECT COUNT(*) FROM filler").getInt(), 3000);
     }
 }

@@ -7,6 +7,7 @@
 #include "services/data_wipe_service.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
+#include "support/interface_stalls.h"
 #include "support/local_zone.h"
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
@@ -114,6 +115,7 @@ struct BackupScreenFixture
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
         window.show();
+        listed();
     }
 
     static QCoro::Task<std::optional<QString>> answer(std::optional<QString> name) { co_return name; }
@@ -130,7 +132,13 @@ struct BackupScreenFixture
 
     bool idle()
     {
-        return QTest::qWaitFor([&] { return !screen->state().isBusy(); }, 20000);
+        return QTest::qWaitFor([&] { return !screen->state().isBusy(); }, 20000) && listed();
+    }
+
+    // The backups read from the folder have arrived on the page.
+    bool listed()
+    {
+        return QTest::qWaitFor([&] { return !screen->state().listing; }, 20000);
     }
 
     // The top dialog of that key, once it is shown.
@@ -349,6 +357,45 @@ TEST(BackupScreen, backingUpNowTwiceMakesTwoAutomaticBackupsAndTheSchedulerWaits
         QCoreApplication::processEvents();
         saveSheet(fixture.window, QStringLiteral("backups-%1").arg(width));
     }
+}
+
+// Backup files another program holds cost their reader half a second each: the page opens at once,
+// says it is looking, and shows the backups once a worker has read them; an answer that comes after
+// the page closed is dropped.
+TEST(BackupScreen, theBackupsAreReadOnAWorkerAndShownWhenTheyArrive)
+{
+    BackupScreenFixture fixture;
+    const BackupInfo made = waitForTask(fixture.scheduler->service().create(BackupReason::manual));
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(
+            makeUnreadableBackup(QDir(fixture.folder).filePath(QStringLiteral("bloqueado-%1.lbk").arg(n))));
+    }
+    const auto open = [&fixture] {
+        return new BackupScreen(
+            {.scheduler = *fixture.scheduler, .wipe = fixture.wipe, .clock = fixture.data.clock},
+            &fixture.window);
+    };
+
+    const InterfaceStalls stalls;
+    BackupScreen *screen = open();
+    EXPECT_TRUE(screen->state().listing);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("backup-listing")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("backup-empty")), nullptr)
+        << "no backups is not said before they were looked for";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state().listing; }, 20000));
+    // Read on the interface thread, the four files alone held it over two seconds.
+    EXPECT_LT(stalls.longestMs(), 1000);
+    ASSERT_EQ(screen->state().backups.size(), 1U);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("backup-") + made.file), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("backup-listing")), nullptr);
+    delete screen;
+
+    // Closed while its listing is still being read: the answer finds no page and nothing breaks.
+    QPointer<BackupScreen> closing = open();
+    delete closing.data();
+    QTest::qWait(2500);
+    EXPECT_TRUE(closing.isNull());
 }
 
 // Buttons side by side while they fit, the next one under on a narrow window: no label is cut.
@@ -720,9 +767,10 @@ TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterT
         fixture.data.database.close();
     };
     ConnectionHold hold(fixture.data.db());
-    // No backup yet: the start's check begins one, whose copy waits for the connection.
+    // No backup yet: the start's check begins one once it read the folder, whose copy waits for the
+    // connection.
     fixture.scheduler->start();
-    ASSERT_TRUE(fixture.scheduler->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.scheduler->isRunning(); }, 10000));
     fixture.press(QStringLiteral("wipe-data"));
     fixture.confirmFirst();
     fixture.confirmLast();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -106,6 +107,18 @@ QStringList plainCopies(const QString &folder)
     return found;
 }
 
+// The encrypted backups a kill left half written, anywhere under `folder`.
+QStringList unfinishedBackups(const QString &folder)
+{
+    QStringList found;
+    QDirIterator entries(folder, {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        found.append(entries.next());
+    }
+    return found;
+}
+
 bool ownerOnly(const QString &path)
 {
     const QFileDevice::Permissions others =
@@ -166,8 +179,8 @@ TEST(BackupKill, DISABLED_childWorksUntilKilled)
 
 // Killed at twenty moments of a backup, a restore and a rebuild (in the running register, or at
 // start-up in place of the database file), the register never leaves a plain copy of its database
-// readable by others, the next start removes every copy, and the database still opens whole under
-// its name.
+// readable by others, the next start removes every copy and every half-written backup, and the
+// database still opens whole under its name.
 TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
 {
     QTemporaryDir seed;
@@ -191,6 +204,7 @@ TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
          {Work{"backup", 12}, Work{"restore", 25}, Work{"rebuild", 40}, Work{"start", 40}}) {
         // Kills that found a plain copy at work: the moments fall within the work, not only between.
         int caughtWorking = 0;
+        int caughtSealing = 0;
         for (int moment = 0; moment < killMoments; ++moment) {
             SCOPED_TRACE(testing::Message() << work.name << " killed at moment " << moment);
             QTemporaryDir run;
@@ -224,14 +238,18 @@ TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
             for (const QString &copy : atKill) {
                 EXPECT_TRUE(ownerOnly(copy)) << copy.toStdString();
             }
+            caughtSealing += unfinishedBackups(run.path()).isEmpty() ? 0 : 1;
             // The next start.
-            BackupFiles::removeLeftovers(run.filePath(QStringLiteral("respaldos")));
-            BackupFiles::removeRebuildLeftovers(database);
+            BackupFiles::removeStartLeftovers(run.filePath(QStringLiteral("respaldos")), database);
             EXPECT_EQ(plainCopies(run.path()), QStringList());
+            EXPECT_EQ(unfinishedBackups(run.path()), QStringList());
             EXPECT_TRUE(QFileInfo::exists(database)) << "the database keeps its name";
             AppDatabase reopened = AppDatabase::open(database);
             EXPECT_EQ(reopened.connection().execAndGet("PRAGMA integrity_check").getString(), "ok");
         }
         EXPECT_GT(caughtWorking, killMoments / 4) << work.name;
+        if (QByteArrayLiteral("backup") == work.name) {
+            EXPECT_GT(caughtSealing, 0) << "no kill found a backup being written";
+        }
     }
 }
