@@ -43,10 +43,13 @@ InventoryIntelligence::rawExpiryRisk(const SiProduct &product, SiInstant now,
     if (!portions) {
         return std::nullopt;
     }
-    if (forecast) {
-        return expiryRiskFromForecast(product, *portions, *forecast);
+    std::optional<SiExpiryRisk> risk =
+        forecast ? expiryRiskFromForecast(product, *portions, *forecast)
+                 : expiryRiskAtRate(product, *portions, _model.dailyRate(product.id, now));
+    if (risk && risk->expires) {
+        risk->calendarDays = localDayIndex(*risk->expires, _zone) - localDayIndex(now, _zone);
     }
-    return expiryRiskAtRate(product, *portions, _model.dailyRate(product.id, now));
+    return risk;
 }
 
 std::optional<SiExpiryRisk> InventoryIntelligence::expiryRisk(const SiProduct &product, SiInstant now) const
@@ -67,6 +70,10 @@ std::optional<SiExpiryRisk> InventoryIntelligence::calibrated(std::optional<SiEx
 
 std::optional<SiReorder> InventoryIntelligence::reorder(const SiProduct &product, SiInstant now) const
 {
+    // An order rests on the stock on hand; a product whose stock nobody counts has none to read.
+    if (!product.stockKept) {
+        return std::nullopt;
+    }
     const LocalReading local = readLocal(now, _zone);
     if (const std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, local.day)) {
         return reorderFromForecast(product, *forecast, _forecaster, _knowledge);
@@ -107,7 +114,7 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         }
     };
     for (const SiProduct &product : products) {
-        if (!product.active || !(product.stock > 0.0) || product.price <= 0) {
+        if (!product.active || !product.stockKept || !(product.stock > 0.0) || product.price <= 0) {
             continue;
         }
         const SiCategory &category = _knowledge.categoryFor(product.department, product.description);

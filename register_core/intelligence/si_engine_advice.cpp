@@ -1,6 +1,7 @@
 #include "intelligence/si_engine_advice.h"
 
 #include "intelligence/demand_model.h"
+#include "intelligence/si_markdown.h"
 #include "intelligence/si_money_text.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
@@ -41,6 +42,22 @@ SiInsight adviceInsight(InsightKind kind, std::string productId, std::string tit
     insight.detail = std::move(detail);
     insight.impact = impact;
     return insight;
+}
+
+// How long the stock lasts, in words that hold for stock already gone or nearly gone.
+std::string runOutText(const SiProduct &product, const SiReorder &reorder)
+{
+    if (!reorder.daysLeft) {
+        return "Para cubrir la siguiente visita del proveedor.";
+    }
+    if (!(product.stock > 0.0)) {
+        return "Ya se agotó.";
+    }
+    // Below a twentieth of a day one decimal would read "0.0 días".
+    if (*reorder.daysLeft < 0.05) {
+        return "Se acaba en menos de un día al ritmo de venta.";
+    }
+    return "Se acaba en " + oneDecimalText(*reorder.daysLeft) + " días al ritmo de venta.";
 }
 
 SiInsight bundleInsight(const SiPromotion &promotion, const SiNameOf &nameOf)
@@ -127,11 +144,9 @@ void SiEngineAdvice::addReorders(std::vector<SiInsight> &found, const std::vecto
         const double takings = _demand.dailyRate(product.id, now) * static_cast<double>(product.price);
         SiInsight insight =
             adviceInsight(runsOut ? InsightKind::stockout : InsightKind::reorder, product.id,
-                          "Pide " + wholeText(reorder->quantity) + " de " + nameOf(product.id)
+                          "Pide " + unitsText(reorder->quantity, product.unit) + " de " + nameOf(product.id)
                               + (reorder->daysUntilOrder == 0 ? " hoy" : " mañana"),
-                          reorder->daysLeft ? "Se acaba en " + oneDecimalText(*reorder->daysLeft)
-                                                  + " días al ritmo de venta."
-                                            : std::string("Para cubrir la siguiente visita del proveedor."),
+                          runOutText(product, *reorder),
                           adviceRounded(reorder->daysLeft.value_or(0.0) >= 2.0 ? takings : 2.0 * takings));
         const ProductDemand *history = _demand.product(product.id);
         const bool shortHistory =

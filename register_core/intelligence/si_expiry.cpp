@@ -74,7 +74,7 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
                                          SiInstant now)
 {
     double rest = product.stock;
-    if (!(rest > 0.0)) {
+    if (!product.stockKept || !(rest > 0.0)) {
         return std::nullopt;
     }
     const std::optional<int> shelfLife =
@@ -92,7 +92,7 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
             continue;
         }
         const double units = std::min(rest, lot.quantity);
-        result.portions.push_back({units, daysBetween(now, lot.expires)});
+        result.portions.push_back({units, daysBetween(now, lot.expires), lot.expires});
         rest -= units;
     }
     if (rest > 0.0 && shelfLife) {
@@ -129,20 +129,46 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
 
 namespace {
 
-std::optional<SiExpiryRisk> riskOfUnits(const SiProduct &product, double atRisk, double soonest,
+// The stock that expires first: every portion of the soonest date, with that date.
+struct SoonestStock
+{
+    double units = 0.0;
+    double daysLeft = std::numeric_limits<double>::infinity();
+    std::optional<SiInstant> expires;
+};
+
+SoonestStock soonestStockOf(const SiPortions &portions)
+{
+    SoonestStock soonest;
+    if (portions.portions.empty()) {
+        return soonest;
+    }
+    soonest.daysLeft = portions.portions.front().daysLeft;
+    soonest.expires = portions.portions.front().expires;
+    for (const SiPortion &portion : portions.portions) {
+        if (portion.daysLeft == soonest.daysLeft) {
+            soonest.units += portion.units;
+        }
+    }
+    return soonest;
+}
+
+std::optional<SiExpiryRisk> riskOfUnits(const SiProduct &product, double atRisk, const SoonestStock &soonest,
                                         const std::string &source, std::optional<double> probability)
 {
-    const double units = std::min(atRisk, product.stock);
+    const double units = std::min({atRisk, soonest.units, product.stock});
     if (!(units >= smallestRisk)) {
         return std::nullopt;
     }
     const std::optional<std::int64_t> value =
         roundHalfAwayFromZero(units * static_cast<double>(product.cost));
-    if (!value || !std::isfinite(soonest)) {
+    if (!value || !std::isfinite(soonest.daysLeft)) {
         return std::nullopt;
     }
-    return SiExpiryRisk{
-        product.id, roundedToDecimals(units, 2), *value, roundedToDecimals(soonest, 1), source, probability};
+    return SiExpiryRisk{product.id,      roundedToDecimals(units, 2),
+                        *value,          roundedToDecimals(soonest.daysLeft, 1),
+                        source,          probability,
+                        soonest.expires, soonest.units};
 }
 
 } // namespace
@@ -150,15 +176,9 @@ std::optional<SiExpiryRisk> riskOfUnits(const SiProduct &product, double atRisk,
 std::optional<SiExpiryRisk> expiryRiskAtRate(const SiProduct &product, const SiPortions &portions,
                                              double dailyRate)
 {
-    double sold = 0.0;
-    double soonest = std::numeric_limits<double>::infinity();
-    double worst = 0.0;
-    for (const SiPortion &portion : portions.portions) {
-        sold += portion.units;
-        soonest = std::min(soonest, portion.daysLeft);
-        worst = std::max(worst, sold - dailyRate * std::max(portion.daysLeft, 0.0));
-    }
-    return riskOfUnits(product, worst, soonest, portions.source, std::nullopt);
+    const SoonestStock soonest = soonestStockOf(portions);
+    return riskOfUnits(product, soonest.units - dailyRate * std::max(soonest.daysLeft, 0.0), soonest,
+                       portions.source, std::nullopt);
 }
 
 std::optional<SiExpiryRisk> calibratedExpiryRisk(SiExpiryRisk raw, const SiProduct &product, double factor)
@@ -166,7 +186,13 @@ std::optional<SiExpiryRisk> calibratedExpiryRisk(SiExpiryRisk raw, const SiProdu
     if (factor == 1.0) {
         return raw;
     }
-    return riskOfUnits(product, raw.units * factor, raw.daysLeft, raw.source, raw.probability);
+    // The calibration scales the leftover, never past the stock that expires first.
+    std::optional<SiExpiryRisk> scaled = riskOfUnits(
+        product, raw.units * factor, {raw.expiring, raw.daysLeft, raw.expires}, raw.source, raw.probability);
+    if (scaled) {
+        scaled->calendarDays = raw.calendarDays;
+    }
+    return scaled;
 }
 
 std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, const SiPortions &portions,
@@ -175,22 +201,16 @@ std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, con
     if (!isSoundForecast(forecast)) {
         return std::nullopt;
     }
-    double stock = 0.0;
-    double soonest = std::numeric_limits<double>::infinity();
-    double leftover = 0.0;
-    double unsoldChance = 0.0;
-    for (const SiPortion &portion : portions.portions) {
-        stock += portion.units;
-        soonest = std::min(soonest, portion.daysLeft);
-        // An expired portion has no time left to sell: all the stock up to it is left over.
-        const SiDemandDistribution demand = forecast.horizon(forecast.day, std::max(portion.daysLeft, 0.0));
-        if (stock > 0.0) {
-            leftover = std::max(leftover, demand.expectedLeftover(stock));
-            unsoldChance = std::max(unsoldChance, demand.probBelow(stock));
-        }
+    const SoonestStock soonest = soonestStockOf(portions);
+    if (!(soonest.units > 0.0)) {
+        return std::nullopt;
     }
+    // An expired portion has no time left to sell: all of it is left over.
+    const SiDemandDistribution demand = forecast.horizon(forecast.day, std::max(soonest.daysLeft, 0.0));
+    const double unsoldChance = demand.probBelow(soonest.units);
     if (!std::isfinite(unsoldChance)) {
         return std::nullopt;
     }
-    return riskOfUnits(product, leftover, soonest, portions.source, roundedToDecimals(unsoldChance, 6));
+    return riskOfUnits(product, demand.expectedLeftover(soonest.units), soonest, portions.source,
+                       roundedToDecimals(unsoldChance, 6));
 }

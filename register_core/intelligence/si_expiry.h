@@ -14,11 +14,12 @@ struct SiKnowledge;
 struct SiProduct;
 struct SiDemandForecast;
 
-// Units expected to expire unsold, what they cost and how soon the first of them expires.
+// Units of the stock that expires first expected to expire unsold, what they cost and how soon
+// they expire.
 struct SiExpiryRisk
 {
     std::string productId;
-    // Two decimals, never more than the stock.
+    // Two decimals, never more than the stock that expires first.
     double units = 0.0;
     // The unrounded units × cost, in centavos.
     std::int64_t value = 0;
@@ -26,9 +27,15 @@ struct SiExpiryRisk
     double daysLeft = 0.0;
     // "high" when every unit is placed by a dated lot or a recent receipt, else "low".
     std::string source = "high";
-    // The largest chance that the stock expiring by a portion's date is not all sold by then (six
-    // decimals); only with a forecast.
+    // The chance that the stock expiring first is not all sold by then (six decimals); only with a
+    // forecast.
     std::optional<double> probability;
+    // When the stock expiring first is a dated lot: the moment it expires.
+    std::optional<SiInstant> expires = std::nullopt;
+    // All the units that expire first, sold or not.
+    double expiring = 0.0;
+    // Whole local days from today to the date of `expires`, as the stock screens count a lot's days.
+    std::optional<std::int64_t> calendarDays = std::nullopt;
 };
 
 // Part of the stock that expires together.
@@ -36,6 +43,8 @@ struct SiPortion
 {
     double units = 0.0;
     double daysLeft = 0.0;
+    // A dated lot's own expiry; none for stock aged by its receipt.
+    std::optional<SiInstant> expires = std::nullopt;
 };
 
 struct SiPortions
@@ -77,11 +86,12 @@ private:
 std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowledge &knowledge,
                                          SiInstant now);
 
-// The risk when no forecast exists: the portions sell at a plain daily rate.
+// The risk when no forecast exists: the stock expiring first sells at a plain daily rate.
 std::optional<SiExpiryRisk> expiryRiskAtRate(const SiProduct &product, const SiPortions &portions,
                                              double dailyRate);
 
-// The risk as the expected unsold part of the stock expiring by each portion's date.
+// The risk as the expected unsold part of the stock expiring first, by its date. Later portions are
+// left to their own turn: their leftovers do not expire on the first date.
 std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, const SiPortions &portions,
                                                    const SiDemandForecast &forecast);
 

@@ -206,9 +206,15 @@ void SiInsightAssembly::addBelowCost(Call &call) const
 void SiInsightAssembly::addStockFindings(Call &call) const
 {
     std::unordered_set<std::string> belowCost;
+    // Stock already marked down as slow or dead has its card: an overstock card would tell it again,
+    // with days of cover a product that stopped selling does not have.
+    std::unordered_set<std::string> markedDown;
     for (const SiInsight &insight : call.found) {
         if (insight.kind == InsightKind::belowCost) {
             belowCost.insert(insight.productId);
+        }
+        if (insight.kind == InsightKind::deadStock || insight.kind == InsightKind::slowStock) {
+            markedDown.insert(insight.productId);
         }
     }
     std::vector<SiProduct> active;
@@ -255,7 +261,8 @@ void SiInsightAssembly::addStockFindings(Call &call) const
         }
         const SiRotation &r = *record->second;
         const double cover = r.daysOfCover.value_or(0.0);
-        if (cover > overstockDays && r.stockValue >= overstockValue) {
+        if (cover > overstockDays && r.stockValue >= overstockValue && r.status != RotationStatus::dead
+            && !markedDown.contains(product.id)) {
             SiInsight insight;
             insight.kind = InsightKind::overstock;
             insight.productId = product.id;
@@ -301,7 +308,10 @@ void SiInsightAssembly::addCalendar(Call &call, const std::vector<SiRotation> &r
     }
     std::vector<const SiRotation *> short4;
     for (const SiRotation &record : rotation) {
-        if (record.abc == AbcClass::a && record.daysOfCover.value_or(0.0) < calendarCoverDays) {
+        // Stock nobody counts has no cover to fall short.
+        const auto product = call.byId.find(record.productId);
+        const bool counted = product == call.byId.end() || product->second->stockKept;
+        if (counted && record.abc == AbcClass::a && record.daysOfCover.value_or(0.0) < calendarCoverDays) {
             short4.push_back(&record);
         }
     }

@@ -93,14 +93,23 @@ std::string daysText(double days)
     return "1 día";
 }
 
-std::string unitsText(double units)
+std::string unitsText(double units, const std::string &unit)
 {
-    if (units == std::floor(units) && std::abs(units) < 1e15) {
-        return std::to_string(static_cast<std::int64_t>(units)) + " pz";
+    if (unit != "kg" && unit != "liter") {
+        // What is counted is left over in whole pieces.
+        const std::int64_t pieces = roundHalfAwayFromZero(units).value_or(0);
+        return std::to_string(pieces) + (pieces == 1 ? " pza" : " pzas");
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", units);
-    return text;
+    std::string number = text;
+    while (number.ends_with('0')) {
+        number.pop_back();
+    }
+    if (number.ends_with('.')) {
+        number.pop_back();
+    }
+    return number + (unit == "kg" ? " kg" : " L");
 }
 
 double elasticityFor(const DemandModel &model, std::string_view productId, const SiCategory &category)
@@ -152,8 +161,11 @@ std::optional<SiPromotion> expiryMarkdown(const SiProduct &product, const SiExpi
     promotion.discountPct = *percent;
     promotion.promoPrice = promoPrice;
     promotion.days = static_cast<int>(std::max(1.0, std::floor(risk.daysLeft)));
-    promotion.reason =
-        unitsText(risk.units) + " por caducar en " + daysText(risk.daysLeft) + " al ritmo de venta";
+    // A dated lot is counted in the days to its date, as its card counts them.
+    const std::string days = !risk.calendarDays || *risk.calendarDays < 1 ? daysText(risk.daysLeft)
+                             : *risk.calendarDays == 1                    ? std::string("1 día")
+                                                       : std::to_string(*risk.calendarDays) + " días";
+    promotion.reason = unitsText(risk.units, product.unit) + " por caducar en " + days + " al ritmo de venta";
     promotion.impact = impact;
     return promotion;
 }
@@ -176,8 +188,11 @@ std::vector<SiPromotion> slowStockPromotions(const SiProduct &product, const SiC
     const double cover = rotation.daysOfCover.value_or(coverWithoutSales);
     const int percent = dead ? deadPercent : cover > verySlowCoverDays ? verySlowPercent : slowPercent;
     const std::optional<std::int64_t> floor = floorPrice(product.cost, category, false);
+    // A product that stopped selling has no pace left to sell its stock at: the rate it learned
+    // before it stopped would sell stock that does not move.
+    const double pace = dead ? 0.0 : dailyRate;
     const std::optional<std::int64_t> impact = roundHalfAwayFromZero(
-        std::max(0.0, product.stock - dailyRate * excessHorizonDays) * static_cast<double>(product.cost));
+        std::max(0.0, product.stock - pace * excessHorizonDays) * static_cast<double>(product.cost));
     if (!floor || !impact || product.price <= 0) {
         return promotions;
     }

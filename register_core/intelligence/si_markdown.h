@@ -29,8 +29,8 @@ std::optional<std::int64_t> floorPrice(std::int64_t cost, const SiCategory &cate
 
 // "menos de un día", "1 día", "3 días".
 std::string daysText(double days);
-// "6 pz", or two decimals for a loose quantity.
-std::string unitsText(double units);
+// In the product's unit: "6 pzas" (whole pieces), "2.35 kg", "1.5 L".
+std::string unitsText(double units, const std::string &unit);
 
 // The category's elasticity, pulled toward what the shop's own prices taught when they taught
 // anything.

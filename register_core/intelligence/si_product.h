@@ -41,6 +41,8 @@ struct SiProduct
     std::int64_t price = 0;
     // The average stock cost when known and not zero, else the catalogue cost.
     std::int64_t cost = 0;
+    // The catalogue's unit key ("unit", "kg", "liter"): texts write quantities in it.
+    std::string unit = "unit";
     // Zero or less is no stock.
     double stock = 0.0;
     double minStock = 0.0;
@@ -49,4 +51,8 @@ struct SiProduct
     // Open lots with an expiry date, in the order of the lot table.
     std::vector<SiLot> lots;
     bool active = true;
+    // False when the shop keeps no count of this product: a kit, whose sales move its components,
+    // or any product while inventory is off. Its stock, lots and receipts then say nothing, and no
+    // advice may rest on them.
+    bool stockKept = true;
 };

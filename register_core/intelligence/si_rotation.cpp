@@ -83,14 +83,15 @@ std::vector<SiRotation> rotationOf(const std::vector<SiProduct> &products, const
             rotation.daysSinceLastSale =
                 std::chrono::duration_cast<std::chrono::days>(now - *demand->lastSale).count();
         }
-        if (rotation.dailyRate > 0.0) {
-            rotation.daysOfCover = product.stock / rotation.dailyRate;
+        // Stock nobody counts covers no days and ties up no money.
+        const double stock = product.stockKept ? product.stock : 0.0;
+        if (rotation.dailyRate > 0.0 && product.stockKept) {
+            rotation.daysOfCover = stock / rotation.dailyRate;
         }
-        rotation.status = statusOf(product.stock, rotation.daysSinceLastSale, rotation.daysOfCover);
+        rotation.status = statusOf(stock, rotation.daysSinceLastSale, rotation.daysOfCover);
         rotation.abc = classes[at];
         rotation.stockValue =
-            roundHalfAwayFromZero(std::max(0.0, product.stock) * static_cast<double>(product.cost))
-                .value_or(0);
+            roundHalfAwayFromZero(std::max(0.0, stock) * static_cast<double>(product.cost)).value_or(0);
         rotations.push_back(std::move(rotation));
     }
     return rotations;

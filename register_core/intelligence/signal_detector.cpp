@@ -94,7 +94,7 @@ std::vector<SiSignal> SignalDetector::detect(const std::vector<SiProduct> &produ
         const double dayTickets = perTicket > 0.0 ? dayUnits / perTicket : 0.0;
         const std::array<double, 24> hourFactors = hourFactorsOf(_demand, *record);
 
-        if (product.stock > 0.0 && dayTickets > 0.0) {
+        if (product.stockKept && product.stock > 0.0 && dayTickets > 0.0) {
             const double expectedTickets =
                 dayTickets * shareOfDay(*record->lastSale + offset, wallNow, hourFactors);
             const double p0 =

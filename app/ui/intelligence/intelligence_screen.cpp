@@ -354,6 +354,7 @@ SiProductView IntelligenceScreen::productView(const QString &productId) const
     view.stock = _inputs.stock.quantity(productId);
     view.cost = _inputs.stock.costFor(productId);
     view.lots = _inputs.stock.lotsOf(productId);
+    view.stockKept = _inputs.intelligence.keepsStockOf(productId.toStdString());
     return view;
 }
 

@@ -17,6 +17,22 @@ QString oneDecimal(double value)
     return QString::number(value, 'f', 1);
 }
 
+// A small pace keeps the decimals that tell it from none: "0.04", not "0.0", for what does sell.
+QString dailyPace(double value)
+{
+    int decimals = 1;
+    while (decimals < 3 && std::llround(value * std::pow(10.0, decimals)) == 0) {
+        ++decimals;
+    }
+    return QString::number(value, 'f', decimals);
+}
+
+// A price as the product is sold: by the kilo or litre it says so.
+QString unitPrice(const SiMoneyText &money, qint64 cents, const QString &unitKey)
+{
+    return money(cents) + (isMeasuredUnit(unitKey) ? QLatin1Char('/') + unitShortOf(unitKey) : QString());
+}
+
 QString wholePercent(double value)
 {
     return QString::number(std::llround(value)) + QStringLiteral(" %");
@@ -197,19 +213,23 @@ std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductVi
     };
     const qint64 price = product.exists ? product.price : 0;
     const qint64 cost = product.exists ? product.cost : 0;
-    if (product.exists) {
+    const bool counted = product.exists && product.stockKept;
+    if (counted) {
         add("Quedan", stockFigure(product.stock, product.unit));
     }
     if (daily) {
         const double total = std::accumulate(daily->begin(), daily->end(), 0.0);
         if (total > 0) {
-            add("Venta al día", oneDecimal(total / 14.0) + QLatin1Char(' ') + unitShortOf(product.unit));
+            add("Venta al día", dailyPace(total / 14.0) + QLatin1Char(' ') + unitShortOf(product.unit));
         }
     }
-    if (insight.reorder && insight.reorder->daysLeft) {
-        add("Alcanza", oneDecimal(*insight.reorder->daysLeft) + QStringLiteral(" días"));
+    // Stock already gone lasts no days: "Quedan" says it.
+    if (insight.reorder && insight.reorder->daysLeft && *insight.reorder->daysLeft > 0) {
+        const double days = *insight.reorder->daysLeft;
+        add("Alcanza",
+            days < 0.05 ? QStringLiteral("menos de un día") : oneDecimal(days) + QStringLiteral(" días"));
     }
-    if (product.exists) {
+    if (counted) {
         if (const auto lot = nearestLot(product.lots, today); lot && lot->second <= 30) {
             add("Caducan", siQuantity(lot->first.remaining) + QLatin1Char(' ') + unitShortOf(product.unit)
                                + QStringLiteral(" en ") + QString::number(lot->second)
@@ -218,20 +238,22 @@ std::vector<SiFact> siWhyFacts(const SiSuggestion &suggestion, const SiProductVi
     }
     if (insight.reorder) {
         const int days = insight.reorder->daysUntilOrder;
-        add("Pide en", days == 0 ? QStringLiteral("hoy") : QString::number(days) + QStringLiteral(" días"));
+        add("Pide en", days == 0   ? QStringLiteral("hoy")
+                       : days == 1 ? QStringLiteral("mañana")
+                                   : QString::number(days) + QStringLiteral(" días"));
     }
     if (price > 0) {
-        add("Precio", money(price));
+        add("Precio", unitPrice(money, price, product.unit));
     }
     if (price > 0 && cost > 0) {
         add("Margen", wholePercent(double(price - cost) * 100.0 / double(price)));
     }
     if (insight.promotion) {
         add("Rebaja sugerida", QString::number(insight.promotion->discountPct) + QStringLiteral(" %"));
-        add("Queda en", money(insight.promotion->promoPrice));
+        add("Queda en", unitPrice(money, insight.promotion->promoPrice, product.unit));
     }
     if (insight.price) {
-        add("Precio sugerido", money(*insight.price));
+        add("Precio sugerido", unitPrice(money, *insight.price, product.unit));
     }
     add("Certeza", wholePercent(insight.certainty * 100.0));
     return facts;

@@ -32,6 +32,8 @@ struct SiProductView
     QString unit = QStringLiteral("unit");
     // Open lots in the store's order.
     std::vector<StockLot> lots;
+    // False for a kit or while inventory is off: its stock and lots are no count of the shelf.
+    bool stockKept = true;
 };
 
 // How a card reads and looks for the kind of finding it shows.

@@ -12,6 +12,7 @@
 #include "data/intelligence/si_sale_rows.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
+#include "data/stock/untracked_stock.h"
 #include "domain/base/clock.h"
 #include "domain/base/timestamp.h"
 #include "domain/events/event.h"
@@ -608,6 +609,11 @@ std::vector<SiProduct> SalesIntelligenceStore::products() const
 std::vector<SiProduct> SalesIntelligenceStore::stockView() const
 {
     return siStockView(_connection, siInstantOf(_clock.now()), *_zone);
+}
+
+bool SalesIntelligenceStore::keepsStockOf(const std::string &productId) const
+{
+    return !untrackedStockOf(_connection).covers(productId);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const

@@ -155,6 +155,8 @@ public:
     // The lighter view the learning loop reads, afresh: each product's catalogue figures, stock, dated
     // lots and receipts, without promotions, losses below cost or supplier costs.
     std::vector<SiProduct> stockView() const;
+    // Whether the shop counts the product's own stock (no kit, inventory on), read afresh.
+    bool keepsStockOf(const std::string &productId) const;
 
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.

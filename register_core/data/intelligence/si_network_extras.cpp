@@ -60,7 +60,8 @@ std::vector<SiInsight> starterStockInsights(const SalesIntelligence &engine,
         if (found.size() >= maxStarters) {
             break;
         }
-        if (!product.active || product.price <= 0 || engine.demand().product(product.id) != nullptr) {
+        if (!product.active || !product.stockKept || product.price <= 0
+            || engine.demand().product(product.id) != nullptr) {
             continue;
         }
         const SiCategory &category = engine.knowledge().categoryFor(product.department, product.description);

@@ -114,7 +114,10 @@ SiNetworkInputs networkInputsOf(const std::vector<SiInsight> &engineInsights)
 {
     SiNetworkInputs inputs;
     for (const SiInsight &insight : engineInsights) {
-        if (insight.price || insight.dropPromotions) {
+        // A product already marked down is being cleared: testing a higher price on it would
+        // undo the rebate it is sold under.
+        const bool markedDown = insight.promotion && insight.promotion->kind == SiPromotionKind::markdown;
+        if (insight.price || insight.dropPromotions || markedDown) {
             inputs.excluded.insert(insight.productId);
         }
         if (insight.reorder) {

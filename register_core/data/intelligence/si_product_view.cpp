@@ -4,6 +4,7 @@
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
+#include "data/stock/untracked_stock.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_rounding.h"
@@ -139,10 +140,10 @@ void readStock(SQLite::Database &connection, ViewSources &sources)
 const char *const catalogueWithCosts =
     "SELECT p.id, p.description, p.department, COALESCE(p.branch_price, p.price),"
     " CASE WHEN c.average_cost IS NOT NULL AND c.average_cost <> 0 THEN c.average_cost ELSE p.cost END,"
-    " p.min_stock, p.active FROM products p LEFT JOIN stock_costs c ON c.product_id = p.id";
+    " p.min_stock, p.active, p.unit FROM products p LEFT JOIN stock_costs c ON c.product_id = p.id";
 const char *const catalogueAlone =
     "SELECT p.id, p.description, p.department, COALESCE(p.branch_price, p.price),"
-    " p.cost, p.min_stock, p.active FROM products p";
+    " p.cost, p.min_stock, p.active, p.unit FROM products p";
 
 std::vector<SiProduct> readCatalogue(SQLite::Database &connection)
 {
@@ -164,6 +165,9 @@ std::vector<SiProduct> readCatalogue(SQLite::Database &connection)
         product.cost = query->getColumn(4).getInt64();
         product.minStock = query->getColumn(5).getDouble();
         product.active = query->getColumn(6).isNull() || query->getColumn(6).getInt() == 1;
+        if (!query->getColumn(7).isNull()) {
+            product.unit = query->getColumn(7).getString();
+        }
         products.push_back(std::move(product));
     }
     return products;
@@ -348,10 +352,12 @@ std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, 
     readOptional([&] { readLots(connection, zone, sources); });
     readStock(connection, sources);
     std::vector<SiProduct> products = readCatalogue(connection);
+    const UntrackedStock untracked = untrackedStockOf(connection);
     for (SiProduct &product : products) {
         product.receipts = valueIn(sources.receipts, product.id);
         product.lots = valueIn(sources.lots, product.id);
         product.stock = valueIn(sources.stock, product.id);
+        product.stockKept = !untracked.covers(product.id);
     }
     return products;
 }

@@ -4,6 +4,7 @@
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
+#include "intelligence/si_markdown.h"
 
 #include <QString>
 
@@ -230,7 +231,7 @@ std::optional<SiInsight> weatherProposal(const SiProduct &product, std::size_t f
                                          double rate, std::optional<double> reorder,
                                          const SiWeatherWords &words)
 {
-    if (forecastDays == 0) {
+    if (forecastDays == 0 || !product.stockKept) {
         return std::nullopt;
     }
     const auto days = static_cast<double>(forecastDays);
@@ -252,8 +253,8 @@ std::optional<SiInsight> weatherProposal(const SiProduct &product, std::size_t f
     SiInsight insight;
     insight.kind = InsightKind::weatherDemand;
     insight.productId = product.id;
-    insight.title = words.titleStart + ": pide " + std::to_string(static_cast<std::int64_t>(quantity))
-                    + " de " + product.description;
+    insight.title =
+        words.titleStart + ": pide " + unitsText(quantity, product.unit) + " de " + product.description;
     insight.detail = words.forecast + ". " + words.phrase + " vendes "
                      + std::to_string(findingRounded((lift - 1) * 100)) + " % más de este producto y tienes "
                      + std::to_string(findingRounded(product.stock)) + ".";

@@ -6,6 +6,7 @@
 #include "data/reports/report_types.h"
 #include "data/reports/reports_repository.h"
 #include "data/sql_values.h"
+#include "data/stock/untracked_stock.h"
 #include "data/suppliers/supplier_repository.h"
 
 #include <SQLiteCpp/Database.h>
@@ -96,13 +97,23 @@ PanoramaMoney PanoramaData::money()
 
 std::optional<QString> PanoramaData::soldOut()
 {
+    // Only stock the shop counts can run out: not a kit's, nor any while inventory is off.
+    const UntrackedStock untracked = untrackedStockOf(_stores.database.connection());
+    if (untracked.inventoryOff) {
+        return std::nullopt;
+    }
     SQLite::Statement first(
         _stores.database.connection(),
-        std::string("SELECT p.description FROM ") + firstCatalogueProducts
+        std::string("SELECT p.description, p.id FROM ") + firstCatalogueProducts
             + " LEFT JOIN stock AS s ON s.product_id = p.id WHERE coalesce(s.quantity, 0) "
-              "<= 0 ORDER BY p.priced DESC, p.description, p.id LIMIT 1");
+              "<= 0 ORDER BY p.priced DESC, p.description, p.id");
     first.bind(1, soldOutCatalogueCap);
-    return first.executeStep() ? std::optional(textOf(first.getColumn(0))) : std::nullopt;
+    while (first.executeStep()) {
+        if (!untracked.covers(first.getColumn(1).getString())) {
+            return textOf(first.getColumn(0));
+        }
+    }
+    return std::nullopt;
 }
 
 ReportComparison PanoramaData::compare(Timestamp from, Timestamp to)

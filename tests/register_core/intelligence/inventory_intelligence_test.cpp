@@ -232,7 +232,7 @@ TEST_F(InventoryAdviceTest, marksDownExpiringBreadAtThePriceThatSellsTheMost)
     EXPECT_EQ(promotions[0].promoPrice, 500);
     EXPECT_EQ(promotions[0].days, 2);
     EXPECT_EQ(promotions[0].impact, 4906);
-    EXPECT_EQ(promotions[0].reason, "14.02 por caducar en 2 días al ritmo de venta");
+    EXPECT_EQ(promotions[0].reason, "14 pzas por caducar en 2 días al ritmo de venta");
 }
 
 TEST_F(InventoryAdviceTest, breadNotSureEnoughToBeLeftOverGetsNoProposalAtAll)
@@ -279,7 +279,7 @@ TEST_F(InventoryAdviceTest, marksDownSlowDeadAndLongLivedGroceriesLargestImpactF
     EXPECT_EQ(promotions[2].promoPrice, 1650);
     EXPECT_EQ(promotions[2].days, 182);
     EXPECT_EQ(promotions[2].impact, 15000);
-    EXPECT_EQ(promotions[2].reason, "10 pz por caducar en 182 días al ritmo de venta");
+    EXPECT_EQ(promotions[2].reason, "10 pzas por caducar en 182 días al ritmo de venta");
 }
 
 TEST_F(InventoryAdviceTest, degenerateFiguresGiveNoProposal)

@@ -85,7 +85,7 @@ TEST_F(SteadyShopTest, writesEachMarkdownAsTheKindItsReasonNames)
     };
     const Row rows[] = {
         {InsightKind::expiry, "bolillo", "Rebaja hoy Bolillo 50 %",
-         "14.02 por caducar en 2 días al ritmo de venta. Precio sugerido por 2 días.", 4906, 500, 0.92},
+         "14 pzas por caducar en 2 días al ritmo de venta. Precio sugerido por 2 días.", 4906, 500, 0.92},
         {InsightKind::deadStock, "jabon", "Rebaja Jabón de barra 20 %",
          "Sin venta en 30+ días. Precio sugerido por 14 días.", 15000, 2000, 0.75},
         {InsightKind::slowStock, "detergente", "Rebaja Detergente 20 %",
@@ -108,28 +108,36 @@ TEST_F(SteadyShopTest, writesEachMarkdownAsTheKindItsReasonNames)
 TEST_F(SteadyShopTest, ordersDueTodayOrTomorrowCarryTheirProposal)
 {
     // Rice at 3000 with nine days' 0.9999 quantile 39. From 10 in stock: 29 today, a 0.973 % chance of
-    // running out, 5.03 days left, one day's takings at stake (1.935064 × 3000). From nothing: 39, a
-    // certain stock-out, two days' takings. From 18 the order can wait a day; from 21, two: no
-    // finding yet.
+    // running out, 5.03 days left, one day's takings at stake (1.935064 × 3000). From nothing, or from
+    // three counted below zero: a certain stock-out of stock already gone, two days' takings. From 18
+    // the order can wait a day; from 21, two: no finding yet. Stock nobody counts (a kit's, or any
+    // while inventory is off) orders nothing, however low it reads.
     struct Row
     {
         double stock;
+        bool kept;
         std::optional<InsightKind> kind;
         const char *title, *detail;
         std::int64_t impact;
         double quantity;
         int wait;
     };
-    const Row rows[] = {{10.0, InsightKind::reorder, "Pide 29 de Arroz hoy",
-                         "Se acaba en 5.0 días al ritmo de venta.", 5805, 29.0, 0},
-                        {0.0, InsightKind::stockout, "Pide 39 de Arroz hoy",
-                         "Se acaba en 0.0 días al ritmo de venta.", 11610, 39.0, 0},
-                        {18.0, InsightKind::reorder, "Pide 21 de Arroz mañana",
-                         "Se acaba en 9.0 días al ritmo de venta.", 5805, 21.0, 1},
-                        {21.0, std::nullopt, "", "", 0, 0.0, 0}};
+    const Row rows[] = {
+        {10.0, true, InsightKind::reorder, "Pide 29 pzas de Arroz hoy",
+         "Se acaba en 5.0 días al ritmo de venta.", 5805, 29.0, 0},
+        {2.0, true, InsightKind::reorder, "Pide 37 pzas de Arroz hoy",
+         "Se acaba en 1.0 días al ritmo de venta.", 11610, 37.0, 0},
+        {0.0, true, InsightKind::stockout, "Pide 39 pzas de Arroz hoy", "Ya se agotó.", 11610, 39.0, 0},
+        {-3.0, true, InsightKind::stockout, "Pide 42 pzas de Arroz hoy", "Ya se agotó.", 11610, 42.0, 0},
+        {18.0, true, InsightKind::reorder, "Pide 21 pzas de Arroz mañana",
+         "Se acaba en 9.0 días al ritmo de venta.", 5805, 21.0, 1},
+        {21.0, true, std::nullopt, "", "", 0, 0.0, 0},
+        {0.0, false, std::nullopt, "", "", 0, 0.0, 0},
+        {2.0, false, std::nullopt, "", "", 0, 0.0, 0}};
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.stock);
-        const std::vector<SiProduct> rice{productOf("arroz", "Abarrotes", 3000, 2000, row.stock)};
+        SCOPED_TRACE(std::to_string(row.stock) + (row.kept ? " counted" : " not counted"));
+        std::vector<SiProduct> rice{productOf("arroz", "Abarrotes", 3000, 2000, row.stock)};
+        rice[0].stockKept = row.kept;
         std::vector<SiInsight> found = insightsOf(InsightKind::reorder, rice);
         const std::vector<SiInsight> stockouts = insightsOf(InsightKind::stockout, rice);
         found.insert(found.end(), stockouts.begin(), stockouts.end());
@@ -167,7 +175,7 @@ TEST(EngineAdvice, anOrderWithoutAForecastIsAStockOutWhenTheStockLastsTwoDaysOrL
                          [](const std::string &id) { return id; });
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].kind, InsightKind::stockout);
-    EXPECT_EQ(found[0].title, "Pide 120 de nuevo hoy");
+    EXPECT_EQ(found[0].title, "Pide 120 pzas de nuevo hoy");
     EXPECT_EQ(found[0].detail, "Se acaba en 0.3 días al ritmo de venta. Aún hay poca venta para "
                                "pronosticarlo: tómalo como punto de partida.");
     EXPECT_EQ(found[0].impact, 2 * std::llround(newShop.model.dailyRate("nuevo", adviceNow) * 1000.0));

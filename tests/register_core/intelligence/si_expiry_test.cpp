@@ -76,9 +76,10 @@ TEST(ExpiryPortions, findsNothingWithoutStockOrWithoutAnyWayToDateIt)
     }
 }
 
-TEST(ExpiryRisk, withoutAForecastSellsThePortionsAtTheDailyRate)
+TEST(ExpiryRisk, withoutAForecastSellsTheStockExpiringFirstAtTheDailyRate)
 {
-    // The worst point is the stock not sold by the second portion: 10 − 1 × 4 = 6 > 4 − 1 × 2.
+    // The lot of 4 expiring in 2 days sells 2 by then: 2 are at risk. The receipt's 6, good for 4
+    // days, expire later and are not put under the lot's date.
     SiProduct fruit = productOf("manzana", "Frutas", 1000, 600, 10.0);
     fruit.lots = {{4.0, expiryNow + 48h}};
     fruit.receipts = {{expiryNow - 24h, 10.0}};
@@ -86,11 +87,41 @@ TEST(ExpiryRisk, withoutAForecastSellsThePortionsAtTheDailyRate)
         expiryRiskAtRate(fruit, *expiryPortions(fruit, siKnowledge(), expiryNow), 1.0);
     ASSERT_TRUE(risk.has_value());
     EXPECT_EQ(risk->productId, "manzana");
-    EXPECT_EQ(risk->units, 6.0);
-    EXPECT_EQ(risk->value, 3600);
+    EXPECT_EQ(risk->units, 2.0);
+    EXPECT_EQ(risk->value, 1200);
     EXPECT_EQ(risk->daysLeft, 2.0);
+    EXPECT_EQ(risk->expires, expiryNow + 48h);
+    EXPECT_EQ(risk->expiring, 4.0);
     EXPECT_EQ(risk->source, "high");
     EXPECT_FALSE(risk->probability.has_value());
+}
+
+// Two dated lots, 24 yogurts expiring in 4 days and 30 in 12, sold 2 a day: the first lot leaves 16
+// by its date. The second lot's own leftover belongs to its own date, never to the first's, so the
+// units at risk never exceed the 24 that expire first.
+TEST(ExpiryRisk, theUnitsAtRiskAreTheFirstLotsAndNeverMoreThanIt)
+{
+    SiProduct yogurt = productOf("yogur", "Lacteos", 2500, 1500, 54.0);
+    yogurt.lots = {{30.0, expiryNow + 12 * 24h}, {24.0, expiryNow + 4 * 24h}};
+    const SiPortions portions = *expiryPortions(yogurt, siKnowledge(), expiryNow);
+    struct Row
+    {
+        double rate;
+        std::optional<double> units;
+    };
+    for (const Row row : {Row{2.0, 16.0}, Row{0.5, 22.0}, Row{0.0, 24.0}, Row{6.0, std::nullopt}}) {
+        SCOPED_TRACE(row.rate);
+        const std::optional<SiExpiryRisk> risk = expiryRiskAtRate(yogurt, portions, row.rate);
+        ASSERT_EQ(risk.has_value(), row.units.has_value());
+        if (risk) {
+            EXPECT_EQ(risk->units, *row.units);
+            EXPECT_EQ(risk->daysLeft, 4.0);
+            EXPECT_EQ(risk->expires, expiryNow + 4 * 24h);
+        }
+    }
+    yogurt.stockKept = false;
+    EXPECT_FALSE(expiryPortions(yogurt, siKnowledge(), expiryNow).has_value())
+        << "a kit's stock expires nothing";
 }
 
 TEST(ExpiryRisk, needsHalfAUnitAndPricesTheUnroundedUnits)
@@ -131,10 +162,12 @@ TEST(ExpiryRisk, aBrokenCostOrRateGivesNoRisk)
     EXPECT_FALSE(expiryRiskAtRate(product, brokenDays, 1.0).has_value());
 }
 
-TEST(ExpiryRisk, theCalibrationFactorScalesTheUnitsUpToTheStock)
+TEST(ExpiryRisk, theCalibrationFactorScalesTheUnitsUpToTheStockThatExpiresFirst)
 {
-    const SiProduct product = productOf("bolillo", "Pan", 300, 100, 10.0);
-    const SiExpiryRisk raw{"bolillo", 6.004, 600, 1.5, "low", 0.25};
+    const SiProduct product = productOf("bolillo", "Pan", 300, 100, 12.0);
+    SiExpiryRisk raw{"bolillo", 6.004, 600, 1.5, "low", 0.25};
+    raw.expiring = 10.0;
+    raw.calendarDays = 2;
     struct Row
     {
         double factor;
@@ -153,6 +186,7 @@ TEST(ExpiryRisk, theCalibrationFactorScalesTheUnitsUpToTheStock)
             EXPECT_EQ(risk->daysLeft, 1.5);
             EXPECT_EQ(risk->source, "low");
             EXPECT_EQ(risk->probability, 0.25);
+            EXPECT_EQ(risk->calendarDays, 2);
         }
     }
 }

@@ -91,8 +91,13 @@ TEST(MarkdownWording, writesDaysAndUnitsTheWayTheShopReadsThem)
     EXPECT_EQ(daysText(1.9), "1 día");
     EXPECT_EQ(daysText(2.0), "2 días");
     EXPECT_EQ(daysText(3.7), "3 días");
-    EXPECT_EQ(unitsText(6.0), "6 pz");
-    EXPECT_EQ(unitsText(2.35), "2.35");
+    // Pieces are left over whole; what is weighed or measured keeps its decimals and its unit.
+    EXPECT_EQ(unitsText(6.0, "unit"), "6 pzas");
+    EXPECT_EQ(unitsText(26.1, "unit"), "26 pzas");
+    EXPECT_EQ(unitsText(1.0, "unit"), "1 pza");
+    EXPECT_EQ(unitsText(2.35, "kg"), "2.35 kg");
+    EXPECT_EQ(unitsText(1.5, "liter"), "1.5 L");
+    EXPECT_EQ(unitsText(7.0, "kg"), "7 kg");
 }
 
 TEST(ExpiryMarkdown, asksForTheLiftTheUnitsNeedOverTheElasticity)
@@ -136,11 +141,28 @@ TEST(ExpiryMarkdown, proposesOnlyACutOfFivePercentOrMore)
     EXPECT_EQ(markdown->promoPrice, 650);
     EXPECT_EQ(markdown->days, 1);
     EXPECT_EQ(markdown->impact, 2400);
-    EXPECT_EQ(markdown->reason, "6 pz por caducar en 1 día al ritmo de venta");
+    EXPECT_EQ(markdown->reason, "6 pzas por caducar en 1 día al ritmo de venta");
     EXPECT_FALSE(expiryMarkdown(bread, risk, 951, 2400).has_value());
     EXPECT_TRUE(expiryMarkdown(bread, risk, 950, 2400).has_value());
     bread.price = 0;
     EXPECT_FALSE(expiryMarkdown(bread, risk, 0, 2400).has_value());
+}
+
+// A dated lot's days are counted to its date, as the stock screens and the card count them: 3.4 days
+// before a lot dated four days ahead it expires "en 4 días", and the promotion still runs 3.
+TEST(ExpiryMarkdown, countsADatedLotsDaysToItsDate)
+{
+    const SiProduct yogurt = productOf("yogur", "Yogur", 2500, 1500, 54.0);
+    SiExpiryRisk risk{"yogur", 16.0, 24000, 3.4, "high", 0.99};
+    risk.calendarDays = 4;
+    const std::optional<SiPromotion> markdown = expiryMarkdown(yogurt, risk, 2000, 2400);
+    ASSERT_TRUE(markdown.has_value());
+    EXPECT_EQ(markdown->reason, "16 pzas por caducar en 4 días al ritmo de venta");
+    EXPECT_EQ(markdown->days, 3);
+    risk.calendarDays = 1;
+    risk.daysLeft = 0.4;
+    EXPECT_EQ(expiryMarkdown(yogurt, risk, 2000, 2400)->reason,
+              "16 pzas por caducar en 1 día al ritmo de venta");
 }
 
 TEST(ExpiryMarkdown, floorsAreHalfTheCostWhenUrgentElseTheCostPlusTheMargin)
@@ -179,7 +201,8 @@ TEST_F(SlowStockTest, marksDownDeadAndSlowStockForTwoWeeks)
     const Row rows[] = {
         {"never sold", rotationWith("lata", RotationStatus::dead, std::nullopt, std::nullopt), 0.0, 20, 800,
          5000, "Sin venta en 30+ días"},
-        {"not sold for 45 days", rotationWith("lata", RotationStatus::dead, 200.0, 45), 0.05, 20, 800, 3500,
+        // Its old pace would sell 3 of the 10 in 60 days, but it stopped selling: all 10 are stuck.
+        {"not sold for 45 days", rotationWith("lata", RotationStatus::dead, 200.0, 45), 0.05, 20, 800, 5000,
          "Sin venta en 45+ días"},
         {"slow", rotationWith("lata", RotationStatus::slow, 100.0, 2), 0.1, 10, 900, 2000,
          "Alcanza para 100 días: mucho dinero parado"},

@@ -479,7 +479,8 @@ TEST_F(Suggestions, aMarkdownsExperimentAimsAtTheUnitsAtRiskOfExpiringElseHalfTh
     auto &connection = shop.reg->database().connection();
     connection.exec(
         "INSERT OR REPLACE INTO stock (product_id, quantity) VALUES ('p-leche', 12), ('p-jabon', 12)");
-    // 8 of the milk's 12 litres expire the day after tomorrow; nothing sold, so all 12 are at risk.
+    // 8 of the milk's 12 litres expire the day after tomorrow; nothing sold, so those 8 are at risk.
+    // The other 4 expire later and are not the markdown's to clear.
     connection.exec("INSERT INTO stock_lots (id, product_id, expires_at, received_at, quantity_in, remaining)"
                     " VALUES ('lote-1', 'p-leche', '2025-03-09', '2025-03-01T00:00:00Z', 8, 8)");
     struct Row
@@ -487,7 +488,7 @@ TEST_F(Suggestions, aMarkdownsExperimentAimsAtTheUnitsAtRiskOfExpiringElseHalfTh
         const char *productId;
         double target;
     };
-    const Row rows[] = {{milk, 12.0}, {"p-jabon", 6.0}};
+    const Row rows[] = {{milk, 8.0}, {"p-jabon", 6.0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.productId);
         SiInsight markdown = markdownOf(row.productId, 30, 1000, 2);

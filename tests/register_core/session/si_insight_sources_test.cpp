@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
+#include "data/kits/kit_service.h"
 #include "domain/base/json.h"
 #include "domain/events/sale_reversal_events.h"
 #include "session/register_groups.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -104,7 +107,7 @@ TEST_F(ShopFindings, theEngineNamesTheProductSoldBelowCostAndTheOrderDueToday)
     ASSERT_NE(reorder, nullptr);
     EXPECT_EQ(reorder->kind, SiSuggestionKind::reorder);
     EXPECT_EQ(reorder->insight.productId, "p-arroz");
-    EXPECT_EQ(reorder->insight.title, "Pide 45 de Arroz hoy");
+    EXPECT_EQ(reorder->insight.title, "Pide 45 pzas de Arroz hoy");
     EXPECT_EQ(reorder->insight.detail, "Se acaba en 1.5 días al ritmo de venta.");
     EXPECT_EQ(reorder->insight.impact, 11610);
     ASSERT_TRUE(reorder->insight.reorder.has_value());
@@ -335,4 +338,162 @@ TEST(FirstDayFindings, anOrderFromLessThanAWeekOfSalesSaysTheHistoryIsShortEvenW
         EXPECT_EQ(order->insight.detail.find("Aún hay poca venta para pronosticarlo") != std::string::npos,
                   row.certainty == 0.5);
     }
+}
+
+namespace {
+
+// The shop's shelf after eight weeks of selling two a day of nearly everything: rice nearly gone (3),
+// sugar counted below zero (-3), salt gone (0), oil about to go (2), cheese sold by the kilo
+// (0.5 kg a day, 1 kg left), yogurt in two lots (24 expiring in 4 days, 30 in 12), coffee plenty
+// (100), tuna that stopped selling 55 days ago (15 on the shelf) and a pantry kit made of coffee,
+// whose own stock nobody counts.
+struct ShelfAdvice : ShopFindings
+{
+    ShelfAdvice()
+    {
+        add("p-azucar", "Azúcar", 2500, 1800);
+        add("p-sal", "Sal", 1200, 800);
+        add("p-aceite", "Aceite", 4200, 3000);
+        add("p-yogur", "Yogur", 2500, 1500);
+        add("p-cafe", "Café", 9000, 6000);
+        add("p-atun", "Atún", 1500, 1000);
+        add("p-despensa", "Despensa", 12000, 8000);
+        ProductDraft cheese;
+        cheese.id = QStringLiteral("p-queso");
+        cheese.code = QStringLiteral("queso");
+        cheese.description = QStringLiteral("Queso Oaxaca");
+        cheese.department = QStringLiteral("Abarrotes");
+        cheese.unit = QStringLiteral("kg");
+        cheese.price = 18000;
+        cheese.cost = 12000;
+        shop.addProduct(cheese);
+        shop.reg->kitService().save(Kit{QStringLiteral("p-despensa"), {{QStringLiteral("p-cafe"), 1}}, true});
+        connection().exec(
+            "INSERT INTO stock (product_id, quantity) VALUES ('p-azucar', -3), ('p-sal', 0),"
+            " ('p-aceite', 2), ('p-queso', 1), ('p-yogur', 54), ('p-cafe', 100), ('p-atun', 15)");
+        const QDate today = shop.clock.now().toDateTime().toLocalTime().date();
+        SQLite::Statement lots(connection(),
+                               "INSERT INTO stock_lots (id, product_id, expires_at, received_at,"
+                               " quantity_in, remaining) VALUES ('l1', 'p-yogur', ?, ?, 24, 24),"
+                               " ('l2', 'p-yogur', ?, ?, 30, 30)");
+        lots.bind(1, today.addDays(4).toString(Qt::ISODate).toStdString());
+        lots.bind(2, shop.clock.now().plusDays(-3).toIso().toStdString());
+        lots.bind(3, today.addDays(12).toString(Qt::ISODate).toStdString());
+        lots.bind(4, shop.clock.now().plusDays(-1).toIso().toStdString());
+        lots.exec();
+        for (int day = 1; day <= 56; ++day) {
+            const std::string on = std::to_string(day);
+            for (const char *product : {"p-azucar", "p-sal", "p-aceite", "p-yogur", "p-cafe", "p-despensa"}) {
+                sell(std::string(product) + "-" + on, day, product, 2.0);
+            }
+            sell("p-queso-" + on, day, "p-queso", 0.5);
+            if (day >= 55) {
+                sell("p-atun-" + on, day, "p-atun", 2.0);
+            }
+        }
+    }
+
+    void turnInventoryOff()
+    {
+        BusinessSettings settings = *shop.reg->settings().read();
+        settings.inventoryEnabled = false;
+        shop.reg->settings().save(settings);
+    }
+
+    // The findings of each product whose kind rests on its stock, and its price tests.
+    std::map<std::string, std::vector<InsightKind>> stockFindings(const SiSuggestionList &list)
+    {
+        static const std::set<InsightKind> onStock{InsightKind::reorder,      InsightKind::stockout,
+                                                   InsightKind::expiry,       InsightKind::overstock,
+                                                   InsightKind::deadStock,    InsightKind::slowStock,
+                                                   InsightKind::phantomStock, InsightKind::weatherDemand,
+                                                   InsightKind::calendar,     InsightKind::priceTest};
+        std::map<std::string, std::vector<InsightKind>> found;
+        for (const SiSuggestion &suggestion : list) {
+            if (onStock.contains(suggestion.insight.kind)) {
+                found[suggestion.insight.productId].push_back(suggestion.insight.kind);
+            }
+        }
+        return found;
+    }
+
+    const SiInsight *findingOf(const SiSuggestionList &list, const std::string &productId, InsightKind kind)
+    {
+        for (const SiSuggestion &suggestion : list) {
+            if (suggestion.insight.productId == productId && suggestion.insight.kind == kind) {
+                return &suggestion.insight;
+            }
+        }
+        ADD_FAILURE() << "no " << nameOf(kind) << " for " << productId;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// Each product gets the advice its stock supports, and each card says what its facts say: stock
+// gone is gone, not "0.0 días" away; an order names its unit; an expiry markdown speaks of the lot
+// that expires first, in the days its card counts; a product marked down gets no price test; stock
+// that stopped selling gets one card, whose money is the stock itself; a kit gets no stock advice.
+TEST_F(ShelfAdvice, eachProductGetsTheAdviceItsStockSupportsInItsOwnWords)
+{
+    using ::testing::MatchesRegex;
+    const SiSuggestionList list = pending();
+    auto found = stockFindings(list);
+
+    struct Row
+    {
+        const char *productId;
+        std::vector<InsightKind> kinds;
+        const char *title;
+        const char *detail;
+    };
+    const Row rows[] = {
+        {"p-arroz", {InsightKind::reorder}, "Pide [0-9]+ pzas de Arroz hoy", "Se acaba en 1\\.5 días.*"},
+        {"p-azucar", {InsightKind::stockout}, "Pide [0-9]+ pzas de Azúcar hoy", "Ya se agotó\\."},
+        {"p-sal", {InsightKind::stockout}, "Pide [0-9]+ pzas de Sal hoy", "Ya se agotó\\."},
+        {"p-aceite", {InsightKind::reorder}, "Pide [0-9]+ pzas de Aceite hoy", "Se acaba en 1\\.0 días.*"},
+        {"p-queso",
+         {InsightKind::stockout},
+         "Pide [0-9]+ kg de Queso Oaxaca hoy",
+         "Se acaba en 2\\.0 días.*"},
+        {"p-yogur",
+         {InsightKind::expiry},
+         "Rebaja hoy Yogur [0-9]+ %",
+         "16 pzas por caducar en 4 días al ritmo de venta\\. .*"},
+        {"p-cafe", {InsightKind::priceTest}, ".*", ".*"},
+        {"p-atun", {InsightKind::deadStock}, "Rebaja Atún 20 %", "Sin venta en 55\\+ días\\. .*"},
+        {"p-despensa", {}, "", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.productId);
+        EXPECT_THAT(found[row.productId], ::testing::UnorderedElementsAreArray(row.kinds));
+        if (row.kinds.empty()) {
+            continue;
+        }
+        const SiInsight *insight = findingOf(list, row.productId, row.kinds.front());
+        ASSERT_NE(insight, nullptr);
+        EXPECT_THAT(insight->title, MatchesRegex(row.title));
+        EXPECT_THAT(insight->detail, MatchesRegex(row.detail));
+    }
+    const SiInsight *tuna = findingOf(list, "p-atun", InsightKind::deadStock);
+    ASSERT_NE(tuna, nullptr);
+    EXPECT_EQ(tuna->impact, 15 * 1000) << "the fifteen cans at cost, not what a lost pace would sell";
+}
+
+// With inventory off the sales move no stock: no product gets an order, a stock-out, an expiry or any
+// other card that rests on its stock, while what rests on its sales (the coffee's and the yogurt's
+// price tests, now that the yogurt is no longer marked down, and the beans sold below cost) still
+// shows.
+TEST_F(ShelfAdvice, withInventoryOffNoProductGetsAdviceThatRestsOnItsStock)
+{
+    turnInventoryOff();
+    const SiSuggestionList list = pending();
+
+    std::map<std::string, std::vector<InsightKind>> found = stockFindings(list);
+    using ::testing::ElementsAre;
+    using ::testing::Pair;
+    EXPECT_THAT(found, ElementsAre(Pair("p-cafe", ElementsAre(InsightKind::priceTest)),
+                                   Pair("p-yogur", ElementsAre(InsightKind::priceTest))));
+    EXPECT_NE(find(list, InsightKind::belowCost), nullptr);
 }

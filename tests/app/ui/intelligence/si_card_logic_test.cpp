@@ -163,7 +163,8 @@ TEST(SiCardFacts, writesEachFactOnlyWhenItsDataIsThere)
         bool present;
     };
     const std::vector<Row> rows{
-        {"order in one day", 1, 750, 40, "Pide en 1 días", true},
+        {"order in one day, as the title's \"mañana\"", 1, 750, 40, "Pide en mañana", true},
+        {"order in three days", 3, 750, 40, "Pide en 3 días", true},
         {"no cost, no margin", 0, 0, 40, "Margen", false},
         {"lot tomorrow", 0, 750, 1, "Caducan 3 pzas en 1 día", true},
         {"lot in 30 days", 0, 750, 30, "Caducan 3 pzas en 30 días", true},
@@ -202,6 +203,51 @@ TEST(SiCardFacts, aProductSoldByWeightReadsInItsUnit)
     EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 6, moneyText, cheese.unit), QStringLiteral("6 kg"));
     EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 4, moneyText, QStringLiteral("liter")),
               QStringLiteral("4 L"));
+}
+
+// Cheese that sold 0.6 kg in two weeks does sell: its pace reads 0.04 kg, not 0.0. Its prices are by
+// the kilo, and stock already gone lasts no days ("Quedan" says it); stock about to go lasts less
+// than a day, not "0.0 días".
+TEST(SiCardFacts, sayWhatTheirFactsSupport)
+{
+    const QDate today(2026, 3, 10);
+    SiSuggestion reorder = reorderOf(6);
+    reorder.insight.reorder->daysUntilOrder = 0;
+    reorder.insight.reorder->daysLeft = 0.0;
+    SiProductView cheese = milkAt(18000, 0, 12000);
+    cheese.unit = QStringLiteral("kg");
+    QList<double> sold(14, 0.0);
+    sold[3] = 0.6;
+    EXPECT_EQ(facts(siWhyFacts(reorder, cheese, sold, today, moneyText)),
+              QStringLiteral("Quedan 0 kg · Venta al día 0.04 kg · Pide en hoy · Precio $180.00 MXN/kg · "
+                             "Margen 33 % · Certeza 80 %"));
+    sold[3] = 0.014;
+    reorder.insight.reorder->daysLeft = 0.04;
+    EXPECT_EQ(facts(siKeyFacts(siWhyFacts(reorder, cheese, sold, today, moneyText))),
+              QStringLiteral("Quedan 0 kg · Venta al día 0.001 kg · Alcanza menos de un día · Margen 33 %"));
+
+    SiSuggestion markdown = markdownAt(20);
+    markdown.insight.promotion->promoPrice = 14400;
+    markdown.insight.price = 15000;
+    const QString marked = facts(siWhyFacts(markdown, cheese, std::nullopt, today, moneyText));
+    EXPECT_TRUE(marked.contains(QStringLiteral("Queda en $144.00 MXN/kg · Precio sugerido $150.00 MXN/kg")))
+        << marked.toStdString();
+    EXPECT_TRUE(facts(siWhyFacts(markdown, milkAt(1000, 6, 750), std::nullopt, today, moneyText))
+                    .contains(QStringLiteral("Precio $10.00 MXN · ")))
+        << "a piece's price has no unit";
+}
+
+// A kit's sales move its components and with inventory off nothing moves stock: the card shows no
+// count nor lot of such a product.
+TEST(SiCardFacts, stockNobodyCountsShowsNoStockFacts)
+{
+    const QDate today(2026, 3, 10);
+    SiProductView kit = milkAt(1000, 0, 750);
+    kit.lots = {lotOf(2, today.addDays(5))};
+    kit.stockKept = false;
+    const SiSuggestion bundle = suggestionOf(SiSuggestionKind::other, InsightKind::bundle);
+    EXPECT_EQ(facts(siWhyFacts(bundle, kit, QList<double>(14, 1.0), today, moneyText)),
+              QStringLiteral("Venta al día 1.0 pzas · Precio $10.00 MXN · Margen 25 % · Certeza 80 %"));
 }
 
 TEST(SiCardFacts, theStripShowsTheFirstFourKeyFactsAndAlwaysTheCertaintyOtherwise)

@@ -362,7 +362,7 @@ TEST(WeatherProposal, ordersForTheForecastDaysAndIncludesTheEnginesOrder)
     const std::optional<SiInsight> own = weatherProposal(helado, 2, 1.3, 2, std::nullopt, heat);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->kind, InsightKind::weatherDemand);
-    EXPECT_EQ(own->title, "Viene calor: pide 8 de Paleta de hielo");
+    EXPECT_EQ(own->title, "Viene calor: pide 8 pzas de Paleta de hielo");
     EXPECT_EQ(own->detail,
               "El SMN pronostica 35 °C el jueves en Centro. Cuando hace más calor de lo normal vendes 30 %"
               " más de este producto y tienes 5.");
@@ -377,7 +377,7 @@ TEST(WeatherProposal, ordersForTheForecastDaysAndIncludesTheEnginesOrder)
 
     const std::optional<SiInsight> withEngine = weatherProposal(helado, 2, 1.3, 2, 10.0, heat);
     ASSERT_TRUE(withEngine);
-    EXPECT_EQ(withEngine->title, "Viene calor: pide 12 de Paleta de hielo");
+    EXPECT_EQ(withEngine->title, "Viene calor: pide 12 pzas de Paleta de hielo");
     EXPECT_EQ(withEngine->impact, 1800);
 
     EXPECT_FALSE(weatherProposal(networkProduct("helado", "Paleta de hielo", 1500, 800, 8), 2, 1.3, 2,
@@ -784,6 +784,8 @@ TEST_F(NetworkFixture, networkInsightsGatherResultsZoneAndProposalsAroundTheRunn
     EXPECT_THAT(kinds({"cafe"}), ElementsAre("priceTestResult pan"));
 }
 
+// A product marked down for its stock is being cleared: a price test would raise the price it is
+// sold off at. A bundle moves no price of its own.
 TEST(SiNetworkInputs, takeTheEnginesPriceMovesAndItsLastOrderOfEachProduct)
 {
     const auto finding = [](const char *productId) {
@@ -801,8 +803,14 @@ TEST(SiNetworkInputs, takeTheEnginesPriceMovesAndItsLastOrderOfEachProduct)
     SiInsight laterOrder = finding("pan");
     laterOrder.reorder = SiReorder();
     laterOrder.reorder->quantity = 9;
+    SiInsight markedDown = finding("yogur");
+    markedDown.promotion = SiPromotion();
+    markedDown.promotion->kind = SiPromotionKind::markdown;
+    SiInsight bundled = finding("galleta");
+    bundled.promotion = SiPromotion();
+    bundled.promotion->kind = SiPromotionKind::bundle;
     const SiNetworkInputs inputs =
-        networkInputsOf({repriced, finding("sal"), dropping, firstOrder, laterOrder});
-    EXPECT_EQ(inputs.excluded, (std::set<std::string>{"cafe", "te"}));
+        networkInputsOf({repriced, finding("sal"), dropping, firstOrder, laterOrder, markedDown, bundled});
+    EXPECT_EQ(inputs.excluded, (std::set<std::string>{"cafe", "te", "yogur"}));
     EXPECT_EQ(inputs.reorders, (std::map<std::string, double>{{"pan", 9.0}}));
 }

@@ -1,6 +1,7 @@
 #include "data/intelligence/si_product_view.h"
 
 #include "data/intelligence/si_sale_payload.h"
+#include "data/kits/kit_repository.h"
 #include "register_core/data/intelligence/si_shop_history.h"
 
 #include <gtest/gtest.h>
@@ -389,4 +390,36 @@ TEST_F(SiProductViewFixture, readsTheStockViewAsTheFullViewWithoutPromotionsLoss
     EXPECT_EQ(viewOf("a").promoPrice, 1200);
     EXPECT_GT(viewOf("a").lossBelowCost28, 0);
     EXPECT_EQ(viewOf("a").lastCost, 900);
+}
+
+// A kit's sales move its components, and with inventory off no sale moves stock: their stock is no
+// count of the shelf. Before the business has confirmed its modules the stock stands as read. Each
+// product also carries the unit it is sold in.
+TEST_F(SiProductViewFixture, marksTheStockNobodyCountsAndReadsEachProductsUnit)
+{
+    addProduct("queso", 18000, 12000);
+    addProduct("canasta", 9000, 6000);
+    addProduct("viejo", 5000, 3000);
+    run("UPDATE products SET unit = 'kg' WHERE id = 'queso'");
+    KitRepository(connection()).migrate();
+    run("INSERT INTO kits (product_id, active, updated_at) VALUES ('canasta', 1, '2026-01-01T00:00:00Z'),"
+        " ('viejo', 0, '2026-01-01T00:00:00Z')");
+    const auto keptOf = [this] {
+        std::map<std::string, bool> kept;
+        for (const SiProduct &product : view()) {
+            kept[product.id] = product.stockKept;
+        }
+        return kept;
+    };
+    using Kept = std::map<std::string, bool>;
+    EXPECT_EQ(keptOf(), (Kept{{"canasta", false}, {"queso", true}, {"viejo", true}})) << "no settings yet";
+    EXPECT_EQ(viewOf("queso").unit, "kg");
+    EXPECT_EQ(viewOf("canasta").unit, "unit");
+
+    run("INSERT OR REPLACE INTO business_settings (id, inventory_enabled, modules_confirmed) VALUES (1, 1, "
+        "1)");
+    EXPECT_EQ(keptOf(), (Kept{{"canasta", false}, {"queso", true}, {"viejo", true}}));
+    run("UPDATE business_settings SET inventory_enabled = 0");
+    EXPECT_EQ(keptOf(), (Kept{{"canasta", false}, {"queso", false}, {"viejo", false}}));
+    EXPECT_FALSE(siStockView(connection(), now, zone).front().stockKept);
 }

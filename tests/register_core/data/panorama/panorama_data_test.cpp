@@ -1,6 +1,7 @@
 #include "data/panorama/panorama_data.h"
 
 #include "data/database/app_database.h"
+#include "data/kits/kit_service.h"
 #include "support/shop_register.h"
 
 #include <SQLiteCpp/Database.h>
@@ -115,5 +116,22 @@ TEST_F(PanoramaDataTest, soldOutNamesTheFirstListedProductWithoutStock)
     db.exec("INSERT OR REPLACE INTO stock (product_id, quantity) VALUES ('p-leche', 3)");
     EXPECT_EQ(data.soldOut(), QStringLiteral("Agua")) << "unpriced products come after the priced ones";
     db.exec("UPDATE stock SET quantity = 0.5 WHERE product_id = 'agua'");
+    EXPECT_EQ(data.soldOut(), std::nullopt);
+}
+
+// Only stock the shop counts runs out: a kit's sales move its components, so its own stock stays
+// at nothing, and while inventory is off no product's stock is counted at all.
+TEST_F(PanoramaDataTest, soldOutNamesNoKitAndNothingWhileInventoryIsOff)
+{
+    add({"cesta", "Canasta básica", 9000, std::nullopt, 6000, true, std::nullopt, std::nullopt,
+         std::nullopt});
+    add({"cloro", "Cloro", 4000, std::nullopt, 2500, true, 0, std::nullopt, std::nullopt});
+    reg->kitService().save(Kit{QStringLiteral("cesta"), {{QStringLiteral("cloro"), 2}}, true});
+    EXPECT_EQ(data.soldOut(), QStringLiteral("Cloro"))
+        << "the kit comes first in the list but is passed over";
+
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = false;
+    reg->settings().save(settings);
     EXPECT_EQ(data.soldOut(), std::nullopt);
 }
