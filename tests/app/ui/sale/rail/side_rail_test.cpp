@@ -63,7 +63,7 @@ protected:
         inputs.syncIndicator = [this](RailSyncStyle style) -> QWidget * {
             return new SyncIndicator(
                 style == RailSyncStyle::icon ? SyncIndicatorStyle::railIcon : SyncIndicatorStyle::railRow,
-                status, Timestamp::fromMicros(0), [this] { ++syncs; }, false);
+                status, Timestamp::fromMicros(0), [this] { ++syncs; }, false, SyncServer::linked);
         };
         inputs.exit = [this](SaleExit how) { exits.push_back(how); };
         inputs.closeShift = [this]() -> QCoro::Task<bool> {
