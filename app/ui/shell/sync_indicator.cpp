@@ -45,9 +45,10 @@ PillColours pillColours(SyncState state)
 
 const QString syncingText = QStringLiteral("Sincronizando…");
 const QString noServerTitle = QStringLiteral("Sin servidor");
-const QString noServerDetail = QStringLiteral("Nada sube hasta conectar uno");
-// The title and the detail read as one sentence where there is room for only one line.
-const QString noServerSentence = noServerTitle + QStringLiteral(": ") + noServerDetail.toLower();
+// The rail row's second line, short enough for the rail's width; the tooltip says it whole.
+const QString noServerDetail = QStringLiteral("Nada sube mientras tanto");
+// Where there is room for one line: the wizard's pill and the tooltips.
+const QString noServerSentence = QStringLiteral("Sin servidor: nada sube hasta conectar uno");
 
 // The rail row: the cloud 20 wide from 8, the texts from 34, the sync square 24 wide 8 from the
 // right edge with 4 of air before it.
@@ -343,6 +344,9 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     painter.drawText(detailArea, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(detail).elidedText(railRowDetail(_status, _now, _server), Qt::ElideRight,
                                                      detailArea.width()));
+    if (_server == SyncServer::none) {
+        return; // no sync to ask for: no square that looks as if it could
+    }
     const QRectF tile(width() - 8 - 24, 5, 24, 24);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 8, 8);

@@ -37,10 +37,12 @@ QString textIn(QWidget *root, const QString &key)
     return texts.join(QLatin1Char('|'));
 }
 
+// A text as read, whatever kind of blank keeps its words together on screen.
 bool hasText(QWidget *root, const QString &text)
 {
     for (LTextLabel *label : root->findChildren<LTextLabel *>()) {
-        if (label->text() == text && label->isVisibleTo(root)) {
+        if (QString(label->text()).replace(QChar(0x00A0), QLatin1Char(' ')) == text
+            && label->isVisibleTo(root)) {
             return true;
         }
     }
