@@ -21,6 +21,12 @@ QString explanation(const AuthorizationRequest &request, const AppLocalizations 
     if (request.message) {
         return *request.message;
     }
+    if (request.module) {
+        return spanish ? request.cashierName + QStringLiteral(" no puede abrir ") + *request.module
+                             + QStringLiteral(". Que lo autorice un administrador para continuar.")
+                       : request.cashierName + QStringLiteral(" cannot open ") + *request.module
+                             + QStringLiteral(". Ask an administrator to authorize it to continue.");
+    }
     const QString label = permissionLabel(l10n, request.permission);
     if (spanish) {
         return request.cashierName + QStringLiteral(" no tiene encendido «") + label
@@ -28,6 +34,18 @@ QString explanation(const AuthorizationRequest &request, const AppLocalizations 
     }
     return request.cashierName + QStringLiteral(" is not allowed to \"") + label
            + QStringLiteral("\". Ask an administrator to authorize it to continue.");
+}
+
+// Names only what was asked: where no number was typed, the number cannot be what is wrong.
+QString refusal(bool askNumber, bool spanish)
+{
+    if (askNumber) {
+        return spanish
+                   ? QStringLiteral("Ese número y PIN no son de alguien que pueda autorizarlo.")
+                   : QStringLiteral("That number and PIN do not belong to someone who can authorize this.");
+    }
+    return spanish ? QStringLiteral("Ese PIN no es de alguien que pueda autorizarlo.")
+                   : QStringLiteral("That PIN does not belong to someone who can authorize this.");
 }
 
 } // namespace
@@ -146,8 +164,6 @@ QCoro::Task<> AuthorizationDialog::check(std::optional<qint64> number, QString p
     }
     setBusy(false);
     _failed = true;
-    _fields->setErrorText(failure.value_or(
-        _spanish ? QStringLiteral("Ese número y PIN no son de alguien que pueda autorizarlo.")
-                 : QStringLiteral("That number and PIN do not belong to someone who can authorize this.")));
+    _fields->setErrorText(failure.value_or(refusal(_request.askNumber, _spanish)));
     _fields->clearPin();
 }

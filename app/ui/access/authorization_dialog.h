@@ -23,6 +23,9 @@ struct AuthorizationRequest
     std::optional<QString> message{};
     QString cashierName{};
     CashierPermission permission = CashierPermission::voidSale;
+    // A module the person asked to open that has no permission of its own: the explanation names
+    // it rather than the permission it is opened with.
+    std::optional<QString> module{};
     bool askNumber = false;
     AuthorizeCallback authorize{};
 };

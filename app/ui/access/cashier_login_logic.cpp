@@ -343,7 +343,14 @@ int CashierLoginLogic::minutesUntil(Timestamp end) const
 
 void CashierLoginLogic::sync()
 {
-    if (_syncing || !_inputs.onSync) {
+    if (_syncing) {
+        return;
+    }
+    if (!_inputs.onSync) {
+        // A register without a server: the press says why nobody comes, and where people are made.
+        _syncAnswer = QStringLiteral(
+            "Esta caja trabaja sin servidor: nadie baja del panel. Da de alta aquí a la primera persona.");
+        emit changed();
         return;
     }
     _syncing = true;

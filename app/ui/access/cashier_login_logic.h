@@ -64,6 +64,8 @@ public:
     bool isBusy() const { return _busy; }
     bool isEntering() const { return _entering; }
     bool isSyncing() const { return _syncing; }
+    // What a press of the waiting card's sync said when there is nothing to sync with; none before.
+    const std::optional<QString> &syncAnswer() const { return _syncAnswer; }
     // What the waiting card says of the pull under way; none while no pull runs.
     std::optional<QString> pullLine() const;
     const std::optional<PullProgress> &pullProgress() const { return _pullProgress; }
@@ -102,6 +104,7 @@ private:
     bool _busy = false;
     bool _entering = false;
     bool _syncing = false;
+    std::optional<QString> _syncAnswer;
     std::optional<PullProgress> _pullProgress;
     std::optional<QString> _flashed;
     std::optional<Cashier> _picked;

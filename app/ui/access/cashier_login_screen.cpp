@@ -305,10 +305,10 @@ void CashierLoginScreen::showEvent(QShowEvent *event)
     }
 }
 
-// The waiting card has nothing to type into: its sync button holds the keyboard, ringed, so the
-// screen shows what Enter does. Every other card takes its keys through the frame, never through a
-// key of the pad that Enter would press. A control of the old card chosen by Tab keeps the keyboard
-// in its namesake.
+// The waiting card has nothing to type into: its sync button holds the keyboard (the first person's
+// link without a server), ringed, so the screen shows what Enter does. Every other card takes its keys
+// through the frame, never through a key of the pad that Enter would press. A control of the old card chosen
+// by Tab keeps the keyboard in its namesake.
 void CashierLoginScreen::placeKeyboard(const QString &key, bool ringed)
 {
     if (!isVisible()) {
@@ -323,7 +323,9 @@ void CashierLoginScreen::placeKeyboard(const QString &key, bool ringed)
         target = _card->findChild<QWidget *>(key);
     }
     if (!canTake(target) && _waiting) {
-        target = _card->findChild<QWidget *>(QStringLiteral("login-sincronizar"));
+        // Without a server nobody comes down: what works is typing in the first person.
+        target = _card->findChild<QWidget *>(_logic->inputs().onSync ? QStringLiteral("login-sincronizar")
+                                                                     : QStringLiteral("login-alta-aqui"));
         reason = Qt::OtherFocusReason;
     }
     if (!canTake(target)) {
@@ -359,6 +361,13 @@ void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
         sync.onPressed = [this] { _logic->sync(); };
     }
     card->addWidget(new LBootButton(std::move(sync)));
+    if (_logic->syncAnswer()) {
+        auto *answer =
+            textLabel(*_logic->syncAnswer(), {.size = 14, .colour = QColor::fromRgba(LPalette::muted)},
+                      QStringLiteral("login-mensaje"));
+        answer->setAlignment(Qt::AlignHCenter);
+        card->addWidget(answer);
+    }
     card->addWidget(new LBootButton({.key = QStringLiteral("login-alta-aqui"),
                                      .label = QStringLiteral("¿Sin internet? Da de alta aquí"),
                                      .onPressed = [this] { openFirstPerson(); },

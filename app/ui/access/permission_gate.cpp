@@ -97,7 +97,8 @@ QCoro::Task<bool> requirePermission(QPointer<QWidget> place, CashierPermission p
 
 QCoro::Task<std::optional<Cashier>> ensurePermission(QPointer<QWidget> place, Cashier cashier,
                                                      CashierRepository &repository,
-                                                     CashierPermission permission)
+                                                     CashierPermission permission,
+                                                     std::optional<QString> module)
 {
     if (cashier.can(permission)) {
         co_return cashier;
@@ -108,6 +109,7 @@ QCoro::Task<std::optional<Cashier>> ensurePermission(QPointer<QWidget> place, Ca
     QCoro::Task<std::optional<Cashier>> prompt =
         AuthorizationDialog::show(place, {.cashierName = cashier.name,
                                           .permission = permission,
+                                          .module = std::move(module),
                                           .askNumber = repository.usesPersonNumbers(),
                                           .authorize = authorizeWith(repository, permission)});
     co_return co_await std::move(prompt);

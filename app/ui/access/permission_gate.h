@@ -73,7 +73,9 @@ struct SaleAuthorization
 // caller, asserted in debug builds) unless it is marked as a place where nobody is signed in yet.
 QCoro::Task<bool> requirePermission(QPointer<QWidget> place, CashierPermission permission);
 
-// The cashier who allows the action (the given cashier, or whoever authorised it), or none.
+// The cashier who allows the action (the given cashier, or whoever authorised it), or none. A
+// module without a permission of its own is named in the prompt instead of the permission.
 QCoro::Task<std::optional<Cashier>> ensurePermission(QPointer<QWidget> place, Cashier cashier,
                                                      CashierRepository &repository,
-                                                     CashierPermission permission);
+                                                     CashierPermission permission,
+                                                     std::optional<QString> module = std::nullopt);

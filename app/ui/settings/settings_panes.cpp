@@ -274,20 +274,31 @@ QList<QWidget *> SettingsScreen::intelligenceRows()
                                   : new LTag(QStringLiteral("Apagado"), LTone::neutral))};
 }
 
+QString SettingsScreen::printerDetail() const
+{
+    if (_inputs.printer == nullptr) {
+        return _logic.tr(QStringLiteral("Papel del ticket, cajón y etiquetas"),
+                         QStringLiteral("Receipt paper, cash drawer and labels"));
+    }
+    const PrinterSettings &settings = _inputs.printer->settings();
+    const QString drawer =
+        settings.openDrawer
+            ? _logic.tr(QStringLiteral("abre el cajón"), QStringLiteral("opens the drawer"))
+            : _logic.tr(QStringLiteral("sin cajón conectado"), QStringLiteral("no drawer connected"));
+    const QString paper =
+        _logic.english()
+            ? paperLabel(settings.paper) + QStringLiteral(" receipt · ") + drawer
+            : QStringLiteral("Ticket de ") + paperLabel(settings.paper) + QStringLiteral(" · ") + drawer;
+    // The printer chosen, whatever its link: a USB name, a paired device, an address on the network.
+    if (!settings.configured()) {
+        return paper;
+    }
+    return (settings.deviceName.isEmpty() ? settings.deviceId : settings.deviceName) + QStringLiteral(" · ")
+           + paper;
+}
+
 QList<QWidget *> SettingsScreen::equipmentRows()
 {
-    QString printerDetail = _logic.tr(QStringLiteral("Papel del ticket, cajón y etiquetas"),
-                                      QStringLiteral("Receipt paper, cash drawer and labels"));
-    if (_inputs.printer != nullptr) {
-        const PrinterSettings &settings = _inputs.printer->settings();
-        const QString drawer =
-            settings.openDrawer
-                ? _logic.tr(QStringLiteral("abre el cajón"), QStringLiteral("opens the drawer"))
-                : _logic.tr(QStringLiteral("sin cajón conectado"), QStringLiteral("no drawer connected"));
-        printerDetail = _logic.english() ? paperLabel(settings.paper) + QStringLiteral(" receipt · ") + drawer
-                                         : QStringLiteral("Ticket de ") + paperLabel(settings.paper)
-                                               + QStringLiteral(" · ") + drawer;
-    }
     const auto gated = [this](const std::function<void()> &action) -> std::function<void()> {
         if (!action) {
             return {};
@@ -301,12 +312,14 @@ QList<QWidget *> SettingsScreen::equipmentRows()
         };
     };
     QList<QWidget *> rows;
-    rows.append(row(
+    QWidget *printer = row(
         {},
         _logic.tr(QStringLiteral("Impresora y cajón de dinero"), QStringLiteral("Printer and cash drawer")),
-        printerDetail,
+        printerDetail(),
         editButton(QStringLiteral("settings-printer"), gated(_inputs.openPrinterSettings),
-                   QStringLiteral("Abrir"))));
+                   QStringLiteral("Abrir")));
+    _printerDetail = printer->findChild<LTextLabel *>(QStringLiteral("row-subtitle"));
+    rows.append(printer);
     QStringList given;
     for (const EquipmentAction &action : _inputs.equipmentActions) {
         given.append(action.id);

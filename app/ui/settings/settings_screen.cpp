@@ -171,6 +171,15 @@ void SettingsScreen::resizeEvent(QResizeEvent *event)
     }
 }
 
+// The printer's page opens over this screen: once it is saved and closed, the row names what it chose.
+void SettingsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_printerDetail) {
+        _printerDetail->setText(printerDetail());
+    }
+}
+
 void SettingsScreen::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && _inputs.onBack) {

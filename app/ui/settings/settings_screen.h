@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/settings_stores.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/settings/settings_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -71,6 +72,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     using Body = std::function<QWidget *()>;
@@ -117,6 +119,8 @@ private:
     QList<QWidget *> intelligenceRows();
     QList<QWidget *> equipmentRows();
     QList<QWidget *> deviceRows();
+    // The printer's row: the chosen printer, the paper and the drawer.
+    QString printerDetail() const;
 
     // The bodies of the edit dialogs.
     QWidget *taxSection();
@@ -141,6 +145,8 @@ private:
     QWidget *_menu = nullptr;
     QWidget *_body = nullptr;
     QWidget *_dialogHost = nullptr;
+    // The printer row's detail, read again when the screen shows after the printer's page.
+    QPointer<LTextLabel> _printerDetail;
     Body _dialogBody;
     QString _newDepartment;
     QString _newDepartmentPercent;

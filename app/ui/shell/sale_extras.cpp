@@ -40,16 +40,18 @@ SyncStatus latestStatusOf(Register &reg)
 void fillSyncIndicator(SaleScreenInputs &inputs, RegisterShell &shell)
 {
     Register &reg = shell.reg();
-    inputs.syncIndicator = [&reg, syncNow = shell.inputs().syncNow](RailSyncStyle style) -> QWidget * {
+    const SyncServer server = syncServerOf(shell);
+    inputs.syncIndicator = [&reg, syncNow = shell.inputs().syncNow,
+                            server](RailSyncStyle style) -> QWidget * {
         return new SyncIndicator(
             style == RailSyncStyle::icon ? SyncIndicatorStyle::railIcon : SyncIndicatorStyle::railRow,
-            latestStatusOf(reg), reg.clock().now(), syncNow, reg.pushSynchronizer().isRunning());
+            latestStatusOf(reg), reg.clock().now(), syncNow, reg.pushSynchronizer().isRunning(), server);
     };
     // The time since the last sync is part of what shows: the rail follows it at each redraw.
-    inputs.syncState = [&reg] {
+    inputs.syncState = [&reg, server] {
         const SyncStatus status = latestStatusOf(reg);
-        return sync_indicator_texts::shortLegend(status) + QLatin1Char('|')
-               + sync_indicator_texts::railRowDetail(status, reg.clock().now()) + QLatin1Char('|')
+        return sync_indicator_texts::shortLegend(status, server) + QLatin1Char('|')
+               + sync_indicator_texts::railRowDetail(status, reg.clock().now(), server) + QLatin1Char('|')
                + (reg.pushSynchronizer().isRunning() ? QLatin1Char('1') : QLatin1Char('0'));
     };
     inputs.syncFailed = [&reg] { return latestStatusOf(reg).failedCount > 0; };
@@ -82,6 +84,11 @@ void fillSaleExtras(SaleScreenInputs &inputs, RegisterShell &shell, const Cashie
             showLToast(held, detachedFailureMessage(error), LTone::red, std::chrono::seconds(8));
         }
     };
+}
+
+SyncServer syncServerOf(const RegisterShell &shell)
+{
+    return shell.inputs().syncNow ? SyncServer::linked : SyncServer::none;
 }
 
 void followSyncStatus(RegisterShell &shell, SaleScreen &screen)

@@ -104,7 +104,7 @@ SaleLists composeSaleLists(const SaleListSources &sources)
              {std::pair{"products", "Productos"}, std::pair{"suppliers", "Compras"}}) {
             if (std::optional<SaleAction> fallback = module(id)) {
                 if (sources.askForCatalogue) {
-                    fallback->run = sources.askForCatalogue(std::move(fallback->run));
+                    fallback->run = sources.askForCatalogue(*fallback);
                 }
                 lists.tools.push_back(fallback->inGroup(QString::fromLatin1(group)));
             }

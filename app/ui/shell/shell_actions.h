@@ -35,7 +35,7 @@ struct SaleListSources
     SaleAction::Run history{};
     // Wraps the run of a catalogue module the rail leaves out: it first asks for someone who has
     // the right, so its key and its menu entry open no more than the rail does.
-    std::function<SaleAction::Run(SaleAction::Run)> askForCatalogue{};
+    std::function<SaleAction::Run(const SaleAction &module)> askForCatalogue{};
     bool reportsAllowed = false;
     bool catalogueAllowed = false;
     bool shiftOpen = false;

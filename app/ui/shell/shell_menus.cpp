@@ -271,20 +271,21 @@ SaleAction::Run ShellMenus::gatedPageFor(const Cashier &cashier, std::optional<C
 }
 
 SaleAction::Run ShellMenus::askedFirst(const Cashier &cashier, CashierPermission permission,
-                                       SaleAction::Run run)
+                                       SaleAction::Run run, std::optional<QString> module)
 {
-    return [this, cashier, permission, run = std::move(run)](QWidget *context, std::optional<int> line) {
-        return runOnceAllowed(context, cashier, permission, run, line);
+    return [this, cashier, permission, run = std::move(run),
+            module = std::move(module)](QWidget *context, std::optional<int> line) {
+        return runOnceAllowed(context, cashier, permission, run, line, module);
     };
 }
 
 QCoro::Task<> ShellMenus::runOnceAllowed(QPointer<QWidget> place, Cashier cashier,
                                          CashierPermission permission, SaleAction::Run run,
-                                         std::optional<int> line)
+                                         std::optional<int> line, std::optional<QString> module)
 {
     const QPointer<RegisterShell> shell(&_shell);
     QCoro::Task<std::optional<Cashier>> asking =
-        ensurePermission(place, std::move(cashier), _shell.reg().cashiers(), permission);
+        ensurePermission(place, std::move(cashier), _shell.reg().cashiers(), permission, std::move(module));
     const std::optional<Cashier> allowed = co_await std::move(asking);
     if (!allowed || !place || !shell) {
         co_return;
@@ -707,16 +708,24 @@ SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cas
     sources.catalogueAllowed =
         cashier.can(CashierPermission::createProduct) || cashier.can(CashierPermission::changePrice);
     sources.shiftOpen = shift.has_value();
-    sources.askForCatalogue = [this, cashier](SaleAction::Run run) {
-        return askedFirst(cashier, CashierPermission::createProduct, std::move(run));
+    sources.askForCatalogue = [this, cashier](const SaleAction &module) {
+        // Compras is opened on the catalogue's rights but is no part of the catalogue: the prompt
+        // names it rather than the adding of products.
+        std::optional<QString> named;
+        if (module.id == QLatin1String("suppliers")) {
+            named = module.label;
+        }
+        return askedFirst(cashier, CashierPermission::createProduct, module.run, std::move(named));
     };
     for (const SaleAction &module : sources.modules) {
         if (module.id != QLatin1String("sales_history")) {
             continue;
         }
-        // Opened from the sale tools, the history shows under the shift's section.
-        sources.history = [this, run = module.run](QWidget *context, std::optional<int> line) {
-            _pendingSection = QStringLiteral("cash");
+        // Opened from the sale tools, the history is a section of its own: the rail, which has no
+        // entry for it, marks none (under the shift's section it marked "Turno", which is not open).
+        sources.history = [this, run = module.run, id = module.id](QWidget *context,
+                                                                   std::optional<int> line) {
+            _pendingSection = id;
             return run(context, line);
         };
     }

@@ -70,9 +70,11 @@ private:
     SaleAction::Run gatedPageFor(const Cashier &cashier, std::optional<CashierPermission> permission,
                                  ShellPageFor build, std::optional<QString> section = std::nullopt);
     // The run, once the cashier (or an authoriser) has the permission.
-    SaleAction::Run askedFirst(const Cashier &cashier, CashierPermission permission, SaleAction::Run run);
+    // A module without a permission of its own is named in the prompt.
+    SaleAction::Run askedFirst(const Cashier &cashier, CashierPermission permission, SaleAction::Run run,
+                               std::optional<QString> module = std::nullopt);
     QCoro::Task<> runOnceAllowed(QPointer<QWidget> place, Cashier cashier, CashierPermission permission,
-                                 SaleAction::Run run, std::optional<int> line);
+                                 SaleAction::Run run, std::optional<int> line, std::optional<QString> module);
     SaleAction::Run administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build);
 
     RegisterShell &_shell;

@@ -26,6 +26,7 @@
 #include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/pause_flows.h"
+#include "ui/shell/sale_extras.h"
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_pricing.h"
@@ -175,10 +176,11 @@ QWidget *ShellWiring::onboarding(RegisterShell &shell)
         .onFinished = [&shell](const OnboardingResult &) { shell.scheduleRefresh(); },
         .syncNow = shell.inputs().syncNow,
         .loadStarterCatalog = shell.inputs().loadStarterCatalog};
-    collaborators.syncPill = [&reg, sync = shell.inputs().syncNow]() -> QWidget * {
+    collaborators.syncPill = [&reg, sync = shell.inputs().syncNow,
+                              server = syncServerOf(shell)]() -> QWidget * {
         const std::optional<SyncStatus> status = reg.pushSynchronizer().lastStatus();
         return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(),
-                                 sync, false);
+                                 sync, false, server);
     };
     if (shell.inputs().version) {
         collaborators.versionText = QStringLiteral("Versión ") + *shell.inputs().version;

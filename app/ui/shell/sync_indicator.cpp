@@ -44,6 +44,11 @@ PillColours pillColours(SyncState state)
 }
 
 const QString syncingText = QStringLiteral("Sincronizando…");
+const QString noServerTitle = QStringLiteral("Sin servidor");
+// The rail row's second line, short enough for the rail's width; the tooltip says it whole.
+const QString noServerDetail = QStringLiteral("Nada sube mientras tanto");
+// Where there is room for one line: the wizard's pill and the tooltips.
+const QString noServerSentence = QStringLiteral("Sin servidor: nada sube hasta conectar uno");
 
 // The rail row: the cloud 20 wide from 8, the texts from 34, the sync square 24 wide 8 from the
 // right edge with 4 of air before it.
@@ -54,8 +59,11 @@ constexpr int railRowSquareRoom = 8 + 24 + 4;
 
 namespace sync_indicator_texts {
 
-QString shortLegend(const SyncStatus &status)
+QString shortLegend(const SyncStatus &status, SyncServer server)
 {
+    if (server == SyncServer::none) {
+        return noServerTitle;
+    }
     if (status.failedCount > 0) {
         return QString::number(status.failedCount) + QStringLiteral(" sin subir");
     }
@@ -105,8 +113,11 @@ QString diagnosticsSuffix(const SyncStatus &status)
     }
 }
 
-QString railRowDetail(const SyncStatus &status, const Timestamp &now)
+QString railRowDetail(const SyncStatus &status, const Timestamp &now, SyncServer server)
 {
+    if (server == SyncServer::none) {
+        return noServerDetail;
+    }
     if (status.failedCount > 0) {
         return QStringLiteral("Toca para reintentar");
     }
@@ -121,8 +132,26 @@ QString railRowDetail(const SyncStatus &status, const Timestamp &now)
     return QStringLiteral("Suben solas con señal");
 }
 
-QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing)
+QString pillText(const SyncStatus &status, const Timestamp &now, bool syncing, SyncServer server)
 {
+    if (syncing) {
+        return syncingText;
+    }
+    if (server == SyncServer::none) {
+        return noServerSentence;
+    }
+    if (!status.lastSync) {
+        return status.legend();
+    }
+    return status.legend() + QStringLiteral(" · ") + timeAgo(*status.lastSync, now);
+}
+
+QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing, SyncServer server)
+{
+    if (server == SyncServer::none && style != SyncIndicatorStyle::pill && !syncing) {
+        // Nothing to ask for: the tap does nothing without a server.
+        return noServerSentence + diagnosticsSuffix(status);
+    }
     switch (style) {
     case SyncIndicatorStyle::railIcon:
         if (syncing) {
@@ -148,19 +177,20 @@ std::function<QString()> &SyncIndicator::diagnostics()
 }
 
 SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timestamp now,
-                             std::function<void()> onTap, bool syncing, QWidget *parent)
+                             std::function<void()> onTap, bool syncing, SyncServer server, QWidget *parent)
     : QWidget(parent)
     , _style(style)
     , _status(status)
     , _now(now)
     , _onTap(std::move(onTap))
     , _syncing(syncing)
+    , _server(server)
 {
     using namespace sync_indicator_texts;
     if (_style == SyncIndicatorStyle::railRow) {
         setObjectName(QStringLiteral("rail-sync"));
     }
-    const QString tip = tooltip(_style, _status, _syncing);
+    const QString tip = tooltip(_style, _status, _syncing, _server);
     if (!tip.isEmpty()) {
         setToolTip(tip);
     }
@@ -171,20 +201,13 @@ SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timest
         LFocusRing::setPressable(this);
         LFocusRing::setRadius(this, _style == SyncIndicatorStyle::railRow ? 10 : 12);
     }
-    setAccessibleName(_syncing ? syncingText : shortLegend(_status));
+    if (_style == SyncIndicatorStyle::pill) {
+        setAccessibleName(pillText(_status, _now, _syncing, _server));
+    } else {
+        setAccessibleName(_syncing ? syncingText : shortLegend(_status, _server));
+    }
     setSizePolicy(_style == SyncIndicatorStyle::railRow ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   QSizePolicy::Fixed);
-}
-
-QString SyncIndicator::pillText() const
-{
-    if (_syncing) {
-        return syncingText;
-    }
-    if (!_status.lastSync) {
-        return _status.legend();
-    }
-    return _status.legend() + QStringLiteral(" · ") + sync_indicator_texts::timeAgo(*_status.lastSync, _now);
 }
 
 QSize SyncIndicator::sizeHint() const
@@ -200,7 +223,10 @@ QSize SyncIndicator::sizeHint() const
     QFont font = this->font();
     font.setPointSizeF(12);
     font.setBold(true);
-    return {QFontMetrics(font).horizontalAdvance(pillText()) + 40, 30};
+    return {
+        QFontMetrics(font).horizontalAdvance(sync_indicator_texts::pillText(_status, _now, _syncing, _server))
+            + 40,
+        30};
 }
 
 // The texts start close to the cloud so that the longest title, "Sin sincronizar aún", is read whole
@@ -258,7 +284,7 @@ void SyncIndicator::paintEvent(QPaintEvent *)
             painter.setBrush(colours.dot);
             painter.drawEllipse(dotCentre, 3, 3);
         }
-        const QString text = pillText();
+        const QString text = pillText(_status, _now, _syncing, _server);
         font.setPointSizeF(12);
         font.setBold(true);
         painter.setFont(font);
@@ -309,15 +335,18 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     const QRect titleArea = titleBox();
     painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(title).elidedText(_syncing ? syncingText : shortLegend(_status),
+                     QFontMetrics(title).elidedText(_syncing ? syncingText : shortLegend(_status, _server),
                                                     Qt::ElideRight, titleArea.width()));
     const QFont detail = lFont(11, 500);
     painter.setFont(detail);
     painter.setPen(grey);
     const QRect detailArea = detailBox();
-    painter.drawText(
-        detailArea, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(detail).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailArea.width()));
+    painter.drawText(detailArea, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(detail).elidedText(railRowDetail(_status, _now, _server), Qt::ElideRight,
+                                                     detailArea.width()));
+    if (_server == SyncServer::none) {
+        return; // no sync to ask for: no square that looks as if it could
+    }
     const QRectF tile(width() - 8 - 24, 5, 24, 24);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 8, 8);

@@ -14,10 +14,14 @@ enum class SyncIndicatorStyle {
     railRow,  // expanded side rail and the phone's "more" sheet
 };
 
+// Whether the register has a server to send its operations to. Without one nothing ever goes up,
+// so no count or promise of an upload is shown.
+enum class SyncServer { linked, none };
+
 // The texts of the indicator, from one status at one moment.
 namespace sync_indicator_texts {
-// "2 sin subir", "3 por subir" or the status legend.
-QString shortLegend(const SyncStatus &status);
+// "2 sin subir", "3 por subir" or the status legend; "Sin servidor" without one.
+QString shortLegend(const SyncStatus &status, SyncServer server = SyncServer::linked);
 // The failure legend when something failed, else the short legend.
 QString explanation(const SyncStatus &status);
 // "hace un momento", "hace 5 min", "hace 3 h", "hace 2 d".
@@ -25,8 +29,12 @@ QString timeAgo(const Timestamp &lastSync, const Timestamp &now);
 // A line break and the diagnostics hook's text while something waits; empty otherwise.
 QString diagnosticsSuffix(const SyncStatus &status);
 // The rail row's second line.
-QString railRowDetail(const SyncStatus &status, const Timestamp &now);
-QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing);
+QString railRowDetail(const SyncStatus &status, const Timestamp &now, SyncServer server = SyncServer::linked);
+// The wizard's pill: the status legend and how long ago the last sync was.
+QString pillText(const SyncStatus &status, const Timestamp &now, bool syncing,
+                 SyncServer server = SyncServer::linked);
+QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing,
+                SyncServer server = SyncServer::linked);
 } // namespace sync_indicator_texts
 
 // Whether the register's operations reached the server, at a glance; a tap asks for a sync now.
@@ -37,7 +45,7 @@ class SyncIndicator final : public QWidget
 
 public:
     SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timestamp now, std::function<void()> onTap,
-                  bool syncing, QWidget *parent = nullptr);
+                  bool syncing, SyncServer server, QWidget *parent = nullptr);
 
     // Set by the shell at its start: the unsent events by type, for support.
     static std::function<QString()> &diagnostics();
@@ -53,11 +61,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString pillText() const;
-
     SyncIndicatorStyle _style;
     SyncStatus _status;
     Timestamp _now;
     std::function<void()> _onTap;
     bool _syncing;
+    SyncServer _server;
 };

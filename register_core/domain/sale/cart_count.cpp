@@ -18,20 +18,23 @@ int piecesIn(const Cart &cart)
 
 QString cartCountText(const Cart &cart)
 {
+    double pieces = 0;
     double kilograms = 0;
     double litres = 0;
     for (const SaleLine &line : cart.lines()) {
         const QString &unit = line.product().unit;
         if (!isMeasuredUnit(unit)) {
-            return quantityWithUnit(piecesIn(cart), QStringLiteral("unit"));
+            pieces += line.quantity;
+        } else {
+            (unit == QLatin1String("kg") ? kilograms : litres) += line.quantity;
         }
-        (unit == QLatin1String("kg") ? kilograms : litres) += line.quantity;
-    }
-    if (cart.isEmpty()) {
-        return quantityWithUnit(0, QStringLiteral("unit"));
     }
     QStringList parts;
-    if (kilograms > 0 || litres <= 0) {
+    const bool weighed = kilograms > 0 || litres > 0;
+    if (pieces > 0 || !weighed) {
+        parts << quantityWithUnit(static_cast<double>(std::llround(pieces)), QStringLiteral("unit"));
+    }
+    if (kilograms > 0 || (weighed && litres <= 0)) {
         parts << quantityWithUnit(kilograms, QStringLiteral("kg"));
     }
     if (litres > 0) {

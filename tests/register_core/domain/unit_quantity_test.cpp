@@ -38,8 +38,8 @@ TEST(UnitQuantity, aWeightOrVolumeReadsInItsUnitAndACountInPieces)
     }
 }
 
-// A weighed line counts as one piece while anything in the cart is counted; a cart of weighed goods
-// alone says what it weighs.
+// A weighed line counts as one piece for the clear-cart question; the captions count only what is
+// sold by the piece and say what the weighed goods weigh.
 TEST(CartCount, countsPiecesOrSaysTheWeightOfACartOfWeighedGoods)
 {
     struct Row
@@ -58,7 +58,18 @@ TEST(CartCount, countsPiecesOrSaysTheWeightOfACartOfWeighedGoods)
          2,
          "0.500 kg · 2.000 L"},
         {"litres alone", {{soldBy("l", "liter"), 1}}, 1, "1.000 L"},
-        {"units and a bulk line", {{soldBy("a", "unit"), 2}, {soldBy("q", "kg"), 1.25}}, 3, "3 piezas"},
+        {"units and a bulk line",
+         {{soldBy("a", "unit"), 2}, {soldBy("q", "kg"), 1.25}},
+         3,
+         "2 piezas · 1.250 kg"},
+        {"a quarter kilo and one piece",
+         {{soldBy("q", "kg"), 0.25}, {soldBy("a", "unit"), 1}},
+         2,
+         "1 pieza · 0.250 kg"},
+        {"a piece, kilos and litres",
+         {{soldBy("a", "unit"), 1}, {soldBy("q", "kg"), 0.5}, {soldBy("l", "liter"), 2}},
+         3,
+         "1 pieza · 0.500 kg · 2.000 L"},
         {"one unit", {{soldBy("a", "unit"), 1}}, 1, "1 pieza"},
         {"half a unit rounds up", {{soldBy("a", "unit"), 0.5}, {soldBy("b", "unit"), 2}}, 3, "3 piezas"},
     };

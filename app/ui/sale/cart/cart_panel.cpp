@@ -21,6 +21,16 @@
 
 namespace {
 
+// "3 piezas · 1.250 kg" breaks, when it must, only between its parts, never inside one.
+QString unbrokenParts(const QString &text)
+{
+    QStringList parts = text.split(QStringLiteral(" · "));
+    for (QString &part : parts) {
+        part.replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &tooltip,
                        std::function<void()> action, std::optional<QString> label = std::nullopt)
 {
@@ -144,7 +154,7 @@ bool SaleCartPanel::retextHeader(const CartHeaderView &view)
     if (shown != view) {
         return false;
     }
-    _piecesText->setText(view.pieces);
+    _piecesText->setText(unbrokenParts(view.pieces));
     _header.view = view;
     return true;
 }
@@ -257,7 +267,8 @@ QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(saleText(QStringLiteral("Carrito"), 15, 800, LPalette::ink));
-    _piecesText = saleText(view.pieces, 12, 500, LPalette::muted);
+    // Pieces and a weight ("3 piezas · 1.250 kg") may need a second line beside the header's buttons.
+    _piecesText = saleText(unbrokenParts(view.pieces), 12, 500, LPalette::muted, 2);
     texts->addWidget(_piecesText);
     auto *tile = new SaleSurface(LPalette::accentFill, SaleSurface::Rule::none, 8);
     tile->setFixedSize(34, 34);

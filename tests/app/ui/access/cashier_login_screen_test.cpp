@@ -367,6 +367,30 @@ TEST_F(LoginScreen, letsTheFirstPersonBeCreatedWhenNobodyIsHere)
     EXPECT_EQ(_signedIn.front().name, QStringLiteral("Rosa Pérez"));
 }
 
+// A register without a server has no panel to bring its people from: the card opens on typing in
+// the first person, and "Sincronizar ahora" says why it brings nobody instead of doing nothing.
+TEST_F(LoginScreen, withoutAServerTheWaitingCardOpensOnTheFirstPersonAndItsSyncAnswers)
+{
+    LFocusRing ring;
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QStringLiteral("login-alta-aqui"));
+        EXPECT_TRUE(LFocusRing::isShownOn(focus)) << "the screen shows what Enter does";
+        tap(QStringLiteral("login-sincronizar"));
+        settle();
+        EXPECT_EQ(message(),
+                  QStringLiteral("Esta caja trabaja sin servidor: nadie baja del panel. Da de alta "
+                                 "aquí a la primera persona."));
+        EXPECT_TRUE(find<LTextLabel>(QStringLiteral("login-mensaje"))->isVisible());
+        EXPECT_FALSE(_screen->logic().isSyncing());
+        picture(QStringLiteral("login-sin-servidor-%1").arg(size.width()));
+        delete _screen;
+    }
+}
+
 // A register enrolled again waits for its people. Its card shows where the keyboard is: on "Sincronizar
 // ahora", ringed, so Enter syncs; the keyboard is back on the button once the sync ends. When the
 // people arrive the keys go to the PIN again, not to a key of the pad that Enter would press.

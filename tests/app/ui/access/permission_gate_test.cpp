@@ -134,7 +134,8 @@ TEST_F(Gate, letsSomebodyElseAuthoriseByPinAloneWhileNobodyHasANumber)
 
     type(QStringLiteral("9999"));
     ASSERT_TRUE(eventually([&] { return !errorText().isEmpty(); }));
-    EXPECT_EQ(errorText(), QStringLiteral("Ese número y PIN no son de alguien que pueda autorizarlo."));
+    EXPECT_EQ(errorText(), QStringLiteral("Ese PIN no es de alguien que pueda autorizarlo."))
+        << "only a PIN was asked";
     picture(QStringLiteral("autorizacion-error-1000"));
     EXPECT_TRUE(field("authorization-pin")->text().isEmpty());
     type(QStringLiteral("2"));
@@ -195,6 +196,10 @@ TEST_F(Gate, promptFocusesWhatIsMissingAndReadsTheNumberAsDecimal)
     ASSERT_EQ(submitted.size(), 1u);
     EXPECT_EQ(submitted.front().first, 42) << "0042 is the person 42";
     EXPECT_EQ(submitted.front().second, QStringLiteral("1234"));
+    emit pending.answer();
+    ASSERT_TRUE(eventually([&] { return !errorText().isEmpty(); }));
+    EXPECT_EQ(errorText(), QStringLiteral("Ese número y PIN no son de alguien que pueda autorizarlo."))
+        << "a number and a PIN were asked";
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_FALSE(waitForTask(std::move(answer)));
 }

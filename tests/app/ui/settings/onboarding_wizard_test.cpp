@@ -7,6 +7,7 @@
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
+#include "ui/shell/sync_indicator.h"
 
 #include <QLineEdit>
 
@@ -467,6 +468,33 @@ TEST(OnboardingWizard, theSummaryShowsTheSyncPillTheShellMakesBesideTheProductCo
     EXPECT_EQ(pill->parentWidget(),
               child<QWidget>(ui.window.window, QStringLiteral("asistente-productos"))->parentWidget());
     EXPECT_GE(made, 1);
+}
+
+// A register without a server: its pill says nothing goes up until one is linked, read whole beside
+// the product count on the small screen and the desk's.
+TEST(OnboardingWizard, aRegisterWithoutAServerSaysSoWholeInTheSummary)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        OpenRegister open;
+        OnboardingOperations operations;
+        operations.syncPill = [] {
+            SyncStatus waiting;
+            waiting.pendingCount = 12;
+            return new SyncIndicator(SyncIndicatorStyle::pill, waiting, Timestamp(), {}, false,
+                                     SyncServer::none);
+        };
+        WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
+        walkToCatalog(ui);
+        ui.tap(QStringLiteral("catalogo-cero"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        auto *pill = child<SyncIndicator>(ui.window.window, QStringLiteral("asistente-sincronizacion"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->accessibleName(), QStringLiteral("Sin servidor: nada sube hasta conectar uno"));
+        EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the text is cut";
+        ui.window.sheet(QStringLiteral("asistente-sin-servidor-%1").arg(size.width()));
+    }
 }
 
 // A shopkeeper without a mouse: the steps of choices keep the keyboard on an option that shows it,

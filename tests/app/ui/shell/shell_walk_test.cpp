@@ -559,10 +559,16 @@ TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
     EXPECT_EQ(PrinterSettingsStore(settingsFile()).read().settings.deviceId, device)
         << "and the next start reads it back";
 
-    // Esc goes back to the settings, and again to the sale.
+    // Esc goes back to the settings, whose equipment names the printer just saved, and again to the sale.
     press(Qt::Key_Escape);
     EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
     EXPECT_NE(shown(window, QStringLiteral("settings-screen")), nullptr);
+    QWidget *printerButton = shown(window, QStringLiteral("settings-printer"));
+    ASSERT_NE(printerButton, nullptr);
+    auto *summary = printerButton->parentWidget()->findChild<LTextLabel *>(QStringLiteral("row-subtitle"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), device + QStringLiteral(" · Ticket de 58 mm · sin cajón conectado"));
+    saveSheet(window, QStringLiteral("settings-equipment-network-1280"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(screen->sectionOpen());
 
@@ -1448,10 +1454,23 @@ TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
     {
         Qt::Key key;
         const char *id;
+        // What the prompt says after the person's name when the rail leaves the module out.
+        const char *reason;
     };
-    const Module modules[] = {{Qt::Key_F2, "cash"},      {Qt::Key_F3, "intelligence"},
-                              {Qt::Key_F4, "products"},  {Qt::Key_F5, "customers"},
-                              {Qt::Key_F6, "suppliers"}, {Qt::Key_F7, "reports"}};
+    const Module modules[] = {
+        {Qt::Key_F2, "cash", ""},
+        {Qt::Key_F3, "intelligence",
+         " no tiene encendido «Ver reportes y ganancias». Que lo autorice un administrador para "
+         "continuar."},
+        {Qt::Key_F4, "products",
+         " no tiene encendido «Dar de alta productos al escanear». Que lo autorice un administrador "
+         "para continuar."},
+        {Qt::Key_F5, "customers", ""},
+        {Qt::Key_F6, "suppliers",
+         " no puede abrir Compras. Que lo autorice un administrador para continuar."},
+        {Qt::Key_F7, "reports",
+         " no tiene encendido «Ver reportes y ganancias». Que lo autorice un administrador para "
+         "continuar."}};
     int made = 0;
     for (const Person &person : people) {
         const Cashier who = made++ == 0
@@ -1473,6 +1492,13 @@ TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
             EXPECT_EQ(screen->section() == id, railed);
             EXPECT_EQ(shown(window, QStringLiteral("authorization-dialog")) != nullptr, !railed)
                 << "a module the rail leaves out asks for someone who has the right";
+            if (!railed) {
+                // Each module asks with its own reason, not another's.
+                auto *reason =
+                    qobject_cast<LTextLabel *>(shown(window, QStringLiteral("authorization-explanation")));
+                ASSERT_NE(reason, nullptr);
+                EXPECT_EQ(reason->text(), who.name + QString::fromUtf8(module.reason)) << module.id;
+            }
         }
     }
 }

@@ -65,6 +65,7 @@
 #include "ui/sale/catalogue/catalogue_column.h"
 #include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/catalogue/catalogue_texts.h"
+#include "ui/sale/rail/rail_parts.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/sale_feed.h"
@@ -159,6 +160,7 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
         inputs.productPhotos = productPhotos;
         inputs.files = files;
         inputs.loadStarterCatalog = starterCatalog;
+        inputs.syncNow = syncNow;
         auto *shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         // The window's layers, as the application installs them.
@@ -270,6 +272,8 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> starterCatalog;
     std::function<ProductImageStore *()> productPhotos{};
     FileSelectorPlugin *files = nullptr;
+    // The sync start-up runs for a register with a server; none without one.
+    std::function<void()> syncNow{};
 };
 
 TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
@@ -1488,6 +1492,11 @@ TEST_F(ShellWiringTest, theSalesHistoryOpensFromTheSaleToolsAndFromTheTicketPick
     screen->runDetachedAction(*entry);
     ASSERT_TRUE(QTest::qWaitFor(historyShown, 2000));
     EXPECT_TRUE(screen->sectionOpen());
+    // The rail marks what is open: no entry of it is the history, so none is marked.
+    for (RailTile *tile : window.findChildren<RailTile *>()) {
+        EXPECT_FALSE(tile->isVisible() && tile->isSelected())
+            << tile->objectName().toStdString() << " is marked";
+    }
     sheet(window, QStringLiteral("shell-sales-history"));
     QWidget *page = window.findChild<QWidget *>(QStringLiteral("sales-history"));
     QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : page,
@@ -1958,29 +1967,44 @@ TEST_F(ShellWiringTest, theCartShowsTheTaxItsPricesIncludeAndTheCustomersNameAnd
     }
 }
 
-// The rail carries the outbox's state and follows it: a recorded operation waits to go up.
+// The rail carries the outbox's state and follows it: a recorded operation waits to go up. Without a
+// server nothing ever goes up, and the rail says so where the count would stand.
 TEST_F(ShellWiringTest, theRailShowsTheSyncStateAndFollowsTheOutbox)
 {
-    QWidget window;
-    sellingAs(window, owner);
-    SyncIndicator *indicator = shownSyncIndicator(window);
-    ASSERT_NE(indicator, nullptr);
-    const SyncStatus before = reg->pushSynchronizer().lastStatus().value_or(SyncStatus{});
-    EXPECT_EQ(indicator->accessibleName(), sync_indicator_texts::shortLegend(before));
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "with a server" : "without a server");
+        syncNow = server ? std::function<void()>([] {}) : std::function<void()>();
+        QWidget window;
+        sellingAs(window, owner);
+        SyncIndicator *indicator = shownSyncIndicator(window);
+        ASSERT_NE(indicator, nullptr);
+        const SyncStatus before = reg->pushSynchronizer().lastStatus().value_or(SyncStatus{});
+        EXPECT_EQ(indicator->accessibleName(),
+                  server ? sync_indicator_texts::shortLegend(before) : QStringLiteral("Sin servidor"));
 
-    reg->record(EventType::customerSaved, Json{{"customerId", "k-luis"}, {"name", "Luis"}});
-    QTest::qWait(50);
-    const std::optional<SyncStatus> after = reg->pushSynchronizer().lastStatus();
-    ASSERT_TRUE(after.has_value());
-    ASSERT_NE(*after, before);
-    // The rail is rebuilt on a later turn of the event loop: a loaded machine may need several.
-    indicator = shownSyncIndicator(window);
-    for (int turn = 0; turn < 100 && indicator == nullptr; ++turn) {
-        QTest::qWait(20);
-        indicator = shownSyncIndicator(window);
+        reg->record(EventType::customerSaved,
+                    Json{{"customerId", server ? "k-luis" : "k-rosa"}, {"name", "Luis"}});
+        QTest::qWait(50);
+        const std::optional<SyncStatus> after = reg->pushSynchronizer().lastStatus();
+        ASSERT_TRUE(after.has_value());
+        ASSERT_NE(*after, before);
+        const QString expected =
+            server ? sync_indicator_texts::shortLegend(*after) : QStringLiteral("Sin servidor");
+        // The rail is rebuilt on a later turn of the event loop: a loaded machine may need several.
+        const auto shows = [&] {
+            indicator = shownSyncIndicator(window);
+            return indicator != nullptr && indicator->accessibleName() == expected;
+        };
+        for (int turn = 0; turn < 100 && !shows(); ++turn) {
+            QTest::qWait(20);
+        }
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_EQ(indicator->accessibleName(), expected);
+        EXPECT_EQ(
+            indicator->toolTip().startsWith(QStringLiteral("Sin servidor: nada sube hasta conectar uno")),
+            !server)
+            << indicator->toolTip().toStdString();
     }
-    ASSERT_NE(indicator, nullptr);
-    EXPECT_EQ(indicator->accessibleName(), sync_indicator_texts::shortLegend(*after));
 }
 
 // Pausing from the rail asks first; confirmed, the shift's own cashier leaves the ticket waiting.

@@ -27,6 +27,7 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
+#include "ui/shell/sync_indicator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -262,10 +263,17 @@ struct ShopDayTest : ::testing::Test
         press(Qt::Key_Space);
         press(Qt::Key_Return);
         sheet(QStringLiteral("03-wizard-done"));
+        // Nothing leaves a register without a server: its count would grow for ever.
+        QWidget *pill = shown(QStringLiteral("asistente-sincronizacion"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->accessibleName(), QStringLiteral("Sin servidor: nada sube hasta conectar uno"));
         press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
             << static_cast<int>(shell()->gate());
         sheet(QStringLiteral("04-sign-in"));
+        // Nobody comes down from a server: the sign-in opens on typing in the first person.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("login-alta-aqui"); }, 3000))
+            << focusKey().toStdString();
         EXPECT_EQ(reg().settings().read()->businessName, QStringLiteral("Abarrotes Lupita"));
     }
 
@@ -297,6 +305,14 @@ struct ShopDayTest : ::testing::Test
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1)
             << "one Enter, one shift";
         sheet(QStringLiteral("06-selling"));
+        const QList<SyncIndicator *> indicators = window.findChildren<SyncIndicator *>();
+        const auto seen = std::find_if(indicators.begin(), indicators.end(),
+                                       [](const SyncIndicator *indicator) { return indicator->isVisible(); });
+        ASSERT_NE(seen, indicators.end()) << "the rail shows the sync";
+        const SyncIndicator *sync = *seen;
+        EXPECT_EQ(sync->accessibleName(), QStringLiteral("Sin servidor"));
+        EXPECT_TRUE(sync->toolTip().startsWith(QStringLiteral("Sin servidor: nada sube hasta conectar uno")))
+            << sync->toolTip().toStdString();
     }
 
     // First sale: two litres of milk by "2*code" and half a kilo of cheese by weight, paid exact
@@ -310,8 +326,8 @@ struct ShopDayTest : ::testing::Test
         press(Qt::Key_Return);
         ASSERT_EQ(cart().lines().size(), 2U);
         EXPECT_EQ(cart().total(), 11000);
-        // Two pieces of milk and the bag of cheese: the weighed line counts as one.
-        EXPECT_TRUE(shownTexts().contains(QStringLiteral("Subtotal · 3 piezas")))
+        // Two pieces of milk and the bag of cheese, which is no piece: it says what it weighs.
+        EXPECT_TRUE(shownTexts().contains(QStringLiteral("Subtotal · 2 piezas · 0.500 kg")))
             << shownTexts().join(QStringLiteral(" | ")).toStdString();
         sheet(QStringLiteral("07-first-sale"));
         quickCashExact();

@@ -75,12 +75,40 @@ TEST(SyncIndicatorTexts, theDiagnosticsHookAddsItsTextOnlyWhileSomethingWaits)
     SyncIndicator::diagnostics() = {};
 }
 
+// A register without a server sends nothing, ever: no count that grows for ever, no promise that
+// the operations go up with a signal, no offer of a sync that cannot run.
+TEST(SyncIndicatorTexts, withoutAServerEveryStyleSaysNothingGoesUpUntilOneIsLinked)
+{
+    const QString sentence = QStringLiteral("Sin servidor: nada sube hasta conectar uno");
+    for (const SyncStatus &value :
+         {status(0, 0, std::nullopt), status(37, 0, std::nullopt), status(2, 1, 120)}) {
+        SCOPED_TRACE(value.pendingCount);
+        EXPECT_EQ(shortLegend(value, SyncServer::none), QStringLiteral("Sin servidor"));
+        EXPECT_EQ(railRowDetail(value, now, SyncServer::none), QStringLiteral("Nada sube mientras tanto"));
+        EXPECT_EQ(pillText(value, now, false, SyncServer::none), sentence);
+        for (const SyncIndicatorStyle style : {SyncIndicatorStyle::railIcon, SyncIndicatorStyle::railRow}) {
+            const QString tip = tooltip(style, value, false, SyncServer::none);
+            EXPECT_TRUE(tip.startsWith(sentence)) << tip.toStdString();
+            EXPECT_FALSE(tip.contains(QStringLiteral("Sincronizar ahora"))) << tip.toStdString();
+        }
+    }
+    EXPECT_EQ(pillText(status(3, 0, 120), now, false, SyncServer::linked),
+              QStringLiteral("3 operaciones por subir · hace 2 min"));
+
+    // Without a sync to run, the row offers none.
+    SyncIndicator row(SyncIndicatorStyle::railRow, status(37, 0, std::nullopt), now, {}, false,
+                      SyncServer::none);
+    EXPECT_EQ(row.accessibleName(), QStringLiteral("Sin servidor"));
+    EXPECT_EQ(row.focusPolicy(), Qt::NoFocus);
+}
+
 TEST(SyncIndicatorWidget, aTapSyncsUnlessASyncRuns)
 {
     for (const bool syncing : {false, true}) {
         int taps = 0;
         SyncIndicator row(
-            SyncIndicatorStyle::railRow, status(3, 0, 5), now, [&taps] { ++taps; }, syncing);
+            SyncIndicatorStyle::railRow, status(3, 0, 5), now, [&taps] { ++taps; }, syncing,
+            SyncServer::linked);
         row.resize(240, 48);
         row.show();
         QTest::mouseClick(&row, Qt::LeftButton);
@@ -99,20 +127,34 @@ TEST(SyncIndicatorWidget, sheetOfEveryStyleAndState)
     QWidget sheet;
     sheet.setStyleSheet(QStringLiteral("background: #1B2333;"));
     auto *column = new QVBoxLayout(&sheet);
+    struct Line
+    {
+        SyncStatus status;
+        bool syncing;
+        SyncServer server;
+    };
+    std::vector<Line> lines;
     for (const SyncStatus &value :
          {status(0, 0, std::nullopt), status(0, 0, 120), status(3, 0, 4000), status(2, 1, 90000)}) {
         for (const bool syncing : {false, true}) {
-            auto *line = new QHBoxLayout;
-            line->addWidget(new SyncIndicator(SyncIndicatorStyle::pill, value, now, {}, syncing));
-            line->addWidget(new SyncIndicator(SyncIndicatorStyle::railIcon, value, now, {}, syncing));
-            auto *row = new SyncIndicator(SyncIndicatorStyle::railRow, value, now, {}, syncing);
-            row->setFixedWidth(240);
-            line->addWidget(row);
-            line->addStretch();
-            column->addLayout(line);
+            lines.push_back({value, syncing, SyncServer::linked});
         }
     }
-    sheet.resize(700, 420);
+    lines.push_back({status(37, 0, std::nullopt), false, SyncServer::none});
+    for (const Line &each : lines) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(
+            new SyncIndicator(SyncIndicatorStyle::pill, each.status, now, {}, each.syncing, each.server));
+        line->addWidget(
+            new SyncIndicator(SyncIndicatorStyle::railIcon, each.status, now, {}, each.syncing, each.server));
+        auto *row =
+            new SyncIndicator(SyncIndicatorStyle::railRow, each.status, now, {}, each.syncing, each.server);
+        row->setFixedWidth(220);
+        line->addWidget(row);
+        line->addStretch();
+        column->addLayout(line);
+    }
+    sheet.resize(700, 470);
     sheet.show();
     QTest::qWait(20);
     ASSERT_TRUE(sheet.grab().save(QDir(folder).filePath(QStringLiteral("sync-indicator.png"))));

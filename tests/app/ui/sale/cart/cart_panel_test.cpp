@@ -37,10 +37,12 @@ QString textIn(QWidget *root, const QString &key)
     return texts.join(QLatin1Char('|'));
 }
 
+// A text as read, whatever kind of blank keeps its words together on screen.
 bool hasText(QWidget *root, const QString &text)
 {
     for (LTextLabel *label : root->findChildren<LTextLabel *>()) {
-        if (label->text() == text && label->isVisibleTo(root)) {
+        if (QString(label->text()).replace(QChar(0x00A0), QLatin1Char(' ')) == text
+            && label->isVisibleTo(root)) {
             return true;
         }
     }
@@ -114,7 +116,9 @@ TEST_F(CartPanel, showsTheNewestLineFirstWithItsQuantityAndPieces)
     open();
     EXPECT_TRUE(textIn(screen, QStringLiteral("renglon-2")).startsWith(QStringLiteral("Arroz blanco")));
     EXPECT_TRUE(textIn(screen, QStringLiteral("renglon-1")).contains(QStringLiteral("Queso fresco")));
-    EXPECT_TRUE(hasText(screen, QStringLiteral("4 piezas"))) << "2 units, one bulk line, 1 unit";
+    EXPECT_TRUE(hasText(screen, QStringLiteral("3 piezas · 1.250 kg")))
+        << "2 units and 1 unit, and what the bulk line weighs: cheese by the kilo is no piece";
+    EXPECT_TRUE(hasText(screen, QStringLiteral("Subtotal · 3 piezas · 1.250 kg")));
     auto *heldButton = screen->findChild<SBtn *>(QStringLiteral("carrito-espera"));
     ASSERT_TRUE(heldButton);
     EXPECT_EQ(heldButton->spec().label, QStringLiteral("3"));

@@ -63,7 +63,7 @@ protected:
         inputs.syncIndicator = [this](RailSyncStyle style) -> QWidget * {
             return new SyncIndicator(
                 style == RailSyncStyle::icon ? SyncIndicatorStyle::railIcon : SyncIndicatorStyle::railRow,
-                status, Timestamp::fromMicros(0), [this] { ++syncs; }, false);
+                status, Timestamp::fromMicros(0), [this] { ++syncs; }, false, SyncServer::linked);
         };
         inputs.exit = [this](SaleExit how) { exits.push_back(how); };
         inputs.closeShift = [this]() -> QCoro::Task<bool> {
@@ -322,10 +322,12 @@ TEST_F(SideRailTest, theSyncRowShowsItsTextsWholeAtEveryWidth)
     const QFontMetrics title(lFont(12, 700));
     const QFontMetrics detail(lFont(11, 500));
     const QStringList titles{QStringLiteral("Sin sincronizar aún"), QStringLiteral("Sincronizando…"),
-                             QStringLiteral("99 por subir"), QStringLiteral("12 sin subir")};
+                             QStringLiteral("99 por subir"), QStringLiteral("12 sin subir"),
+                             sync_indicator_texts::shortLegend(status, SyncServer::none)};
     const QStringList details{QStringLiteral("Todavía sin sincronizar"),
                               QStringLiteral("Suben solas con señal"), QStringLiteral("Toca para reintentar"),
-                              QStringLiteral("Hace un momento")};
+                              QStringLiteral("Hace un momento"),
+                              sync_indicator_texts::railRowDetail(status, Timestamp(), SyncServer::none)};
     struct Place
     {
         const char *name;
