@@ -54,8 +54,9 @@ void ServicesScreen::redrawPage(ServicesBodySpec spec, const QList<QWidget *> &k
         runDetached(logic->checkPending(id), QStringLiteral("consultar servicio"));
     };
     if (_inputs.printer != nullptr) {
-        spec.onPrint = [this](const ServiceOperation &operation) {
-            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName);
+        spec.onPrint = [this, logic](const ServiceOperation &operation) {
+            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName,
+                                logic->countReceipt(operation.id));
         };
     }
     _page->redraw(spec, kept);

@@ -262,10 +262,11 @@ TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
     EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
 }
 
-// By keys alone: Enter on the chosen amount sends the top-up, as its button says; once a consultation
-// confirms it, the keyboard is on "Imprimir ticket" (it was on the back arrow, one Enter from leaving
-// without the receipt) and Enter prints it.
-TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheKeyboardToItsTicket)
+// By keys alone: Enter on the chosen amount sends the top-up, as its button says. "Consultar" by
+// Enter takes the keyboard away from a button that waits for the answer; once the approval takes
+// that button away, the keyboard stays on the card, where Enter does nothing (neither prints nor
+// leaves), and Tab leads on to the card's buttons.
+TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmationLeavesTheKeyboardWhereEnterDoesNothing)
 {
     openShift();
     open();
@@ -287,9 +288,72 @@ TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheK
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
+    EXPECT_EQ(focused, find(QStringLiteral("operation-result-approved")));
     QTest::keyClick(focused, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000)) << "Enter prints the ticket";
+    QTest::qWait(200);
+    EXPECT_TRUE(link->jobs.empty()) << "the Enter meant for «Consultar» prints nothing";
+    EXPECT_EQ(closed, 0);
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-new"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-print"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000))
+        << "Enter on the ticket prints it";
+}
+
+// The screen's own follow-up answers while the keyboard is on "Consultar": a pending answer gives
+// the keyboard back to it, the approval leaves it where Enter does nothing. The cashier's two
+// Enters print nothing; the ticket asked for prints once, and a second one of the same operation
+// says it is a copy.
+TEST_F(TopupScreenTest, aFollowUpAnsweredUnderTheKeyboardPrintsNothingAndASecondTicketIsACopy)
+{
+    openShift();
+    open();
+    server.scriptNextOperation({"pending", "pending", "approved"});
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    QWidget *consult = find(QStringLiteral("operation-check"));
+    ASSERT_NE(consult, nullptr);
+    consult->setFocus(Qt::TabFocusReason);
+
+    timers.advance(10s);
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-pending")), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-check"))
+        << "the keyboard is back on «Consultar» once it can be pressed again";
+
+    timers.advance(10s);
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused->objectName(), QStringLiteral("operation-print")) << "the answer moved the keyboard";
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_TRUE(link->jobs.empty()) << "Enter meant for «Consultar» printed " << link->jobs.size();
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(closed, 0);
+
+    const QString code = screen->logic().result()->authorizationCode.value_or(QStringLiteral("?"));
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 1; }, 3000));
+    const QString original = EscPosText::read(link->jobs[0]).lines.join(u'\n');
+    EXPECT_TRUE(original.contains(code)) << original.toStdString();
+    EXPECT_FALSE(original.contains(QStringLiteral("COPIA"))) << original.toStdString();
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 2; }, 3000));
+    const QString again = EscPosText::read(link->jobs[1]).lines.join(u'\n');
+    EXPECT_TRUE(again.contains(code + QStringLiteral(" COPIA"))) << again.toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(link->jobs.size(), 2U);
 }
 
 // The card and the ticket name what the customer bought, as the catalogue calls it, never its code.
