@@ -1,6 +1,6 @@
 #include "ui/bill_payment/bill_payment_screen.h"
 
-#include "../../services_sale/services_screen_harness.h"
+#include "../services_sale/services_screen_harness.h"
 #include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"

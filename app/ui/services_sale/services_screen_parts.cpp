@@ -1,4 +1,4 @@
-#include "services_sale/services_screen_parts.h"
+#include "ui/services_sale/services_screen_parts.h"
 
 #include "l10n/money_format.h"
 #include "services_sale/services_screen_logic.h"
@@ -47,6 +47,17 @@ QString resultHeading(OperationStatus status)
     default:
         return QStringLiteral("⚠ Sin confirmar todavía");
     }
+}
+
+// The card of the operation shown, if the content shows one.
+QWidget *resultCardIn(const QWidget &content)
+{
+    for (QWidget *child : content.findChildren<QWidget *>()) {
+        if (child->objectName().startsWith(resultCardPrefix)) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 QWidget *servicesCards(int width, QWidget *left, QWidget *middle, QWidget *right)
@@ -378,10 +389,8 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
             choice->installEventFilter(this);
         }
     }
-    for (QWidget *child : _content->findChildren<QWidget *>()) {
-        if (child->objectName().startsWith(resultCardPrefix)) {
-            child->installEventFilter(this);
-        }
+    if (QWidget *card = resultCardIn(*_content)) {
+        card->installEventFilter(this);
     }
     if (refocus != nullptr && refocus->isVisible()) {
         _parkedKey.reset();
@@ -398,13 +407,7 @@ bool ServicesPage::keepTheKeyboard(const std::optional<QString> &heldKey, bool h
     if (!heldKey) {
         return false;
     }
-    QWidget *card = nullptr;
-    for (QWidget *child : _content->findChildren<QWidget *>()) {
-        if (child->objectName().startsWith(resultCardPrefix)) {
-            card = child;
-            break;
-        }
-    }
+    QWidget *card = resultCardIn(*_content);
     // An answer arrives without the cashier asking for anything: the keyboard stays on what it
     // was on. While that control waits, disabled, for the answer, or once it is gone from a result
     // (an approval takes "Consultar" away), the card or the page holds the keyboard, where Enter

@@ -1,4 +1,4 @@
-#include "services_sale/services_screen.h"
+#include "ui/services_sale/services_screen.h"
 
 #include "services/detached_task.h"
 #include "services_sale/service_receipt.h"
