@@ -47,13 +47,19 @@ QString ServiceReceipt::describe(const ServiceOperation &operation)
 }
 
 void printServiceReceipt(ThermalPrinter &printer, const ServiceOperation &operation,
-                         const QString &businessName)
+                         const QString &businessName, ReceiptCopy copy)
 {
     Ticket ticket;
     try {
         ticket = ServiceReceipt::ticket(operation, businessName, QDateTime::currentDateTime());
     } catch (const StateError &) {
         // An approval without an authorisation code has no ticket; the card still shows the charge.
+        return;
+    }
+    if (copy == ReceiptCopy::copy) {
+        // The same authorisation on a second paper would pass for a second sale of the service.
+        ticket.folio += QStringLiteral(" COPIA");
+        runDetached(printer.reprintTicket(std::move(ticket)), QStringLiteral("copia del ticket de servicio"));
         return;
     }
     runDetached(printer.printTicket(std::move(ticket)), QStringLiteral("ticket de servicio"));

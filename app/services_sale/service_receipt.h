@@ -7,6 +7,12 @@
 
 class ThermalPrinter;
 
+// Which receipt of an operation this is: the first one printed, or another that says it is a copy.
+enum class ReceiptCopy {
+    original,
+    copy,
+};
+
 // The ticket of an approved top-up, PIN or bill payment.
 struct ServiceReceipt
 {
@@ -18,5 +24,6 @@ struct ServiceReceipt
 };
 
 // Prints the ticket of an approved operation dated now; the print outcome is the printer's to report.
+// A copy carries "COPIA" after its folio and leaves the drawer shut.
 void printServiceReceipt(ThermalPrinter &printer, const ServiceOperation &operation,
-                         const QString &businessName);
+                         const QString &businessName, ReceiptCopy copy);

@@ -179,6 +179,15 @@ void ServicesScreenLogic::setError(std::optional<QString> error)
     _error = std::move(error);
 }
 
+ReceiptCopy ServicesScreenLogic::countReceipt(const QString &operationId)
+{
+    if (_printed.contains(operationId)) {
+        return ReceiptCopy::copy;
+    }
+    _printed.insert(operationId);
+    return ReceiptCopy::original;
+}
+
 void ServicesScreenLogic::close()
 {
     if (!*_open) {

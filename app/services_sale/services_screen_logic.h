@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/services_sale/service_types.h"
+#include "services_sale/service_receipt.h"
 
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +38,8 @@ public:
     QCoro::Task<> checkPending(QString id);
     // Nothing more is shown or followed up after this.
     void close();
+    // Counts one more receipt of that operation: the first is the original, every later one a copy.
+    ReceiptCopy countReceipt(const QString &operationId);
 
     bool isLoading() const { return _loading; }
     const std::optional<QString> &loadError() const { return _loadError; }
@@ -82,6 +86,7 @@ private:
     bool _busy = false;
     std::optional<ServiceOperation> _result;
     int _followUps = 0;
+    QSet<QString> _printed;
 };
 
 // The cashier's words for a failure the service passes on.

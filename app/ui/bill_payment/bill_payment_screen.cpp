@@ -3,13 +3,13 @@
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "services_sale/service_receipt.h"
-#include "services_sale/services_screen_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/services_sale/services_screen_parts.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services_sale/services_screen.h"
 #include "ui/bill_payment/bill_payment_logic.h"
+#include "ui/services_sale/services_screen.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,6 @@
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "services_sale/service_receipt.h"
-#include "services_sale/services_screen_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
 #include "ui/design/fields/l_money_field.h"
@@ -11,6 +10,7 @@
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/services_sale/services_screen_parts.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services_sale/services_screen.h"
+#include "ui/services_sale/services_screen.h"
 #include "ui/topup/topup_logic.h"
 
 #include <QPointer>

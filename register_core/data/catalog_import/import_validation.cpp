@@ -3,6 +3,7 @@
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -56,6 +57,16 @@ private:
     const ColumnMapping &_mapping;
 };
 
+// Why a money cell of that field is refused for the currency it names, if it names another one.
+std::optional<QString> foreignMoneyReason(const QString &field, const std::optional<QString> &cell)
+{
+    const std::optional<QString> currency = cell ? foreignCurrencyOf(*cell) : std::nullopt;
+    if (!currency) {
+        return std::nullopt;
+    }
+    return QStringLiteral("%1 en otra moneda (%2): captúralo en pesos").arg(field, *currency);
+}
+
 // The row, or the message of the first check it fails.
 std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, const QSet<QString> &accepted)
 {
@@ -66,12 +77,18 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
     if (accepted.contains(row.code)) {
         return QStringLiteral("código repetido dentro del archivo");
     }
+    if (auto foreign = foreignMoneyReason(QStringLiteral("precio"), cells.cell(ImportField::price))) {
+        return *foreign;
+    }
     const std::optional<qint64> price = importCents(cells.cell(ImportField::price).value_or(QString()));
     if (!price || *price <= 0) {
         return QStringLiteral("precio inválido");
     }
     row.price = *price;
     if (const auto text = cells.given(ImportField::cost)) {
+        if (auto foreign = foreignMoneyReason(QStringLiteral("costo"), text)) {
+            return *foreign;
+        }
         const std::optional<qint64> cost = importCents(*text);
         if (!cost) {
             return QStringLiteral("costo inválido");
@@ -80,6 +97,9 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
         row.costGiven = true;
     }
     if (const auto text = cells.given(ImportField::wholesalePrice)) {
+        if (auto foreign = foreignMoneyReason(QStringLiteral("precio de mayoreo"), text)) {
+            return *foreign;
+        }
         row.wholesalePrice = importCents(*text);
         if (!row.wholesalePrice) {
             return QStringLiteral("precio de mayoreo inválido");
@@ -182,8 +202,94 @@ QString figureOf(const QString &cell)
     return figure.mid(first, last - first);
 }
 
+namespace {
+
+// The three-letter codes of the world's currencies, as the locales this computer knows use them.
+const QSet<QString> &currencyCodes()
+{
+    static const QSet<QString> codes = [] {
+        QSet<QString> found;
+        for (const QLocale &locale :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+            if (code.size() == 3) {
+                found.insert(code.toUpper());
+            }
+        }
+        return found;
+    }();
+    return codes;
+}
+
+// The pieces of a cell around and between its figures: "US$10 M.N." gives "US$" and "M.N".
+QStringList wordsAround(const QString &cell)
+{
+    QStringList words;
+    QString word;
+    const auto flush = [&] {
+        while (word.startsWith(u'.')) {
+            word.remove(0, 1);
+        }
+        while (word.endsWith(u'.')) {
+            word.chop(1);
+        }
+        if (!word.isEmpty()) {
+            words.append(word);
+        }
+        word.clear();
+    };
+    for (const QChar character : cell) {
+        if (character.isDigit() || character.isSpace() || character == u',' || character == u'-'
+            || character == u'+') {
+            flush();
+        } else {
+            word.append(character);
+        }
+    }
+    flush();
+    return words;
+}
+
+} // namespace
+
+std::optional<QString> foreignCurrencyOf(const QString &cell)
+{
+    // The shop's own money, as exports write it around a figure (lower case, without points).
+    static const QStringList own = {QStringLiteral("$"),   QStringLiteral("mxn"),  QStringLiteral("mxp"),
+                                    QStringLiteral("mn"),  QStringLiteral("peso"), QStringLiteral("pesos"),
+                                    QStringLiteral("mx$"), QStringLiteral("mex$")};
+    static const QStringList foreignNames = {QStringLiteral("dólar"), QStringLiteral("dólares"),
+                                             QStringLiteral("dolar"), QStringLiteral("dolares"),
+                                             QStringLiteral("dls"),   QStringLiteral("dlls"),
+                                             QStringLiteral("euro"),  QStringLiteral("euros")};
+    for (const QString &word : wordsAround(cell)) {
+        const QString key = word.toLower().remove(u'.');
+        if (key.isEmpty() || own.contains(key)) {
+            continue;
+        }
+        const bool otherSign = std::ranges::any_of(key, [](QChar character) {
+            return character.category() == QChar::Symbol_Currency && character != u'$';
+        });
+        const bool dollarOfElsewhere = key.size() > 1 && key.endsWith(u'$')
+                                       && std::ranges::all_of(key.first(key.size() - 1), [](QChar character) {
+                                              return character.isLetter();
+                                          });
+        if (otherSign || dollarOfElsewhere || foreignNames.contains(key)) {
+            return word;
+        }
+        const QString code = key.toUpper();
+        if (code.size() == 3 && currencyCodes().contains(code)) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<qint64> importCents(const QString &text)
 {
+    if (foreignCurrencyOf(text)) {
+        return std::nullopt;
+    }
     const TypedNumber number = readTypedNumber(figureOf(text));
     if (!number.value) {
         return std::nullopt;

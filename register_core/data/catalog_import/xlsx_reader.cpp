@@ -195,8 +195,7 @@ private:
             startRow(token);
         } else if (token.isStart("c")) {
             const std::optional<std::string> reference = token.attribute("r");
-            _column = reference ? columnIndex(*reference)
-                                : (_filling ? static_cast<std::int64_t>(_cells.size()) : 0);
+            _column = reference ? columnIndex(*reference) : (_filling ? _width : 0);
             _type = token.attribute("t");
             _value.present = false;
             _inline.present = false;
@@ -247,14 +246,20 @@ private:
             _cells.clear();
             _filling.reset();
         }
-        // Rows past the sheet's last row are ignored, as the XLS reader ignores them.
-        if (*number - 1 >= SheetGrid::rowLimit) {
+        // Rows outside the sheet (numbered below 1 or past its last row) are ignored, as the XLS
+        // reader ignores them. A row stands where its number puts it, also when it comes after a
+        // row numbered higher: its cells join what that row already holds, so the table never
+        // grows past the sheet's last row whatever order the rows come in.
+        if (*number < 1 || *number > SheetGrid::rowLimit) {
             return;
         }
-        _grid.ensureRows(*number - 1);
-        _grid.ensureRows(static_cast<std::int64_t>(_grid.rowCount()) + 1);
+        _grid.ensureRows(*number);
         if (!token.selfClosing) {
-            _filling = _grid.rowCount() - 1;
+            _filling = static_cast<std::size_t>(*number - 1);
+            // A copy (the texts are shared, not duplicated): a row that never closes leaves the
+            // cells read earlier as they were.
+            _cells = _grid.row(*_filling);
+            _width = 0;
         }
     }
 
@@ -292,6 +297,9 @@ private:
     {
         if (_filling) {
             _grid.putInto(_cells, _column, cellText());
+            if (_column >= 0 && _column < SheetGrid::columnLimit) {
+                _width = std::max(_width, _column + 1);
+            }
         }
     }
 
@@ -306,6 +314,9 @@ private:
     CellScratch _inline;
     // The cells of the row being read, moved into the grid when the row closes.
     ImportCells _cells;
+    // The cells this `row` element has placed so far: a cell without an address follows them,
+    // also in a row that an earlier element of the same number began.
+    std::int64_t _width = 0;
     bool _inValue = false;
     bool _inText = false;
 };

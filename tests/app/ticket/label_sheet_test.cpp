@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -37,7 +38,7 @@ QString sheetsFile(const QTemporaryDir &dir, const std::vector<LabelEntry> &entr
     return path;
 }
 
-ShelfLabel labelOf(const char *description, qint64 price, const char *code)
+ShelfLabel sheetLabelOf(const char *description, qint64 price, const char *code)
 {
     return {QString::fromUtf8(description), price, QString::fromLatin1(code), QStringLiteral("unit"),
             QStringLiteral("Abarrotes Doña Lupe")};
@@ -56,10 +57,10 @@ TEST(LabelSheet, aScannerReadsEachProductsCodeFromThePrintedSheet)
     }
     QTemporaryDir dir;
     const QString pdf =
-        sheetsFile(dir, {{labelOf("Leche entera deslactosada light 1 L", 2890, "7501055300846"), 2},
-                         {labelOf("Queso Oaxaca", 9900, "QS-1"), 1},
-                         {labelOf("Pan de caja", 4550, "2900000000018"), 1},
-                         {labelOf("Refresco de cola", 1800, "0036000291452"), 1}});
+        sheetsFile(dir, {{sheetLabelOf("Leche entera deslactosada light 1 L", 2890, "7501055300846"), 2},
+                         {sheetLabelOf("Queso Oaxaca", 9900, "QS-1"), 1},
+                         {sheetLabelOf("Pan de caja", 4550, "2900000000018"), 1},
+                         {sheetLabelOf("Refresco de cola", 1800, "0036000291452"), 1}});
     const QString page = dir.filePath(QStringLiteral("hoja"));
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
                                      QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, page});
@@ -90,7 +91,7 @@ TEST(LabelSheet, fillsAPageOfTwentyOneLabelsBeforeStartingTheNext)
     for (const auto &[copies, pages] : {std::pair{1, 1}, {21, 1}, {22, 2}, {43, 3}}) {
         SCOPED_TRACE(copies);
         QTemporaryDir dir;
-        const QString pdf = sheetsFile(dir, {{labelOf("Pan", 500, "2900000000018"), copies}});
+        const QString pdf = sheetsFile(dir, {{sheetLabelOf("Pan", 500, "2900000000018"), copies}});
         EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf})
                         .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
     }

@@ -1,6 +1,6 @@
 #include "ui/bill_payment/bill_payment_screen.h"
 
-#include "../../services_sale/services_screen_harness.h"
+#include "../services_sale/services_screen_harness.h"
 #include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -239,9 +239,9 @@ TEST_F(BillPaymentScreenTest, anUnconfirmedPaymentIsResentUnderItsIdWhenItsFollo
 
 } // namespace
 
-// "Pagar" shows its key, and Enter in the amount pays, as it says; once approved the keyboard is on
-// the ticket.
-TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalHandsTheKeyboardToTheTicket)
+// "Pagar" shows its key, and Enter in the amount pays, as it says; the approval that follows moves
+// the keyboard nowhere Enter would act: a second Enter neither prints nor pays nor leaves.
+TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalLeavesTheKeyboardWhereEnterDoesNothing)
 {
     openShift();
     open();
@@ -257,7 +257,19 @@ TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalHandsTheKeyboard
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
+    EXPECT_NE(focused->objectName(), QStringLiteral("operation-print"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_TRUE(link->jobs.empty());
+    EXPECT_EQ(server.submits().size(), 1U);
+    EXPECT_EQ(closed, 0);
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+
+    press(QStringLiteral("operation-print"));
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 2; }, 3000));
+    EXPECT_FALSE(EscPosText::read(link->jobs[0]).lines.join(u'\n').contains(QStringLiteral("COPIA")));
+    EXPECT_TRUE(EscPosText::read(link->jobs[1]).lines.join(u'\n').contains(QStringLiteral("COPIA")));
 }
 
 // Before a biller is chosen the reference card says where the billers are: beside it on a wide

@@ -1,8 +1,6 @@
 #include "ui/topup/topup_screen.h"
 
-#include "../../services_sale/services_screen_harness.h"
-#include "domain/base/errors.h"
-#include "services_sale/service_receipt.h"
+#include "../services_sale/services_screen_harness.h"
 #include "support/escpos_text.h"
 #include "ticket/escpos_documents.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -262,10 +260,11 @@ TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
     EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
 }
 
-// By keys alone: Enter on the chosen amount sends the top-up, as its button says; once a consultation
-// confirms it, the keyboard is on "Imprimir ticket" (it was on the back arrow, one Enter from leaving
-// without the receipt) and Enter prints it.
-TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheKeyboardToItsTicket)
+// By keys alone: Enter on the chosen amount sends the top-up, as its button says. "Consultar" by
+// Enter takes the keyboard away from a button that waits for the answer; once the approval takes
+// that button away, the keyboard stays on the card, where Enter does nothing (neither prints nor
+// leaves), and Tab leads on to the card's buttons.
+TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmationLeavesTheKeyboardWhereEnterDoesNothing)
 {
     openShift();
     open();
@@ -287,9 +286,72 @@ TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmedTopUpHandsTheK
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-print"));
+    EXPECT_EQ(focused, find(QStringLiteral("operation-result-approved")));
     QTest::keyClick(focused, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000)) << "Enter prints the ticket";
+    QTest::qWait(200);
+    EXPECT_TRUE(link->jobs.empty()) << "the Enter meant for «Consultar» prints nothing";
+    EXPECT_EQ(closed, 0);
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-new"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-print"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }, 3000))
+        << "Enter on the ticket prints it";
+}
+
+// The screen's own follow-up answers while the keyboard is on "Consultar": a pending answer gives
+// the keyboard back to it, the approval leaves it where Enter does nothing. The cashier's two
+// Enters print nothing; the ticket asked for prints once, and a second one of the same operation
+// says it is a copy.
+TEST_F(TopupScreenTest, aFollowUpAnsweredUnderTheKeyboardPrintsNothingAndASecondTicketIsACopy)
+{
+    openShift();
+    open();
+    server.scriptNextOperation({"pending", "pending", "approved"});
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    QWidget *consult = find(QStringLiteral("operation-check"));
+    ASSERT_NE(consult, nullptr);
+    consult->setFocus(Qt::TabFocusReason);
+
+    timers.advance(10s);
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-pending")), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-check"))
+        << "the keyboard is back on «Consultar» once it can be pressed again";
+
+    timers.advance(10s);
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused->objectName(), QStringLiteral("operation-print")) << "the answer moved the keyboard";
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_TRUE(link->jobs.empty()) << "Enter meant for «Consultar» printed " << link->jobs.size();
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(closed, 0);
+
+    const QString code = screen->logic().result()->authorizationCode.value_or(QStringLiteral("?"));
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 1; }, 3000));
+    const QString original = EscPosText::read(link->jobs[0]).lines.join(u'\n');
+    EXPECT_TRUE(original.contains(code)) << original.toStdString();
+    EXPECT_FALSE(original.contains(QStringLiteral("COPIA"))) << original.toStdString();
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 2; }, 3000));
+    const QString again = EscPosText::read(link->jobs[1]).lines.join(u'\n');
+    EXPECT_TRUE(again.contains(code + QStringLiteral(" COPIA"))) << again.toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(link->jobs.size(), 2U);
 }
 
 // The card and the ticket name what the customer bought, as the catalogue calls it, never its code.
@@ -339,40 +401,6 @@ TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacte
 
     press(QStringLiteral("operation-new"));
     EXPECT_EQ(store.byId(sold.id)->lastResponse()->pinCode, QStringLiteral("**********7713"));
-}
-
-TEST(ServiceReceipt, onlyAnApprovedOperationWithItsAuthorisationHasATicket)
-{
-    ServiceOperation operation;
-    operation.id = QStringLiteral("01J8Z3K4M5N6P7Q8R9S0T1V2WX");
-    operation.kind = ServiceKind::billPayment;
-    operation.status = OperationStatus::approved;
-    operation.productName = QStringLiteral("CFE");
-    operation.reference = QStringLiteral("123456789012");
-    operation.amount = 45000;
-    operation.customerFee = 1200;
-    operation.authorizationCode = QStringLiteral("A77");
-    const Ticket ticket = ServiceReceipt::ticket(operation, QStringLiteral("Lupita"), QDateTime());
-    ASSERT_EQ(ticket.lines.size(), 2U);
-    EXPECT_EQ(ticket.lines[0].description,
-              QStringLiteral("Pago de servicio CFE · Ref. 123456789012 · Autorización A77"));
-    EXPECT_EQ(ticket.lines[1].description, QStringLiteral("Comisión por servicio"));
-    EXPECT_EQ(ticket.total, 46200);
-    operation.customerFee = 0;
-    EXPECT_EQ(ServiceReceipt::ticket(operation, QString(), QDateTime()).lines.size(), 1U);
-
-    ServiceOperation withoutCode = operation;
-    withoutCode.authorizationCode.reset();
-    ServiceOperation declined = operation;
-    declined.status = OperationStatus::declined;
-    for (const ServiceOperation &refused : {withoutCode, declined}) {
-        try {
-            ServiceReceipt::ticket(refused, QString(), QDateTime());
-            ADD_FAILURE() << "no ticket";
-        } catch (const StateError &error) {
-            EXPECT_EQ(error.userMessage(), QStringLiteral("Sólo hay ticket de una operación aprobada"));
-        }
-    }
 }
 
 } // namespace

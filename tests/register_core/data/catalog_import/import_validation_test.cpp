@@ -2,6 +2,7 @@
 
 #include "data/catalog_import/column_mapping.h"
 #include "data/catalog_import/import_file.h"
+#include "register_core/data/catalog_import/crafted_files.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,11 @@ TEST(ImportValidation, readsMoneyAsEveryTypedAmount)
         {"MXN 1,299.00", 129900},
         {"12.50 M.N.", 1250},
         {"$\u00a012.50", 1250},
-        {"\u20ac 3,50", 350},
+        {"MXN 12.50", 1250},
+        {"$ 12,50", 1250},
+        // Another currency is never read as pesos.
+        {"USD 10", std::nullopt},
+        {"\u20ac 3,50", std::nullopt},
         {"0,250 pesos", 25},
         {"12 pesos 50", std::nullopt},
         {"12,3456 MXN", std::nullopt},
@@ -244,4 +249,93 @@ TEST(ImportValidation, anEarlierRefusedRowDoesNotBlockItsCode)
     ASSERT_EQ(validation.errors.size(), 2U);
     EXPECT_EQ(validation.errors[1].row, 4);
     EXPECT_EQ(validation.errors[1].message, QString::fromUtf8("código repetido dentro del archivo"));
+}
+
+// The shop's own currency around a figure is decoration; another currency refuses the row with its
+// reason, whichever money column it stands in.
+TEST(ImportValidation, refusesAnAmountInAnotherCurrencyWithItsReason)
+{
+    struct Row
+    {
+        const char *price;
+        const char *cost;
+        const char *wholesale;
+        std::optional<qint64> costCents;
+        const char *refusal;
+    };
+    const Row rows[] = {
+        {"20", "USD 10", "", std::nullopt, "costo en otra moneda (USD): captúralo en pesos"},
+        {"20", "10 usd", "", std::nullopt, "costo en otra moneda (USD): captúralo en pesos"},
+        {"20", "US$ 10", "", std::nullopt, "costo en otra moneda (US$): captúralo en pesos"},
+        {"20", "10 dólares", "", std::nullopt, "costo en otra moneda (dólares): captúralo en pesos"},
+        {"20", "\u20ac 3,50", "", std::nullopt, "costo en otra moneda (\u20ac): captúralo en pesos"},
+        {"EUR 20", "10", "", std::nullopt, "precio en otra moneda (EUR): captúralo en pesos"},
+        {"20", "10", "18 CAD", std::nullopt, "precio de mayoreo en otra moneda (CAD): captúralo en pesos"},
+        {"20", "MXN 12.50", "", 1250, nullptr},
+        {"20", "$ 12,50", "", 1250, nullptr},
+        {"20", "12 pesos", "", 1200, nullptr},
+        {"20", "12.50 M.N.", "", 1250, nullptr},
+        {"20", "MX$ 12", "", 1200, nullptr},
+        {"20", "$11.60 IVA incluido", "", 1160, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.cost);
+        const ImportValidation validation = validateImport(
+            withHeader({cellsOf({"A1", "Arroz", row.price, row.cost, row.wholesale})}), everyColumn);
+        if (row.refusal != nullptr) {
+            EXPECT_EQ(validation.errors, (std::vector<ImportRowError>{
+                                             {2, QStringLiteral("A1"), QString::fromUtf8(row.refusal)}}));
+            EXPECT_TRUE(validation.rows.empty());
+        } else {
+            EXPECT_TRUE(validation.errors.empty()) << validation.errors.front().message.toStdString();
+            ASSERT_EQ(validation.rows.size(), 1U);
+            EXPECT_EQ(validation.rows.front().cost, row.costCents);
+        }
+    }
+}
+
+// A sheet's rows keep the numbers they carry, whatever order they come in: a row numbered below 1
+// is no row of the sheet, and none lies past the sheet's last row, so the table never passes it.
+TEST(ImportValidation, readsTheRowsOfASheetByTheirNumbers)
+{
+    const auto row = [](const char *number, const char *code) {
+        return QByteArray("<row r=\"") + number + "\"><c t=\"inlineStr\"><is><t>" + code
+               + "</t></is></c><c t=\"inlineStr\"><is><t>Producto</t></is></c><c><v>10</v></c></row>";
+    };
+    const QByteArray header = R"(<row r="1"><c t="inlineStr"><is><t>Código</t></is></c>)"
+                              R"(<c t="inlineStr"><is><t>Descripción</t></is></c>)"
+                              R"(<c t="inlineStr"><is><t>Precio</t></is></c></row>)";
+    struct Case
+    {
+        const char *name;
+        QByteArray sheet;
+        std::vector<std::pair<int, QString>> imported;
+    };
+    const std::vector<Case> cases = {
+        {"5 then 3",
+         header + row("5", "C5") + row("3", "C3"),
+         {{3, QStringLiteral("C3")}, {5, QStringLiteral("C5")}}},
+        {"3 twice", header + row("3", "C3") + row("3", "D3"), {{3, QStringLiteral("D3")}}},
+        {"0", header + row("0", "C0") + row("2", "C2"), {{2, QStringLiteral("C2")}}},
+        {"-1", header + row("-1", "C-1") + row("2", "C2"), {{2, QStringLiteral("C2")}}},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const ImportTable table = readImportFile(xlsxWithSheet(item.sheet));
+        const ImportValidation validation = validateImport(table, guessMapping(table, std::nullopt));
+        EXPECT_TRUE(validation.errors.empty()) << validation.errors.front().message.toStdString();
+        std::vector<std::pair<int, QString>> imported;
+        for (const ImportRow &read : validation.rows) {
+            imported.emplace_back(read.row, read.code);
+        }
+        EXPECT_EQ(imported, item.imported);
+    }
+
+    // The last row of a sheet, then a row above it: the table holds the sheet's rows and no more.
+    const ImportTable full = readImportFile(xlsxWithSheet(header + row("1048576", "Z") + row("2", "C2")));
+    EXPECT_EQ(full.rows().size(), 1048576U);
+    EXPECT_EQ(full.rows()[1].front(), QStringLiteral("C2"));
+    const ImportValidation validation = validateImport(full, guessMapping(full, std::nullopt));
+    EXPECT_EQ(validation.dataRows, 1048575);
+    EXPECT_TRUE(validation.rejectedWhole());
 }

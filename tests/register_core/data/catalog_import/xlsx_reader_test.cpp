@@ -293,13 +293,13 @@ TEST(XlsxReader, ignoresCellsPastTheSheetAndBoundsPadding)
 TEST(XlsxReader, readsRowNumbersAtTheIntegerExtremesWithoutOverflow)
 {
     // A row far past the end, a row after it without a number, and numbers beyond 64 bits: the
-    // far rows are ignored, a negative one begins a new row as a row numbered 0 does.
+    // far rows are ignored, and so are the negative ones, as a row numbered 0 is.
     const QByteArray sheet =
         R"(<row r="9223372036854775807"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"
         R"(<row r="99999999999999999999999"><c><v>5</v></c></row><row><c><v>6</v></c></row>)"
         R"(<row r="-9223372036854775808"><c><v>3</v></c></row>)"
         R"(<row r="-99999999999999999999999"><c><v>7</v></c></row><row r="1"><c><v>4</v></c></row>)";
-    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet)), importRows({{"3"}, {"7"}, {"4"}}));
+    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet)), importRows({{"4"}}));
 }
 
 TEST(XlsxReader, cutsACellTextAtTheSpreadsheetLimit)

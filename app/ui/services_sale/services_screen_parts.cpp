@@ -1,4 +1,4 @@
-#include "services_sale/services_screen_parts.h"
+#include "ui/services_sale/services_screen_parts.h"
 
 #include "l10n/money_format.h"
 #include "services_sale/services_screen_logic.h"
@@ -8,6 +8,7 @@
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_focus_keep.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 // Side by side from this width of the page; narrower, the three cards stand one under the other.
 constexpr int servicesWideWidth = 980;
+// The key of an operation's result card starts so; its status follows.
+const QString resultCardPrefix = QStringLiteral("operation-result-");
 
 QWidget *servicesRow(const QList<QWidget *> &children)
 {
@@ -44,6 +47,17 @@ QString resultHeading(OperationStatus status)
     default:
         return QStringLiteral("⚠ Sin confirmar todavía");
     }
+}
+
+// The card of the operation shown, if the content shows one.
+QWidget *resultCardIn(const QWidget &content)
+{
+    for (QWidget *child : content.findChildren<QWidget *>()) {
+        if (child->objectName().startsWith(resultCardPrefix)) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 QWidget *servicesCards(int width, QWidget *left, QWidget *middle, QWidget *right)
@@ -160,7 +174,9 @@ QWidget *operationResultCard(const OperationResultSpec &spec)
     }
     children.append(servicesRow(buttons));
     auto *card = new LCard({.child = servicesColumn(children)});
-    card->setObjectName(QStringLiteral("operation-result-") + toKey(operation.status));
+    card->setObjectName(resultCardPrefix + toKey(operation.status));
+    // It takes the keyboard when an answer takes away the control that held it; never a Tab stop.
+    lHoldKeysOffTheTabChain(card);
     return card;
 }
 
@@ -252,6 +268,7 @@ ServicesPage::ServicesPage(const QString &title, const QString &subtitle, std::f
                            QWidget *parent)
     : QWidget(parent)
 {
+    lHoldKeysOffTheTabChain(this);
     auto *content = new QWidget;
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(0, 0, 0, 0);
@@ -314,8 +331,20 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
         return;
     }
     _redrawing = true;
-    const bool printWasShown = _content && _content->findChild<QWidget *>(QStringLiteral("operation-print"));
     QWidget *focused = QApplication::focusWidget();
+    // The control the keyboard was on inside the redrawn content, by its key; on the result card
+    // while a wait disabled that control, the key it had before.
+    std::optional<QString> heldKey;
+    bool heldRing = false;
+    const bool onHolder =
+        focused != nullptr && (focused == this || focused->objectName().startsWith(resultCardPrefix));
+    if (_parkedKey && onHolder) {
+        heldKey = _parkedKey;
+        heldRing = _parkedRing;
+    } else if (_content && focused != nullptr && _content->isAncestorOf(focused)) {
+        heldKey = focused->objectName();
+        heldRing = LFocusRing::isShownOn(focused);
+    }
     QWidget *refocus = nullptr;
     // A control drawn anew hands the focus to its namesake or to the one in its place.
     const LFocusKeep keep(this);
@@ -360,16 +389,59 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
             choice->installEventFilter(this);
         }
     }
-    auto *print = _content->findChild<QWidget *>(QStringLiteral("operation-print"));
-    if (print != nullptr && !printWasShown) {
-        // An approval, at once or after a consultation: the receipt is what comes next.
-        print->setFocus(Qt::TabFocusReason);
-    } else if (refocus != nullptr && refocus->isVisible()) {
+    if (QWidget *card = resultCardIn(*_content)) {
+        card->installEventFilter(this);
+    }
+    if (refocus != nullptr && refocus->isVisible()) {
+        _parkedKey.reset();
         refocus->setFocus();
-    } else {
+    } else if (!keepTheKeyboard(heldKey, heldRing)) {
+        _parkedKey.reset();
         keep.restore();
     }
     _redrawing = false;
+}
+
+bool ServicesPage::keepTheKeyboard(const std::optional<QString> &heldKey, bool heldRing)
+{
+    if (!heldKey) {
+        return false;
+    }
+    QWidget *card = resultCardIn(*_content);
+    // An answer arrives without the cashier asking for anything: the keyboard stays on what it
+    // was on. While that control waits, disabled, for the answer, or once it is gone from a result
+    // (an approval takes "Consultar" away), the card or the page holds the keyboard, where Enter
+    // does nothing: the Enter meant for "Consultar" must not print the receipt, start another
+    // operation or leave the screen.
+    QWidget *namesake = heldKey->isEmpty() ? nullptr : _content->findChild<QWidget *>(*heldKey);
+    if (namesake == card) {
+        namesake = nullptr;
+    }
+    if (namesake != nullptr && namesake->isEnabled() && namesake->focusPolicy() != Qt::NoFocus
+        && lShowsOrWillShow(namesake, this)) {
+        lShowPendingUpTo(namesake, this);
+        namesake->setFocus(heldRing ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        _parkedKey.reset();
+        return true;
+    }
+    if (card == nullptr && namesake == nullptr) {
+        return false;
+    }
+    QWidget *holder = card != nullptr ? card : this;
+    lShowPendingUpTo(holder, this);
+    holder->setFocus(Qt::OtherFocusReason);
+    if (namesake != nullptr) {
+        _parkedKey = heldKey;
+        _parkedRing = heldRing;
+    } else {
+        _parkedKey.reset();
+    }
+    return true;
+}
+
+bool ServicesPage::focusNextPrevChild(bool next)
+{
+    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 bool ServicesPage::eventFilter(QObject *watched, QEvent *event)
@@ -378,6 +450,15 @@ bool ServicesPage::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     const auto *key = static_cast<QKeyEvent *>(event);
+    if (watched->objectName().startsWith(resultCardPrefix)) {
+        // From the card that holds the keyboard, Tab goes on to the card's own buttons.
+        const QList<QWidget *> stops = lTabStopsInLayoutOrder(static_cast<QWidget *>(watched));
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !stops.isEmpty()) {
+            stops.front()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         return QWidget::eventFilter(watched, event);

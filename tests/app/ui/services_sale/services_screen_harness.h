@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../register_core/data/services_sale/services_sale_fixture.h"
+#include "../../../register_core/data/services_sale/services_sale_fixture.h"
 #include "support/escpos_text.h"
 #include "support/network_printer.h"
 #include "support/window_keys.h"

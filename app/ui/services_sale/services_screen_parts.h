@@ -86,11 +86,20 @@ public:
 protected:
     // Enter on a choice already made presses the page's action that shows the Enter key.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // From the page holding the keyboard, Tab goes to its first control in layout order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QList<QWidget *> partsOf(const ServicesBodySpec &spec) const;
+    // Gives the keyboard back to the control it was on before a redraw, or, while that one waits
+    // disabled or once a result stands in its place, holds it where Enter does nothing; false
+    // when neither applies.
+    bool keepTheKeyboard(const std::optional<QString> &heldKey, bool heldRing);
 
     QVBoxLayout *_body = nullptr;
     QPointer<QWidget> _content;
     bool _redrawing = false;
+    // The control the keyboard goes back to once it is enabled again, while the card holds it.
+    std::optional<QString> _parkedKey;
+    bool _parkedRing = false;
 };

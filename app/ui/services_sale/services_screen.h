@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services_sale/services_screen_parts.h"
+#include "ui/services_sale/services_screen_parts.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "services_sale/services_screen.h"
+#include "ui/services_sale/services_screen.h"
 
 #include "services/detached_task.h"
 #include "services_sale/service_receipt.h"
@@ -54,8 +54,9 @@ void ServicesScreen::redrawPage(ServicesBodySpec spec, const QList<QWidget *> &k
         runDetached(logic->checkPending(id), QStringLiteral("consultar servicio"));
     };
     if (_inputs.printer != nullptr) {
-        spec.onPrint = [this](const ServiceOperation &operation) {
-            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName);
+        spec.onPrint = [this, logic](const ServiceOperation &operation) {
+            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName,
+                                logic->countReceipt(operation.id));
         };
     }
     _page->redraw(spec, kept);
