@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -40,7 +41,7 @@ LargeRegister &hundredMegabyteRegister()
         SQLite::Statement fill(db,
                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                "INSERT INTO bench_filler SELECT randomblob(16384) FROM n");
-        fill.bind(1, static_cast<long long>(rows));
+        fill.bind(1, static_cast<int64_t>(rows));
         fill.exec();
     }
     return reg;

@@ -382,6 +382,11 @@ TEST(BackupScreen, theBackupsAreReadOnAWorkerAndShownWhenTheyArrive)
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("backup-listing")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("backup-empty")), nullptr)
         << "no backups is not said before they were looked for";
+    screen->show();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        screen->resize(size);
+        saveSheet(*screen, QStringLiteral("backups-listing-%1").arg(size.width()));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state().listing; }, 20000));
     // Read on the interface thread, the four files alone held it over two seconds.
     EXPECT_LT(stalls.longestMs(), 1000);
