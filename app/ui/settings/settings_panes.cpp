@@ -285,10 +285,9 @@ QString SettingsScreen::printerDetail() const
         settings.openDrawer
             ? _logic.tr(QStringLiteral("abre el cajón"), QStringLiteral("opens the drawer"))
             : _logic.tr(QStringLiteral("sin cajón conectado"), QStringLiteral("no drawer connected"));
-    const QString paper =
-        _logic.english()
-            ? paperLabel(settings.paper) + QStringLiteral(" receipt · ") + drawer
-            : QStringLiteral("Ticket de ") + paperLabel(settings.paper) + QStringLiteral(" · ") + drawer;
+    QString paper = _logic.english() ? paperLabel(settings.paper) + QStringLiteral(" receipt · ") + drawer
+                                     : QStringLiteral("Ticket de ") + paperLabel(settings.paper)
+                                           + QStringLiteral(" · ") + drawer;
     // The printer chosen, whatever its link: a USB name, a paired device, an address on the network.
     if (!settings.configured()) {
         return paper;

@@ -136,7 +136,10 @@ TEST_F(Gate, letsSomebodyElseAuthoriseByPinAloneWhileNobodyHasANumber)
     ASSERT_TRUE(eventually([&] { return !errorText().isEmpty(); }));
     EXPECT_EQ(errorText(), QStringLiteral("Ese PIN no es de alguien que pueda autorizarlo."))
         << "only a PIN was asked";
-    picture(QStringLiteral("autorizacion-error-1000"));
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        resizeWindow(size);
+        picture(QStringLiteral("autorizacion-error-%1").arg(size.width()));
+    }
     EXPECT_TRUE(field("authorization-pin")->text().isEmpty());
     type(QStringLiteral("2"));
     EXPECT_TRUE(errorText().isEmpty()) << "a new digit clears the error";

@@ -1498,6 +1498,9 @@ TEST_F(RealShellTest, theRailAndTheFunctionKeysReadTheSameRuleForEachPerson)
                     qobject_cast<LTextLabel *>(shown(window, QStringLiteral("authorization-explanation")));
                 ASSERT_NE(reason, nullptr);
                 EXPECT_EQ(reason->text(), who.name + QString::fromUtf8(module.reason)) << module.id;
+                if (made == 2 && module.key == Qt::Key_F6) {
+                    saveSheet(window, QStringLiteral("compras-autorizacion-1280"));
+                }
             }
         }
     }
