@@ -158,7 +158,8 @@ inline QRect drawnRect(const QWidget *widget)
 inline QRect shownRect(const QWidget *widget, const QWidget &window)
 {
     QRect shown = drawnRect(widget).translated(widget->mapTo(&window, QPoint()));
-    for (const QWidget *up = widget->parentWidget(); up != nullptr && shown.isValid(); up = up->parentWidget()) {
+    for (const QWidget *up = widget->parentWidget(); up != nullptr && shown.isValid();
+         up = up->parentWidget()) {
         shown &= QRect(up->mapTo(&window, QPoint()), up->size());
         if (up == &window) {
             break;
@@ -263,10 +264,10 @@ inline QStringList overlappingWidgets(QWidget &window)
                 continue;
             }
             named.append(pair);
-            out << reachName(one.widget) + QStringLiteral(" (in ") + reachName(pair.first) + QStringLiteral(") at ")
-                       + where(one.at) + QStringLiteral(" over ") + reachName(other.widget)
-                       + QStringLiteral(" (in ") + reachName(pair.second) + QStringLiteral(") at ")
-                       + where(other.at);
+            out << reachName(one.widget) + QStringLiteral(" (in ") + reachName(pair.first)
+                       + QStringLiteral(") at ") + where(one.at) + QStringLiteral(" over ")
+                       + reachName(other.widget) + QStringLiteral(" (in ") + reachName(pair.second)
+                       + QStringLiteral(") at ") + where(other.at);
         }
     }
     return out;
@@ -309,11 +310,13 @@ inline QList<const QWidget *> partsOutOfSight(QWidget &window)
             || widget->objectName() == QStringLiteral("focus-ring")) {
             continue;
         }
-        const QList<QWidget *> inside = widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> inside =
+            widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         const bool holdsShown = std::any_of(inside.cbegin(), inside.cend(), [](const QWidget *child) {
             return child->isVisible() && child->objectName() != QStringLiteral("focus-ring");
         });
-        if (!holdsShown && shownRect(widget, window) != drawnRect(widget).translated(widget->mapTo(&window, QPoint()))) {
+        if (!holdsShown
+            && shownRect(widget, window) != drawnRect(widget).translated(widget->mapTo(&window, QPoint()))) {
             out << widget;
         }
     }
@@ -345,9 +348,8 @@ inline QStringList partsNeverInSightByTab(QWidget &window)
     }
     QStringList out;
     for (const QWidget *part : unseen) {
-        out << reachName(part) + QStringLiteral(" at ")
-                   + QString::number(part->mapTo(&window, QPoint()).y()) + QStringLiteral(" of ")
-                   + QString::number(window.height());
+        out << reachName(part) + QStringLiteral(" at ") + QString::number(part->mapTo(&window, QPoint()).y())
+                   + QStringLiteral(" of ") + QString::number(window.height());
     }
     return out;
 }

@@ -3,12 +3,12 @@
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/window_reach.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
-#include "support/window_reach.h"
 
 #include <QLineEdit>
 
@@ -198,14 +198,18 @@ TEST(OnboardingWizard, everyStepShowsItsPartsWholeAndNoneOverAnother)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             SCOPED_TRACE(ui.stepName() + (ui.wizard->flow().isPreviewing() ? " preview" : ""));
-            ui.window.sheet(QStringLiteral("asistente-%1x%2-%3").arg(size.width()).arg(size.height()).arg(step));
+            ui.window.sheet(
+                QStringLiteral("asistente-%1x%2-%3").arg(size.width()).arg(size.height()).arg(step));
             EXPECT_EQ(overlappingWidgets(ui.window.window), QStringList());
             EXPECT_EQ(textsOverRunningContent(ui.window.window), QStringList());
             EXPECT_EQ(cutTexts(ui.window.window), QStringList());
             EXPECT_EQ(partsNeverInSightByTab(ui.window.window), QStringList());
             if (ui.wizard->flow().isPreviewing()) {
                 ui.tap(QStringLiteral("catalog-dept-Abarrotes"));
-                ui.window.sheet(QStringLiteral("asistente-%1x%2-%3-abierto").arg(size.width()).arg(size.height()).arg(step));
+                ui.window.sheet(QStringLiteral("asistente-%1x%2-%3-abierto")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(step));
                 EXPECT_EQ(overlappingWidgets(ui.window.window), QStringList()) << "a department open";
                 EXPECT_EQ(textsOverRunningContent(ui.window.window), QStringList()) << "a department open";
                 EXPECT_EQ(partsNeverInSightByTab(ui.window.window), QStringList()) << "a department open";
