@@ -273,11 +273,22 @@ inline QStringList overlappingWidgets(QWidget &window)
     return out;
 }
 
-// The shown design texts that stand below a scrolling area where its content runs on under them:
+// The shown design texts, outside every scrolling area, that stand below one where its content
+// runs on under them:
 // a list cut by the fold reads as drawn under the line past its edge, and a fixed block there
 // covers what the page holds. Each is named with the area it stands over.
 inline QStringList textsOverRunningContent(QWidget &window)
 {
+    // Only texts that stay put as the page scrolls: a list inside a scrolled page runs on under
+    // the rows that follow it inside its own box.
+    const auto scrolls = [](const QWidget *text) {
+        for (const QWidget *up = text->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea *>(up) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
     QStringList out;
     for (const QScrollArea *scroll : window.findChildren<QScrollArea *>()) {
         const QWidget *content = scroll->widget();
@@ -291,7 +302,7 @@ inline QStringList textsOverRunningContent(QWidget &window)
         }
         const QRect runsOn(view.left(), view.bottom() + 1, view.width(), whole.bottom() - view.bottom());
         for (const LTextLabel *text : window.findChildren<LTextLabel *>()) {
-            if (text->isVisible() && !scroll->isAncestorOf(text) && !text->text().isEmpty()
+            if (text->isVisible() && !scrolls(text) && !text->text().isEmpty()
                 && shownRect(text, window).intersects(runsOn)) {
                 out << reachName(text) + QStringLiteral(" over ") + reachName(scroll);
             }

@@ -192,11 +192,15 @@ TEST(OnboardingWizard, everyStepShowsItsPartsWholeAndNoneOverAnother)
         operations.readDefaultSetEntries = starterEntries;
         WizardUnderTest ui(open.reg(), {}, operations, size, QStringLiteral("Versión 0.6.1"));
         ui.typeName(QStringLiteral("Abarrotes Luz"));
-        for (int step = 0; step < 8 && ui.finished.empty(); ++step) {
+        // The step drawn before goes, and what a change made is laid out, once the loop has turned.
+        const auto settle = [] {
             for (int turn = 0; turn < 3; ++turn) {
                 QCoreApplication::processEvents();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
+        };
+        for (int step = 0; step < 8 && ui.finished.empty(); ++step) {
+            settle();
             SCOPED_TRACE(ui.stepName() + (ui.wizard->flow().isPreviewing() ? " preview" : ""));
             ui.window.sheet(
                 QStringLiteral("asistente-%1x%2-%3").arg(size.width()).arg(size.height()).arg(step));
@@ -206,6 +210,7 @@ TEST(OnboardingWizard, everyStepShowsItsPartsWholeAndNoneOverAnother)
             EXPECT_EQ(partsNeverInSightByTab(ui.window.window), QStringList());
             if (ui.wizard->flow().isPreviewing()) {
                 ui.tap(QStringLiteral("catalog-dept-Abarrotes"));
+                settle();
                 ui.window.sheet(QStringLiteral("asistente-%1x%2-%3-abierto")
                                     .arg(size.width())
                                     .arg(size.height())
