@@ -3,17 +3,25 @@
 #include "ui/design/buttons/l_button_base.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_select.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/table/l_scroll_arrows.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 // The shown controls a person cannot reach inside the window: a control that takes the keyboard
 // or a tap and lies, even in part, outside the window or outside a parent that cuts it off. Inside
@@ -133,4 +141,226 @@ inline QStringList splitAmounts(QWidget &window)
         }
     }
     return split;
+}
+
+// The part of a widget that draws what it shows, in its own coordinates: an option card keeps a
+// margin for its halo that its grid lets hang outside.
+inline QRect drawnRect(const QWidget *widget)
+{
+    if (const auto *option = qobject_cast<const LBootOption *>(widget)) {
+        return option->cardRect().toAlignedRect();
+    }
+    return widget->rect();
+}
+
+// Where a widget shows in the window: its rectangle cut by every ancestor's up to the window, as
+// a parent draws its children only inside itself. Empty where nothing of it shows.
+inline QRect shownRect(const QWidget *widget, const QWidget &window)
+{
+    QRect shown = drawnRect(widget).translated(widget->mapTo(&window, QPoint()));
+    for (const QWidget *up = widget->parentWidget(); up != nullptr && shown.isValid();
+         up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(&window, QPoint()), up->size());
+        if (up == &window) {
+            break;
+        }
+    }
+    return shown;
+}
+
+// A widget's key, its class when it has none; a design text adds what it says.
+inline QString reachName(const QWidget *widget)
+{
+    QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                  : widget->objectName();
+    if (const auto *label = qobject_cast<const LTextLabel *>(widget)) {
+        name += QStringLiteral(" «") + label->text() + QStringLiteral("»");
+    }
+    return name;
+}
+
+// The shown widgets drawn over one another: two whose shown rectangles cross while neither holds
+// the other's whole. A widget stands over its ancestors by design, a dialog or a toast over the
+// page, a focus ring over its control and a row's scroll arrows over the row: those are left out.
+// Each crossing is given once per pair of branches that meet, named by the two widgets and the
+// branches they stand in.
+inline QStringList overlappingWidgets(QWidget &window)
+{
+    // The layer a widget stands in: the overlay's route or floating entry that holds it, else the
+    // page (none).
+    QList<const QWidget *> layers;
+    if (const LOverlay *overlay = LOverlay::of(&window)) {
+        for (const LRoute *route : overlay->routes()) {
+            layers << route;
+        }
+        for (const QWidget *entry : overlay->entries()) {
+            layers << entry;
+        }
+    }
+    const auto layerOf = [&layers](const QWidget *widget) -> const QWidget * {
+        for (const QWidget *up = widget; up != nullptr; up = up->parentWidget()) {
+            if (layers.contains(up)) {
+                return up;
+            }
+        }
+        return nullptr;
+    };
+    // Parts laid over their neighbours on purpose: the focus ring and a row's scroll arrows.
+    const auto laidOver = [](const QWidget *widget) {
+        for (const QWidget *up = widget; up != nullptr; up = up->parentWidget()) {
+            const QWidget *holder = up->parentWidget();
+            if (up->objectName() == QStringLiteral("focus-ring")
+                || (qobject_cast<const LArrowScroll *>(holder) != nullptr
+                    && qobject_cast<const QScrollArea *>(up) == nullptr)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    struct Shown
+    {
+        const QWidget *widget;
+        QRect at;
+        const QWidget *layer;
+    };
+    QList<Shown> shown;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisible() || laidOver(widget)) {
+            continue;
+        }
+        const QRect at = shownRect(widget, window);
+        if (at.width() > 0 && at.height() > 0) {
+            shown.append({widget, at, layerOf(widget)});
+        }
+    }
+    // The two children of the widgets' nearest common ancestor that lead to each of them.
+    const auto branches = [](const QWidget *one, const QWidget *other) {
+        for (const QWidget *a = one; a != nullptr; a = a->parentWidget()) {
+            for (const QWidget *b = other; b != nullptr; b = b->parentWidget()) {
+                if (a->parentWidget() != nullptr && a->parentWidget() == b->parentWidget()) {
+                    return std::pair(a, b);
+                }
+            }
+        }
+        return std::pair(one, other);
+    };
+    const auto where = [](const QRect &rect) {
+        return QString::number(rect.x()) + QLatin1Char(',') + QString::number(rect.y()) + QLatin1Char(' ')
+               + QString::number(rect.width()) + QLatin1Char('x') + QString::number(rect.height());
+    };
+    QStringList out;
+    QList<std::pair<const QWidget *, const QWidget *>> named;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            const Shown &one = shown[i];
+            const Shown &other = shown[j];
+            if (one.layer != other.layer || !one.at.intersects(other.at) || one.at.contains(other.at)
+                || other.at.contains(one.at) || one.widget->isAncestorOf(other.widget)
+                || other.widget->isAncestorOf(one.widget)) {
+                continue;
+            }
+            const auto pair = branches(one.widget, other.widget);
+            if (named.contains(pair) || named.contains(std::pair(pair.second, pair.first))) {
+                continue;
+            }
+            named.append(pair);
+            out << reachName(one.widget) + QStringLiteral(" (in ") + reachName(pair.first)
+                       + QStringLiteral(") at ") + where(one.at) + QStringLiteral(" over ")
+                       + reachName(other.widget) + QStringLiteral(" (in ") + reachName(pair.second)
+                       + QStringLiteral(") at ") + where(other.at);
+        }
+    }
+    return out;
+}
+
+// The shown design texts, outside every scrolling area, that stand below one where its content
+// runs on under them:
+// a list cut by the fold reads as drawn under the line past its edge, and a fixed block there
+// covers what the page holds. Each is named with the area it stands over.
+inline QStringList textsOverRunningContent(QWidget &window)
+{
+    // Only texts that stay put as the page scrolls: a list inside a scrolled page runs on under
+    // the rows that follow it inside its own box.
+    const auto scrolls = [](const QWidget *text) {
+        for (const QWidget *up = text->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea *>(up) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QStringList out;
+    for (const QScrollArea *scroll : window.findChildren<QScrollArea *>()) {
+        const QWidget *content = scroll->widget();
+        if (!scroll->isVisible() || content == nullptr) {
+            continue;
+        }
+        const QRect view = shownRect(scroll->viewport(), window);
+        const QRect whole(content->mapTo(&window, QPoint()), content->size());
+        if (view.isEmpty() || whole.bottom() <= view.bottom()) {
+            continue;
+        }
+        const QRect runsOn(view.left(), view.bottom() + 1, view.width(), whole.bottom() - view.bottom());
+        for (const LTextLabel *text : window.findChildren<LTextLabel *>()) {
+            if (text->isVisible() && !scrolls(text) && !text->text().isEmpty()
+                && shownRect(text, window).intersects(runsOn)) {
+                out << reachName(text) + QStringLiteral(" over ") + reachName(scroll);
+            }
+        }
+    }
+    return out;
+}
+
+// The shown parts (widgets that hold no shown widget of their own) that the window does not show
+// whole where they stand now: cut by a scrolling area's edge or by a parent too small for them.
+inline QList<const QWidget *> partsOutOfSight(QWidget &window)
+{
+    QList<const QWidget *> out;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0
+            || widget->objectName() == QStringLiteral("focus-ring")) {
+            continue;
+        }
+        const QList<QWidget *> inside =
+            widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        const bool holdsShown = std::any_of(inside.cbegin(), inside.cend(), [](const QWidget *child) {
+            return child->isVisible() && child->objectName() != QStringLiteral("focus-ring");
+        });
+        if (!holdsShown
+            && shownRect(widget, window) != drawnRect(widget).translated(widget->mapTo(&window, QPoint()))) {
+            out << widget;
+        }
+    }
+    return out;
+}
+
+// The shown parts a person never sees whole while walking the window with Tab from where the
+// keyboard stands, once round its stops: a text below the fold that no stop brings into view.
+inline QStringList partsNeverInSightByTab(QWidget &window)
+{
+    const auto settle = [] {
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    QList<const QWidget *> unseen = partsOutOfSight(window);
+    QList<const QWidget *> visited;
+    for (int step = 0; step < 200 && !unseen.isEmpty(); ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == nullptr || visited.contains(focus)) {
+            break;
+        }
+        visited << focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        settle();
+        const QList<const QWidget *> now = partsOutOfSight(window);
+        unseen.removeIf([&now](const QWidget *part) { return !now.contains(part); });
+    }
+    QStringList out;
+    for (const QWidget *part : unseen) {
+        out << reachName(part) + QStringLiteral(" at ") + QString::number(part->mapTo(&window, QPoint()).y())
+                   + QStringLiteral(" of ") + QString::number(window.height());
+    }
+    return out;
 }

@@ -280,7 +280,8 @@ private:
     // Holds the given controls aside while the frame's own parts are rebuilt around them.
     void parkGivenControls();
     void rebuild();
-    QWidget *buildContentArea();
+    // The scrolled page: the content, then on a narrow window the foot block and the version line.
+    QWidget *buildContentArea(QWidget *foot, QWidget *version);
     QWidget *buildVersionLine(qreal size, QRgb colour, int side, int below);
     LBootFrameSpec _spec;
     bool _built = false;

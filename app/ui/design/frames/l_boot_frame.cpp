@@ -17,27 +17,47 @@ namespace {
 constexpr QRgb sideVersion = 0xFFA5AEBD;
 constexpr int sidePanelWidth = 360;
 
-// The page's content, held to the content width and centred in the space around it.
+// The page's content, held to the content width and centred in the space around it. Below it, on a
+// narrow window, come the parts the side panel holds on a wide one (the block at its foot, the
+// version line): they scroll with the page, for fixed at the window's foot they took a short
+// window's height and stood over the content cut at its edge.
 class BootContentArea final : public QWidget
 {
 public:
-    BootContentArea(QWidget *content, qreal contentWidth, bool wide)
+    BootContentArea(QWidget *content, qreal contentWidth, bool wide, QWidget *foot, QWidget *version)
         : _content(content)
+        , _foot(foot)
+        , _version(version)
         , _contentWidth(contentWidth)
         , _padX(wide ? 48 : 20)
         , _padY(wide ? 32 : 18)
         , _centreVertically(wide)
     {
         setObjectName(QStringLiteral("boot-content"));
-        content->setParent(this);
-        content->show();
+        for (QWidget *part : {_content, _foot, _version}) {
+            if (part != nullptr) {
+                part->setParent(this);
+                part->show();
+            }
+        }
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return contentHeight(contentWidthFor(width)) + 2 * _padY; }
+    int heightForWidth(int width) const override
+    {
+        const int inner = contentWidthFor(width);
+        int height = heightOf(_content, inner) + 2 * _padY;
+        if (_foot != nullptr) {
+            height += heightOf(_foot, inner) + _padY;
+        }
+        if (_version != nullptr) {
+            height += heightOf(_version, width);
+        }
+        return height;
+    }
     QSize sizeHint() const override
     {
         const int width = int(_contentWidth) + 2 * _padX;
@@ -61,19 +81,31 @@ private:
     void placeContent()
     {
         const int w = contentWidthFor(width());
-        const int h = contentHeight(w);
+        const int h = heightOf(_content, w);
         const int x = (width() - w) / 2;
         const int y = _centreVertically ? std::max(_padY, (height() - h) / 2) : _padY;
         _content->setGeometry(x, y, w, h);
+        int below = y + h + _padY;
+        if (_foot != nullptr) {
+            const int footHeight = heightOf(_foot, w);
+            _foot->setGeometry(x, below, w, footHeight);
+            below += footHeight + _padY;
+        }
+        if (_version != nullptr) {
+            // The version line closes the page at its foot, however short the content.
+            const int versionHeight = heightOf(_version, width());
+            _version->setGeometry(0, std::max(below, height() - versionHeight), width(), versionHeight);
+        }
     }
     int contentWidthFor(int width) const { return int(std::min<qreal>(_contentWidth, width - 2 * _padX)); }
-    int contentHeight(int width) const
+    static int heightOf(const QWidget *part, int width)
     {
-        return _content->hasHeightForWidth() ? _content->heightForWidth(width)
-                                             : _content->sizeHint().height();
+        return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
     }
 
     QWidget *_content;
+    QWidget *_foot;
+    QWidget *_version;
     qreal _contentWidth;
     int _padX;
     int _padY;
@@ -83,14 +115,24 @@ private:
 class DarkPanel final : public QWidget
 {
 public:
-    DarkPanel() { setAttribute(Qt::WA_StyledBackground, false); }
+    explicit DarkPanel(qreal radius = 0)
+        : _radius(radius)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(LPalette::navy));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(LPalette::navy));
+        painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
     }
+
+private:
+    qreal _radius;
 };
 
 QHBoxLayout *inset(QWidget *child, int side)
@@ -128,7 +170,7 @@ void LBootFrame::parkGivenControls()
     }
 }
 
-QWidget *LBootFrame::buildContentArea()
+QWidget *LBootFrame::buildContentArea(QWidget *foot, QWidget *version)
 {
     auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("boot-scroll"));
@@ -136,7 +178,7 @@ QWidget *LBootFrame::buildContentArea()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *area = new BootContentArea(_spec.content, _spec.contentWidth, _wide);
+    auto *area = new BootContentArea(_spec.content, _spec.contentWidth, _wide, foot, version);
     scroll->setWidget(area);
     // The page's colour shows through: setWidget turns the area's own fill on.
     area->setAutoFillBackground(false);
@@ -205,7 +247,7 @@ void LBootFrame::rebuild()
         row->addWidget(side);
         auto *main = new QVBoxLayout;
         main->setSpacing(0);
-        main->addWidget(buildContentArea(), 1);
+        main->addWidget(buildContentArea(nullptr, nullptr), 1);
         if (_spec.footer != nullptr) {
             _spec.footer->show();
             main->addWidget(_spec.footer);
@@ -229,21 +271,18 @@ void LBootFrame::rebuild()
         title->setAlignment(Qt::AlignHCenter);
         barColumn->addWidget(title);
         column->addWidget(bar);
-        column->addWidget(buildContentArea(), 1);
-        // What the side panel keeps at its foot stays within reach below the content, on the same
+        // What the side panel keeps at its foot stays within reach below the card, on the same
         // dark ground it was drawn for.
+        QWidget *foot = nullptr;
         if (_spec.sideBottom != nullptr) {
-            auto *foot = new DarkPanel;
+            foot = new DarkPanel(LRadius::sheet);
             foot->setObjectName(QStringLiteral("boot-side-bottom"));
             auto *footColumn = new QVBoxLayout(foot);
             footColumn->setContentsMargins(20, 14, 20, 14);
             _spec.sideBottom->show();
             footColumn->addWidget(_spec.sideBottom);
-            column->addWidget(foot);
         }
-        if (QWidget *version = buildVersionLine(11.5, LPalette::muted, 20, 8)) {
-            column->addWidget(version);
-        }
+        column->addWidget(buildContentArea(foot, buildVersionLine(11.5, LPalette::muted, 20, 8)), 1);
         if (_spec.footer != nullptr) {
             _spec.footer->show();
             column->addWidget(_spec.footer);

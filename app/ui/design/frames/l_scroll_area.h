@@ -8,8 +8,8 @@
 #include <algorithm>
 
 // The design's scroll area. It draws no focus ring, so it is never a Tab stop: Tab goes straight
-// to the controls it holds, and the view follows the focus to them. A stop that shows nothing
-// makes a cashier's first Tab look lost.
+// to the controls it holds, and the view follows the focus to them, with the texts that belong to
+// each (see followFocus). A stop that shows nothing makes a cashier's first Tab look lost.
 class LScrollArea final : public QScrollArea
 {
 public:
@@ -27,11 +27,17 @@ public:
             }
             QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(now)] {
                 if (target && target->hasFocus() && widget() != nullptr && widget()->isAncestorOf(target)) {
-                    ensureWidgetVisible(target);
+                    followFocus(target);
                 }
             });
         });
     }
+
+    // Shows the focused control together with the texts no key can reach that stand after it, up to
+    // the next Tab stop below (to the page's end after the last one), and before the first stop
+    // from the page's top, where the room allows: a note under the last option, or a heading above
+    // the first field, is read as the keyboard passes, never left beyond the fold.
+    void followFocus(QWidget *focused);
 
     // Brings `shown` (an action's answer) into sight together with the control that holds the
     // keyboard inside the area. Where both do not fit, the keyboard's place wins and the answer

@@ -220,3 +220,45 @@ TEST_F(CashSheets, theOpeningOnASmallScreenStillOffersWorkWithoutAShift)
         EXPECT_EQ(without, 1);
     }
 }
+
+// The opening at the sizes of a small and a desk screen, with the block for work without a shift:
+// every part whole, at once or as Tab reaches it, and none drawn over another. At 800 × 600 the
+// block stood fixed at the window's foot over the card's main button, with the footer line and the
+// sign-out link below the fold under it.
+TEST_F(CashSheets, theOpeningShowsEveryPartWholeAndNoneOverAnother)
+{
+    loadDesignFonts();
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        window.resize(size);
+        LOverlay::install(&window);
+        auto *screen = new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                                                QStringLiteral("Luz Vega"),
+                                                                CurrencyCatalog::mxn(),
+                                                                {},
+                                                                std::nullopt,
+                                                                [](qint64) { return true; },
+                                                                {},
+                                                                [] {},
+                                                                [] {},
+                                                                [] {},
+                                                                QDateTime(QDate(2025, 5, 5), QTime(9, 5))},
+                                           &window);
+        screen->resize(size);
+        window.show();
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+        saveSheet(window, QStringLiteral("apertura-%1x%2").arg(size.width()).arg(size.height()));
+        auto *open = window.findChild<QWidget *>(QStringLiteral("open-shift-submit"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(shownRect(open, window).height(), open->height())
+            << "the way to open stands whole in sight from the start";
+        EXPECT_EQ(overlappingWidgets(window), QStringList());
+        EXPECT_EQ(textsOverRunningContent(window), QStringList());
+        EXPECT_EQ(cutTexts(window), QStringList());
+        EXPECT_EQ(controlsOutOfReach(window), QStringList());
+        EXPECT_EQ(partsNeverInSightByTab(window), QStringList());
+    }
+}

@@ -3,8 +3,10 @@
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/window_reach.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
 #include "ui/shell/sync_indicator.h"
@@ -18,18 +20,20 @@ namespace {
 struct WizardUnderTest
 {
     explicit WizardUnderTest(Register &reg, OnboardingAccount account = {},
-                             OnboardingOperations operations = {}, QSize size = {1280, 800})
+                             OnboardingOperations operations = {}, QSize size = {1280, 800},
+                             std::optional<QString> versionText = std::nullopt)
         : window(size)
     {
-        wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), std::move(account),
-                                      std::move(operations),
-                                      [this](const OnboardingResult &result) { finished.push_back(result); });
+        wizard = new OnboardingWizard(
+            reg.database(), reg.settings(), reg.currencies(), std::move(account), std::move(operations),
+            [this](const OnboardingResult &result) { finished.push_back(result); }, std::move(versionText));
         window.show(wizard);
     }
 
     void next() { click(child<QWidget>(window.window, QStringLiteral("siguiente-paso"))); }
     void tap(const QString &key) { click(child<QWidget>(window.window, key)); }
     bool has(const QString &key) { return child<QWidget>(window.window, key) != nullptr; }
+    std::string stepName() const { return "step " + std::to_string(wizard->flow().stepNumber()); }
     void key(Qt::Key key)
     {
         QTest::keyClick(wizard->findChild<LBootFrame *>(), key);
@@ -140,6 +144,90 @@ TEST(OnboardingWizard, everyStepFitsASmallScreen)
             << "the way on lies within the window";
         ui.window.sheet(QStringLiteral("asistente-800x600-%1").arg(step));
         ui.next();
+    }
+}
+
+namespace {
+
+QCoro::Task<qint64> starterCount()
+{
+    co_return 40;
+}
+
+QCoro::Task<std::optional<qint64>> starterSetCount()
+{
+    co_return 40;
+}
+
+// Forty products over eight departments: the preview's list is longer than its place.
+QCoro::Task<std::vector<BaseCatalogEntry>> starterEntries()
+{
+    std::vector<BaseCatalogEntry> entries;
+    const QStringList departments{QStringLiteral("Abarrotes"), QStringLiteral("Lácteos"),
+                                  QStringLiteral("Limpieza"),  QStringLiteral("Bebidas"),
+                                  QStringLiteral("Botanas"),   QStringLiteral("Dulces"),
+                                  QStringLiteral("Higiene"),   QStringLiteral("Enlatados")};
+    for (int index = 0; index < 40; ++index) {
+        entries.push_back({QStringLiteral("75010%1").arg(index, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("Producto %1").arg(index),
+                           departments.at(index % departments.size()), QString()});
+    }
+    co_return entries;
+}
+
+} // namespace
+
+// At the sizes of a small and a desk screen, every step and the starter catalogue's preview show
+// each part whole, at once or as Tab reaches it, and draw none over another. At 800 × 600 the
+// currencies' note stood below the fold where no Tab brought it, and the version line was drawn
+// over the preview's list.
+TEST(OnboardingWizard, everyStepShowsItsPartsWholeAndNoneOverAnother)
+{
+    loadDesignFonts();
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        OpenRegister open;
+        OnboardingOperations operations;
+        operations.countBaseCatalog = starterCount;
+        operations.countDefaultSet = starterSetCount;
+        operations.readDefaultSetEntries = starterEntries;
+        WizardUnderTest ui(open.reg(), {}, operations, size, QStringLiteral("Versión 0.6.1"));
+        ui.typeName(QStringLiteral("Abarrotes Luz"));
+        // The step drawn before goes, and what a change made is laid out, once the loop has turned.
+        const auto settle = [] {
+            for (int turn = 0; turn < 3; ++turn) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        for (int step = 0; step < 8 && ui.finished.empty(); ++step) {
+            settle();
+            SCOPED_TRACE(ui.stepName() + (ui.wizard->flow().isPreviewing() ? " preview" : ""));
+            ui.window.sheet(
+                QStringLiteral("asistente-%1x%2-%3").arg(size.width()).arg(size.height()).arg(step));
+            EXPECT_EQ(overlappingWidgets(ui.window.window), QStringList());
+            EXPECT_EQ(textsOverRunningContent(ui.window.window), QStringList());
+            EXPECT_EQ(cutTexts(ui.window.window), QStringList());
+            EXPECT_EQ(partsNeverInSightByTab(ui.window.window), QStringList());
+            if (ui.wizard->flow().isPreviewing()) {
+                ui.tap(QStringLiteral("catalog-dept-Abarrotes"));
+                settle();
+                ui.window.sheet(QStringLiteral("asistente-%1x%2-%3-abierto")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(step));
+                EXPECT_EQ(overlappingWidgets(ui.window.window), QStringList()) << "a department open";
+                EXPECT_EQ(textsOverRunningContent(ui.window.window), QStringList()) << "a department open";
+                EXPECT_EQ(partsNeverInSightByTab(ui.window.window), QStringList()) << "a department open";
+            }
+            if (ui.wizard->flow().current() == OnboardingStep::businessType) {
+                ui.tap(QStringLiteral("giro-grocery"));
+            } else if (ui.wizard->flow().current() == OnboardingStep::currencies) {
+                ui.tap(QStringLiteral("asistente-usd"));
+            }
+            ui.next();
+        }
+        EXPECT_EQ(ui.finished.size(), 1u) << "every step was walked";
     }
 }
 
