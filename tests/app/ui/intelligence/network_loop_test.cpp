@@ -59,7 +59,8 @@ QCoro::Task<bool> agreed(bool yes)
 }
 
 // A shop whose branch sold milk, ice lollies and rice every day of the last hundred, twice as many
-// lollies on the hot days; the server knows the zone's milk is cheaper and that tomorrow is hot.
+// lollies on the hot days; the server knows the zone's milk is cheaper and that tomorrow is hot. Its
+// milk is dated two months ahead, so none is marked down for expiry: a price test may try it.
 struct NetworkLoopTest : ::testing::Test
 {
     NetworkLoopTest()
@@ -70,6 +71,9 @@ struct NetworkLoopTest : ::testing::Test
         addProduct("p-helado", "7601", "Paleta de hielo", 1500, 800);
         addProduct("p-arroz", "7602", "Arroz 1 kg", 2800, 2000);
         stock("p-leche", 60);
+        run("INSERT INTO stock_lots (id, product_id, expires_at, received_at, quantity_in, remaining) VALUES"
+            " ('lote-leche', 'p-leche', '"
+            + dayText(60) + "', '" + dayText(-1) + "T12:00:00.000Z', 60, 60)");
         stock("p-helado", 1);
         stock("p-arroz", 30);
         for (int day = -100; day <= -1; ++day) {
