@@ -69,10 +69,37 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfOlderThan(qint64 se
         co_return std::nullopt;
     }
     QPointer<BackupScheduler> alive{this};
-    // On a worker: a backup file another program holds keeps its reader waiting.
-    QCoro::Task<std::vector<BackupInfo>> listing = _service->listOffThread();
-    const std::vector<BackupInfo> backups = co_await std::move(listing);
+    // The folder is read off this thread, so a second ask can come while the first still reads it:
+    // it waits for that look to end and joins the run it started, never a second backup beside it.
+    while (_checking) {
+        co_await awaitRun(_checking);
+        if (!alive || _stopped) {
+            co_return std::nullopt;
+        }
+    }
+    if (_running) {
+        co_return co_await awaitRun(_running);
+    }
+    auto checking = std::make_shared<BackupRun>();
+    _checking = checking;
+    const auto lookEnded = [&alive, this, &checking] {
+        if (alive && _checking == checking) {
+            _checking.reset();
+        }
+        checking->done = true;
+        emit checking->finished();
+    };
+    std::vector<BackupInfo> backups;
+    try {
+        // On a worker: a backup file another program holds keeps its reader waiting.
+        QCoro::Task<std::vector<BackupInfo>> listing = _service->listOffThread();
+        backups = co_await std::move(listing);
+    } catch (...) {
+        lookEnded();
+        throw;
+    }
     if (!alive || _stopped) {
+        lookEnded();
         co_return std::nullopt;
     }
     const Timestamp now = _clock.now();
@@ -84,11 +111,15 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfOlderThan(qint64 se
             continue;
         }
         if (now.micros() - backup.createdAt.micros() < seconds * 1'000'000) {
+            lookEnded();
             co_return std::nullopt;
         }
         break;
     }
-    co_return co_await run(reason);
+    // `run` sets the run under way before it returns: whoever waited on this look finds it.
+    QCoro::Task<std::optional<BackupInfo>> started = run(reason);
+    lookEnded();
+    co_return co_await std::move(started);
 }
 
 QCoro::Task<std::optional<BackupInfo>> BackupScheduler::run(BackupReason reason)

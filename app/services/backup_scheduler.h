@@ -91,6 +91,8 @@ private:
     TimerFactory &_timers;
     std::unique_ptr<Timer> _timer;
     std::shared_ptr<BackupRun> _running;
+    // The look at the folder under way: a second ask waits for it, so two asks share one run.
+    std::shared_ptr<BackupRun> _checking;
     std::optional<QString> _lastError;
     bool _stopped = false;
 };

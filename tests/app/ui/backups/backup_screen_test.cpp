@@ -138,7 +138,11 @@ struct BackupScreenFixture
     // The backups read from the folder have arrived on the page.
     bool listed()
     {
-        return QTest::qWaitFor([&] { return !screen->state().listing; }, 20000);
+        const bool arrived = QTest::qWaitFor([&] { return !screen->state().listing; }, 20000);
+        // The page the list replaced goes at the next turn of the loop; until then its hidden
+        // buttons would answer to their keys.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return arrived;
     }
 
     // The top dialog of that key, once it is shown.
