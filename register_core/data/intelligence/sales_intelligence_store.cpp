@@ -1,6 +1,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 
 #include "data/database/app_database.h"
+#include "data/database/statement_cache.h"
 #include "data/database/summary_catch_up.h"
 #include "data/history/sale_event_indexes.h"
 #include "data/intelligence/si_findings_context.h"
@@ -145,6 +146,7 @@ int versionOf(const Json &map)
 SalesIntelligenceStore::SalesIntelligenceStore(AppDatabase &database, const Clock &clock,
                                                std::unique_ptr<LocalTimeZone> zone)
     : _connection(database.connection())
+    , _statements(std::make_unique<StatementCache>(_connection))
     , _clock(clock)
     , _zone(std::move(zone))
     , _engine(std::make_unique<SalesIntelligence>(siInstantOf(clock.now()), *_zone))
@@ -362,6 +364,8 @@ bool SalesIntelligenceStore::isVoided(const QString &saleId) const
     return query.executeStep();
 }
 
+SalesIntelligenceStore::~SalesIntelligenceStore() = default;
+
 void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &branchId,
                                              const QString &registerId)
 {
@@ -370,8 +374,10 @@ void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &
     }
     // A void recorded here of a sale only now pulled is in the history when the sale is learned.
     catchUpSummaries(_connection);
-    SQLite::Statement insert(_connection, "INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, "
-                                          "occurred_at, payload) VALUES (?, ?, ?, ?, ?, ?)");
+    SQLite::Statement &insert =
+        _statements->prepared("INSERT OR IGNORE INTO si_history (id, type, register_id, "
+                              "user_id, occurred_at, payload) VALUES (?, ?, ?, ?, ?, ?)");
+    ResetOnExit reset(insert);
     insert.bind(1, utf8(event.id()));
     insert.bind(2, utf8(eventTypeKey(event.type())));
     insert.bind(3, utf8(event.registerId()));

@@ -27,6 +27,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(intelligenceLog)
 
+class StatementCache;
 class AppDatabase;
 class Clock;
 class Event;
@@ -88,6 +89,7 @@ public:
     static constexpr int historyDays = 400;
 
     SalesIntelligenceStore(AppDatabase &database, const Clock &clock, std::unique_ptr<LocalTimeZone> zone);
+    ~SalesIntelligenceStore();
 
     SalesIntelligence &engine() { return *_engine; }
     const SalesIntelligence &engine() const { return *_engine; }
@@ -234,6 +236,9 @@ private:
     auto readZoneMap(const char *key, Read read) const -> std::optional<decltype(read(Json()))>;
 
     SQLite::Database &_connection;
+    // The history's INSERT compiles every summary trigger of `si_history`: a pull or a rebuild
+    // taking the branch's sales one by one prepares it once.
+    std::unique_ptr<StatementCache> _statements;
     const Clock &_clock;
     std::unique_ptr<LocalTimeZone> _zone;
     std::unique_ptr<SalesIntelligence> _engine;
