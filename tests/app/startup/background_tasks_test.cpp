@@ -49,6 +49,32 @@ bool hasInterval(const FakeTimerFactory &timers, milliseconds interval)
     return std::find(intervals.begin(), intervals.end(), interval) != intervals.end();
 }
 
+// The background services over a fixture's folders, wired to the start-up that opens the register
+// as the program wires them; `start()` makes that start-up.
+struct BackgroundAtStartup
+{
+    static BackgroundHooks hooksOf(std::unique_ptr<StartupState> &opened)
+    {
+        BackgroundHooks hooks;
+        hooks.openRegister = [&opened]() -> Register * { return opened ? opened->handedOver() : nullptr; };
+        return hooks;
+    }
+
+    void start()
+    {
+        StartupDependencies dependencies = fixture.dependencies();
+        dependencies.optionalTasks = background.tasks();
+        state = std::make_unique<StartupState>(std::move(dependencies));
+    }
+
+    StartupFixture fixture;
+    FakeTimerFactory timers;
+    DataLocation location{fixture.folders};
+    std::unique_ptr<StartupState> state;
+    BackgroundServices background{BackgroundContext{location, nullptr, fixture.clock, timers},
+                                  hooksOf(state)};
+};
+
 } // namespace
 
 TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhenTheRegisterCloses)
@@ -135,19 +161,13 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
 // page instead of the page disappearing, and the file stays as it was.
 TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
 {
-    StartupFixture fixture;
-    FakeTimerFactory timers;
-    DataLocation location(fixture.folders);
-    std::unique_ptr<StartupState> state;
-    BackgroundHooks hooks;
-    hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
-    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers},
-                                  std::move(hooks));
+    BackgroundAtStartup started;
+    StartupFixture &fixture = started.fixture;
+    BackgroundServices &background = started.background;
     fixture.writeDataFile(BackupScheduler::keyFileName, "esto no es base64!!");
     fixture.writeRegister(fixture.serverCredentials(QString()));
-    StartupDependencies dependencies = fixture.dependencies();
-    dependencies.optionalTasks = background.tasks();
-    state = std::make_unique<StartupState>(std::move(dependencies));
+    started.start();
+    std::unique_ptr<StartupState> &state = started.state;
     QCoro::waitFor(state->bootstrap());
     ASSERT_EQ(state->screen(), StartupScreenKind::shell);
 
@@ -251,17 +271,11 @@ TEST(BackgroundServices, closingTheRegisterStopsABackupUnderWayAndLeavesTheDatab
                         {"wipe's close, half way", Road::closeForGood, Moment::whileItCopies}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        StartupFixture fixture;
-        FakeTimerFactory timers;
-        DataLocation location(fixture.folders);
-        std::unique_ptr<StartupState> state;
-        BackgroundHooks hooks;
-        hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
-        BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers},
-                                      std::move(hooks));
-        StartupDependencies dependencies = fixture.dependencies();
-        dependencies.optionalTasks = background.tasks();
-        state = std::make_unique<StartupState>(std::move(dependencies));
+        BackgroundAtStartup started;
+        started.start();
+        std::unique_ptr<StartupState> &state = started.state;
+        BackgroundServices &background = started.background;
+        const DataLocation &location = started.location;
         QCoro::waitFor(state->bootstrap());
         QCoro::waitFor(state->enrolWithoutServer());
         ASSERT_NE(background.backups(), nullptr);

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 // Every shift and cash screen drawn at a desk and a phone width. With LUMARO_SHEETS_DIR set the
 // pictures are written there to be looked at; either way a screen must fit the phone's width.
@@ -76,6 +77,23 @@ struct CashSheets : CashRegisterFixture
         QTest::keyClicks(input, text);
     }
 };
+
+// A small shop's opening in pesos with no drawer left by a last close; it accepts any float.
+OpenShiftScreenInput smallShopsOpening(std::function<void()> withoutShift,
+                                       std::function<void()> priceChecker = {})
+{
+    return OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                QStringLiteral("Luz Vega"),
+                                CurrencyCatalog::mxn(),
+                                {},
+                                std::nullopt,
+                                [](qint64) { return true; },
+                                {},
+                                [] {},
+                                std::move(withoutShift),
+                                std::move(priceChecker),
+                                QDateTime(QDate(2025, 5, 5), QTime(9, 5))};
+}
 
 } // namespace
 
@@ -196,18 +214,7 @@ TEST_F(CashSheets, theOpeningOnASmallScreenStillOffersWorkWithoutAShift)
         QWidget window;
         window.resize(size);
         LOverlay::install(&window);
-        auto *screen = new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
-                                                                QStringLiteral("Luz Vega"),
-                                                                CurrencyCatalog::mxn(),
-                                                                {},
-                                                                std::nullopt,
-                                                                [](qint64) { return true; },
-                                                                {},
-                                                                [] {},
-                                                                [&without] { ++without; },
-                                                                {},
-                                                                QDateTime(QDate(2025, 5, 5), QTime(9, 5))},
-                                           &window);
+        auto *screen = new OpenShiftScreen(smallShopsOpening([&without] { ++without; }), &window);
         screen->resize(size);
         window.show();
         QApplication::processEvents();
@@ -233,18 +240,7 @@ TEST_F(CashSheets, theOpeningShowsEveryPartWholeAndNoneOverAnother)
         QWidget window;
         window.resize(size);
         LOverlay::install(&window);
-        auto *screen = new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
-                                                                QStringLiteral("Luz Vega"),
-                                                                CurrencyCatalog::mxn(),
-                                                                {},
-                                                                std::nullopt,
-                                                                [](qint64) { return true; },
-                                                                {},
-                                                                [] {},
-                                                                [] {},
-                                                                [] {},
-                                                                QDateTime(QDate(2025, 5, 5), QTime(9, 5))},
-                                           &window);
+        auto *screen = new OpenShiftScreen(smallShopsOpening([] {}, [] {}), &window);
         screen->resize(size);
         window.show();
         for (int turn = 0; turn < 3; ++turn) {
