@@ -473,6 +473,14 @@ namespace {
 class IncompleteHistoryTest : public CloudRebuildTest
 {
 protected:
+    // A page that carries the register's block, whose last number the server says is `lastSequence`.
+    static RecoveryPage withBlock(RecoveryPage page, qint64 lastSequence)
+    {
+        page.hasRegisterBlock = true;
+        page.lastSequence = lastSequence;
+        return page;
+    }
+
     IncompleteHistoryTest()
     {
         for (qint64 amount : {10, 20, 30}) {
@@ -530,11 +538,6 @@ TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo
 {
     const Json product =
         other("01product", "other", "org", Json{{"id", "p9"}, {"code", "9"}, {"description", "Sal"}});
-    const auto withBlock = [](RecoveryPage page, qint64 lastSequence) {
-        page.hasRegisterBlock = true;
-        page.lastSequence = lastSequence;
-        return page;
-    };
     RecoveryPage cut = pageOf({}, "2", false);
     cut.hasRegisterBlock = false;
     struct Case
@@ -586,11 +589,6 @@ TEST_F(IncompleteHistoryTest, onlyHolesBelowTheServersLastNumberAreLeftOutAndOnl
     Json fourth = _own[2];
     fourth["id"] = "01fourth000000000000000000";
     fourth["sequence"] = 4;
-    const auto withBlock = [](RecoveryPage page, qint64 lastSequence) {
-        page.hasRegisterBlock = true;
-        page.lastSequence = lastSequence;
-        return page;
-    };
     RecoveryPage noBlock = pageOf({_own[0], _own[1], _own[2]}, "2", false);
     noBlock.hasRegisterBlock = false;
     struct Case
