@@ -183,10 +183,12 @@ void SiEngineAdvice::addSignals(std::vector<SiInsight> &found, const std::vector
                     + " tickets en ese tiempo. Revisa el anaquel o cuéntalo.",
                 adviceRounded(_demand.dailyRate(subject.id, now) * price)));
         } else {
+            // A stock nobody counts cannot be checked: a kit's, or any while inventory is off.
+            const std::string check = subject.stockKept ? " Revisa que alcance la existencia." : "";
             found.push_back(
                 adviceInsight(InsightKind::demandSpike, subject.id, name + " se vende más que nunca hoy",
                               "Van " + wholeText(signal.observed) + " y lo normal a esta hora serían "
-                                  + oneDecimalText(signal.expected) + ". Revisa que alcance la existencia.",
+                                  + oneDecimalText(signal.expected) + "." + check,
                               adviceRounded((signal.observed - signal.expected) * price)));
         }
     }

@@ -338,7 +338,11 @@ void CashierLoginScreen::placeKeyboard(const QString &key, bool ringed)
 
 void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
 {
-    card->addWidget(textLabel(QStringLiteral("Estamos trayendo a tu equipo"), headingStyle));
+    // Without a server nobody is on the way: the heading says what the register is waiting for.
+    const bool hasServer = static_cast<bool>(_logic->inputs().onSync);
+    card->addWidget(textLabel(hasServer ? QStringLiteral("Estamos trayendo a tu equipo")
+                                        : QStringLiteral("Aún no hay nadie dado de alta"),
+                              headingStyle, QStringLiteral("login-espera-titulo")));
     card->addWidget(
         textLabel(QStringLiteral("Las personas se dan de alta en el panel y bajan solas a esta caja. "
                                  "El dueño entra con su número y el PIN que escogió al crear la cuenta."),

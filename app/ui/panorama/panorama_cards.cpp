@@ -116,14 +116,17 @@ std::vector<QWidget *> panoramaKeyFigures(const PanoramaCardContext &context)
         panoramaKpi(QStringLiteral("panorama-kpi-dolares"),
                     {QStringLiteral("Venta en dólares"), cardMoney(context, foreignAmount, 22, foreignCode),
                      QStringLiteral("Se cuenta aparte; no se suma")}));
-    cards.push_back(
-        panoramaKpi(QStringLiteral("panorama-kpi-riesgo"),
-                    {QStringLiteral("Venta en riesgo"), cardMoney(context, figures.suggestions.atRisk, 22),
-                     QStringLiteral("Por falta de existencia"), cardToneAccent(LTone::amber)}));
-    cards.push_back(
-        panoramaKpi(QStringLiteral("panorama-kpi-merma"),
-                    {QStringLiteral("Merma estimada"), cardMoney(context, figures.suggestions.shrinkage, 22),
-                     QStringLiteral("Por caducidad en 7 días"), cardToneAccent(LTone::amber)}));
+    // A shop that counts no stock can be short of none and lose none to expiry.
+    if (figures.stockKept) {
+        cards.push_back(panoramaKpi(
+            QStringLiteral("panorama-kpi-riesgo"),
+            {QStringLiteral("Venta en riesgo"), cardMoney(context, figures.suggestions.atRisk, 22),
+             QStringLiteral("Por falta de existencia"), cardToneAccent(LTone::amber)}));
+        cards.push_back(panoramaKpi(
+            QStringLiteral("panorama-kpi-merma"),
+            {QStringLiteral("Merma estimada"), cardMoney(context, figures.suggestions.shrinkage, 22),
+             QStringLiteral("Por caducidad en 7 días"), cardToneAccent(LTone::amber)}));
+    }
     cards.push_back(
         panoramaKpi(QStringLiteral("panorama-kpi-recuperado"),
                     {QStringLiteral("Recuperado"), cardMoney(context, figures.suggestions.recovered, 22),
@@ -238,13 +241,16 @@ QWidget *panoramaCardOf(const PanoramaCardContext &context, PanoramaCard which)
                             panoramaHeatTable(figures.report, context.layout.isNarrow()));
     case PanoramaCard::money:
         return panoramaCard(QStringLiteral("panorama-dinero"), QStringLiteral("Dinero del negocio"),
-                            QString(), panoramaMoneyRows(figures.money, context.currencies));
+                            QString(),
+                            panoramaMoneyRows(figures.money, figures.stockKept, context.currencies));
     case PanoramaCard::branches:
         break;
     }
-    return panoramaCard(QStringLiteral("panorama-sucursales"), QStringLiteral("Por sucursal"), period,
-                        panoramaBranchTable(figures.branches, figures.suggestions.atRisk, context.currencies,
-                                            context.layout.branchTableFits()));
+    return panoramaCard(
+        QStringLiteral("panorama-sucursales"), QStringLiteral("Por sucursal"), period,
+        panoramaBranchTable(figures.branches,
+                            figures.stockKept ? std::optional(figures.suggestions.atRisk) : std::nullopt,
+                            context.currencies, context.layout.branchTableFits()));
 }
 
 } // namespace
@@ -268,7 +274,8 @@ PanoramaCards buildPanoramaCards(const PanoramaCardContext &context)
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(PanoramaLayout::gap);
     built.keyFigures = panoramaKeyFigures(context);
-    const auto perRow = static_cast<size_t>(context.layout.kpisPerRow());
+    const auto perRow =
+        static_cast<size_t>(context.layout.kpisPerRow(static_cast<int>(built.keyFigures.size())));
     for (size_t first = 0; first < built.keyFigures.size(); first += perRow) {
         auto *row = new QHBoxLayout;
         row->setSpacing(PanoramaLayout::gap);
@@ -296,8 +303,9 @@ PanoramaCards buildPanoramaCards(const PanoramaCardContext &context)
 
 void fitPanoramaCards(const PanoramaCards &cards, const PanoramaLayout &layout)
 {
+    const int width = layout.kpiWidth(static_cast<int>(cards.keyFigures.size()));
     for (QWidget *figure : cards.keyFigures) {
-        figure->setFixedWidth(layout.kpiWidth());
+        figure->setFixedWidth(width);
     }
     for (const auto &[which, card] : cards.cards) {
         card->setFixedWidth(layout.widthOf(which));

@@ -18,10 +18,20 @@ PanoramaLayout::PanoramaLayout(int windowWidth, int rowWidth)
 {
 }
 
-int PanoramaLayout::kpiWidth() const
+int PanoramaLayout::kpisPerRow(int count) const
 {
-    const int count = kpisPerRow();
-    return (_width - gap * (count - 1)) / count;
+    const int most = isNarrow() ? 2 : 4;
+    if (count <= 0) {
+        return most;
+    }
+    const int rows = (count + most - 1) / most;
+    return (count + rows - 1) / rows;
+}
+
+int PanoramaLayout::kpiWidth(int count) const
+{
+    const int perRow = kpisPerRow(count);
+    return (_width - gap * (perRow - 1)) / perRow;
 }
 
 int PanoramaLayout::spanOf(PanoramaCard card) const

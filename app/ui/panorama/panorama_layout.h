@@ -25,8 +25,9 @@ public:
 
     static constexpr int gap = 10;
     bool isNarrow() const { return _window <= 500; }
-    int kpisPerRow() const { return isNarrow() ? 2 : 4; }
-    int kpiWidth() const;
+    // Up to four a row (two when narrow), in rows that hold as many each where the count allows.
+    int kpisPerRow(int count) const;
+    int kpiWidth(int count) const;
     int spanOf(PanoramaCard card) const;
     int widthOf(PanoramaCard card) const;
     // The cards of each row, packed in order.

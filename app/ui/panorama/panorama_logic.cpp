@@ -194,6 +194,7 @@ PanoramaFigures PanoramaLogic::computeFigures()
     const auto [from, to] = panoramaRange(_period, figures.now);
     figures.slowMovers = _sources.data.slowMovers(from, to, figures.now);
     figures.money = _sources.data.money();
+    figures.stockKept = _sources.data.keepsStock();
     figures.soldOut = _sources.data.soldOut();
     figures.daysToPayday = panoramaDaysToPayday(figures.now.toDateTime().toLocalTime().date());
     figures.suggestions = _sources.suggestions ? _sources.suggestions(figures.now) : PanoramaSuggestions{};

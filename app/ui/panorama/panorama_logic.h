@@ -52,6 +52,8 @@ struct PanoramaFigures
     std::vector<PanoramaRanked> cashiers;
     std::vector<PanoramaSlowMover> slowMovers;
     PanoramaMoney money;
+    // False while the business keeps no inventory: nothing is then shown that rests on the stock.
+    bool stockKept = true;
     std::optional<QString> soldOut;
     int daysToPayday = 0;
     PanoramaSuggestions suggestions;

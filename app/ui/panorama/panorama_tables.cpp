@@ -307,22 +307,24 @@ QWidget *panoramaHeatTable(const PanoramaReport &report, bool narrow)
     return holder;
 }
 
-QWidget *panoramaMoneyRows(const PanoramaMoney &money, const CurrencyCatalog &currencies)
+QWidget *panoramaMoneyRows(const PanoramaMoney &money, bool stockKept, const CurrencyCatalog &currencies)
 {
     QVBoxLayout *column = nullptr;
     QWidget *holder = panoramaStack(&column);
-    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a costo"),
-                                         panoramaSmallMoney(money.inventoryAtCost, currencies), true));
-    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a precio"),
-                                         panoramaSmallMoney(money.inventoryAtPrice, currencies), false));
+    if (stockKept) {
+        column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a costo"),
+                                             panoramaSmallMoney(money.inventoryAtCost, currencies), true));
+        column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a precio"),
+                                             panoramaSmallMoney(money.inventoryAtPrice, currencies), false));
+    }
     column->addWidget(panoramaAmountLine(QStringLiteral("Por cobrar a clientes"),
-                                         panoramaSmallMoney(money.receivable, currencies), false));
+                                         panoramaSmallMoney(money.receivable, currencies), !stockKept));
     column->addWidget(panoramaAmountLine(QStringLiteral("Por pagar a proveedores"),
                                          panoramaSmallMoney(money.payable, currencies), false));
     return holder;
 }
 
-QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 atRisk,
+QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, std::optional<qint64> atRisk,
                              const CurrencyCatalog &currencies, bool fits)
 {
     auto *table = new QWidget;
@@ -330,10 +332,12 @@ QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(14);
-    const QStringList headings = {QStringLiteral("Sucursal"),        QStringLiteral("Venta"),
-                                  QStringLiteral("Contra esperado"), QStringLiteral("Tickets"),
-                                  QStringLiteral("Margen"),          QString::fromUtf8("Dólares"),
-                                  QStringLiteral("Venta en riesgo")};
+    QStringList headings = {QStringLiteral("Sucursal"),        QStringLiteral("Venta"),
+                            QStringLiteral("Contra esperado"), QStringLiteral("Tickets"),
+                            QStringLiteral("Margen"),          QString::fromUtf8("Dólares")};
+    if (atRisk) {
+        headings.append(QStringLiteral("Venta en riesgo"));
+    }
     for (int c = 0; c < headings.size(); ++c) {
         grid->addWidget(new LTextLabel(headings[c], panoramaGreyStyle()), 0, c,
                         c == 0 ? Qt::AlignLeft : Qt::AlignRight);
@@ -344,15 +348,17 @@ QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 
         const PanoramaReport &report = row.report;
         const std::optional<double> versus = row.available ? panoramaAgainstExpected(report) : std::nullopt;
         const std::optional<double> margin = row.available ? panoramaMargin(report) : std::nullopt;
-        const QStringList cells = {
+        QStringList cells = {
             row.name,
             row.available ? formatMoneyCode(report.total, currencies) : dash,
             versus ? panoramaSignedPercent(*versus) : dash,
             row.available ? QString::number(report.tickets) : dash,
             margin ? panoramaPercent(*margin) + QStringLiteral(" %") : dash,
             row.available ? formatMoney(panoramaDollars(report), currencies) + QStringLiteral(" USD") : dash,
-            row.local ? formatMoneyCode(atRisk, currencies) : dash,
         };
+        if (atRisk) {
+            cells.append(row.local ? formatMoneyCode(*atRisk, currencies) : dash);
+        }
         for (int c = 0; c < cells.size(); ++c) {
             auto *cell = new LTextLabel(cells[c], {.size = 13, .weight = row.viewed ? 700 : 500});
             cell->setObjectName(QStringLiteral("sucursal-fila-%1-%2").arg(r).arg(c));

@@ -39,6 +39,8 @@ QWidget *panoramaBestRows(const std::vector<PanoramaSeller> &best, const Currenc
 QWidget *panoramaSlowRows(const std::vector<PanoramaSlowMover> &movers,
                           const std::function<void(const QString &)> &runAction);
 QWidget *panoramaHeatTable(const PanoramaReport &report, bool narrow);
-QWidget *panoramaMoneyRows(const PanoramaMoney &money, const CurrencyCatalog &currencies);
-QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 atRisk,
+// The inventory's lines only while the shop keeps stock.
+QWidget *panoramaMoneyRows(const PanoramaMoney &money, bool stockKept, const CurrencyCatalog &currencies);
+// The column of sales at risk only when there are sales at risk to show (no stock kept: none).
+QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, std::optional<qint64> atRisk,
                              const CurrencyCatalog &currencies, bool fits);

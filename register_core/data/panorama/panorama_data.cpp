@@ -116,6 +116,11 @@ std::optional<QString> PanoramaData::soldOut()
     return std::nullopt;
 }
 
+bool PanoramaData::keepsStock()
+{
+    return !untrackedStockOf(_stores.database.connection()).inventoryOff;
+}
+
 ReportComparison PanoramaData::compare(Timestamp from, Timestamp to)
 {
     return reports().compare(from, to);

@@ -54,6 +54,8 @@ public:
     PanoramaMoney money();
     // The first product of the catalogue that ran out.
     std::optional<QString> soldOut();
+    // False while the business keeps no inventory: no stock figure is then on the shelf.
+    bool keepsStock();
     ReportComparison compare(Timestamp from, Timestamp to);
 
 private:

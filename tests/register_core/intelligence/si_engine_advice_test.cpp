@@ -204,12 +204,27 @@ TEST_F(EngineAdviceTest, asksToLookAtTheShelfOrTheStockWhenTodaySaysOtherwise)
     EXPECT_EQ(phantom[0].impact, 287433);
     EXPECT_EQ(phantom[0].certainty, 0.97);
 
-    const std::vector<SiInsight> spike = insightsOf(InsightKind::demandSpike, products, evening);
-    ASSERT_EQ(spike.size(), 1U);
-    EXPECT_EQ(spike[0].title, "Hielo se vende más que nunca hoy");
-    EXPECT_EQ(spike[0].detail,
-              "Van 30 y lo normal a esta hora serían 2.0. Revisa que alcance la existencia.");
-    // (30 − 1.99) × 3000: the expected units count with their two decimals, not the one shown.
-    EXPECT_EQ(spike[0].impact, 84030);
-    EXPECT_EQ(spike[0].certainty, 0.99);
+    // A kit's stock, or any while inventory is off, is not counted: the spike is still news, but
+    // there is no stock to send the shop to.
+    struct Row
+    {
+        bool kept;
+        const char *detail;
+    };
+    const Row rows[] = {
+        {true, "Van 30 y lo normal a esta hora serían 2.0. Revisa que alcance la existencia."},
+        {false, "Van 30 y lo normal a esta hora serían 2.0."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.kept ? "counted" : "not counted");
+        std::vector<SiProduct> ice{products[1]};
+        ice[0].stockKept = row.kept;
+        const std::vector<SiInsight> spike = insightsOf(InsightKind::demandSpike, ice, evening);
+        ASSERT_EQ(spike.size(), 1U);
+        EXPECT_EQ(spike[0].title, "Hielo se vende más que nunca hoy");
+        EXPECT_EQ(spike[0].detail, row.detail);
+        // (30 − 1.99) × 3000: the expected units count with their two decimals, not the one shown.
+        EXPECT_EQ(spike[0].impact, 84030);
+        EXPECT_EQ(spike[0].certainty, 0.99);
+    }
 }

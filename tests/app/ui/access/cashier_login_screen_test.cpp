@@ -379,6 +379,10 @@ TEST_F(LoginScreen, withoutAServerTheWaitingCardOpensOnTheFirstPersonAndItsSyncA
         ASSERT_NE(focus, nullptr);
         EXPECT_EQ(focus->objectName(), QStringLiteral("login-alta-aqui"));
         EXPECT_TRUE(LFocusRing::isShownOn(focus)) << "the screen shows what Enter does";
+        const auto *heading = find<LTextLabel>(QStringLiteral("login-espera-titulo"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text(), QStringLiteral("Aún no hay nadie dado de alta"))
+            << "nobody is being brought down to it";
         tap(QStringLiteral("login-sincronizar"));
         settle();
         EXPECT_EQ(message(),
@@ -411,6 +415,9 @@ TEST_F(LoginScreen, theWaitingCardShowsWhereTheKeyboardIsUntilThePeopleArrive)
     };
     ASSERT_EQ(focusKey(), QStringLiteral("login-sincronizar"));
     EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+    const auto *heading = find<LTextLabel>(QStringLiteral("login-espera-titulo"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Estamos trayendo a tu equipo"));
     picture(QStringLiteral("login-vacio-foco-1280"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

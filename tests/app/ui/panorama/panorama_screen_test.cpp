@@ -25,11 +25,13 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -106,20 +108,24 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
 } // namespace
 
 // The window decides the arrangement even though the row inside the screen's margins is narrower.
+// Six key figures (no stock kept) close up into even rows of three rather than four and two.
 TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWindowsWidth)
 {
     struct Row
     {
-        int width, kpis, chart, explanation, departments, best, heat, money, branches;
+        int width, kpis, sixKpis, chart, explanation, departments, best, heat, money, branches;
     };
-    const Row rows[] = {{500, 2, 12, 12, 12, 12, 12, 12, 12},
-                        {501, 4, 12, 12, 6, 6, 12, 12, 12},
-                        {1100, 4, 12, 12, 6, 6, 12, 12, 12},
-                        {1101, 4, 8, 4, 4, 6, 8, 4, 12}};
+    const Row rows[] = {{500, 2, 2, 12, 12, 12, 12, 12, 12, 12},
+                        {501, 4, 3, 12, 12, 6, 6, 12, 12, 12},
+                        {1100, 4, 3, 12, 12, 6, 6, 12, 12, 12},
+                        {1101, 4, 3, 8, 4, 4, 6, 8, 4, 12}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.width);
         const PanoramaLayout layout(row.width, row.width - 44);
-        EXPECT_EQ(layout.kpisPerRow(), row.kpis);
+        EXPECT_EQ(layout.kpisPerRow(8), row.kpis);
+        EXPECT_EQ(layout.kpisPerRow(6), row.sixKpis);
+        EXPECT_NEAR(layout.kpiWidth(6) * row.sixKpis + PanoramaLayout::gap * (row.sixKpis - 1),
+                    row.width - 44, row.sixKpis);
         EXPECT_EQ(layout.spanOf(PanoramaCard::chart), row.chart);
         EXPECT_EQ(layout.spanOf(PanoramaCard::explanation), row.explanation);
         EXPECT_EQ(layout.spanOf(PanoramaCard::departments), row.departments);
@@ -129,7 +135,7 @@ TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWindowsWidth)
         EXPECT_EQ(layout.spanOf(PanoramaCard::money), row.money);
         EXPECT_EQ(layout.spanOf(PanoramaCard::branches), row.branches);
         EXPECT_EQ(layout.widthOf(PanoramaCard::branches), row.width - 44);
-        EXPECT_NEAR(layout.kpiWidth() * row.kpis + PanoramaLayout::gap * (row.kpis - 1), row.width - 44,
+        EXPECT_NEAR(layout.kpiWidth(8) * row.kpis + PanoramaLayout::gap * (row.kpis - 1), row.width - 44,
                     row.kpis);
     }
     // Two rows of a wide window: chart and explanation, then the three lists side by side.
@@ -266,6 +272,70 @@ TEST_F(PanoramaScreenTest, aResizeThatKeepsTheArrangementSizesTheSameCards)
     screen->redraw();
     EXPECT_TRUE(kpi() != built && built.isNull()) << "two cards a row at 800: built anew";
     EXPECT_EQ(screen->logic().computations(), 1);
+}
+
+// A shop that keeps no inventory has no stock to be short of, to lose to expiry or to value: those
+// figures leave the dashboard, and the key figures left close up into even rows at every width.
+TEST_F(PanoramaScreenTest, withInventoryOffNoFigureRestsOnTheStock)
+{
+    sale("2026-03-30T09:15:00", 700);
+    const auto has = [](const QWidget *root, const QString &key) {
+        return root->findChild<QWidget *>(key) != nullptr;
+    };
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "inventory on" : "inventory off");
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = kept;
+        reg->settings().save(settings);
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(500, 800)}) {
+            SCOPED_TRACE(size.width());
+            PanoramaScreen *screen = open(size.width());
+            window->resize(size);
+            screen->resize(size);
+            screen->redraw();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the body drawn before
+            EXPECT_EQ(screen->logic().figures().stockKept, kept);
+
+            EXPECT_EQ(has(screen, QStringLiteral("panorama-kpi-riesgo")), kept);
+            EXPECT_EQ(has(screen, QStringLiteral("panorama-kpi-merma")), kept);
+            EXPECT_TRUE(has(screen, QStringLiteral("panorama-kpi-recuperado")));
+            const QStringList money =
+                textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-dinero")));
+            EXPECT_EQ(money.contains(QStringLiteral("Inventario a costo")), kept);
+            EXPECT_EQ(money.contains(QStringLiteral("Inventario a precio")), kept);
+            EXPECT_TRUE(money.contains(QStringLiteral("Por cobrar a clientes")));
+            const QStringList table =
+                textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-tabla-sucursales")));
+            EXPECT_EQ(table.contains(QStringLiteral("Venta en riesgo")), kept);
+            EXPECT_EQ(has(screen, QStringLiteral("sucursal-fila-0-6")), kept);
+            EXPECT_TRUE(has(screen, QStringLiteral("sucursal-fila-0-5"))) << "the dollars stay";
+
+            // Every row of key figures holds as many as the first and ends at the same edge.
+            std::map<int, std::pair<int, int>> rows; // top -> (figures, right edge)
+            for (const SKpi *figure : screen->findChildren<SKpi *>()) {
+                const QPoint corner = figure->mapTo(screen, QPoint(figure->width(), 0));
+                auto &[count, right] = rows[corner.y()];
+                ++count;
+                right = std::max(right, corner.x());
+            }
+            ASSERT_FALSE(rows.empty());
+            const std::size_t perRow = size.width() <= 500 ? 2 : (kept ? 4 : 3);
+            EXPECT_EQ(rows.size(), (kept ? 8 : 6) / perRow);
+            for (const auto &[top, row] : rows) {
+                EXPECT_EQ(row.first, static_cast<int>(perRow)) << "row at " << top;
+                EXPECT_NEAR(row.second, rows.begin()->second.second, 3) << "row at " << top;
+            }
+            const QString name =
+                QStringLiteral("panorama-%1-%2x%3")
+                    .arg(kept ? QStringLiteral("inventario") : QStringLiteral("sin-inventario"))
+                    .arg(size.width())
+                    .arg(size.height());
+            saveSheet(*screen, name);
+            if (auto *body = screen->findChild<QScrollArea *>(QStringLiteral("panorama-cuerpo"))) {
+                saveSheet(*body->widget(), name + QStringLiteral("-entero"));
+            }
+        }
+    }
 }
 
 TEST_F(PanoramaScreenTest, onlyAnOwnerFreeOfBranchLimitsSeesTheOtherBranches)

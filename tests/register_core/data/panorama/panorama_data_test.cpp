@@ -135,3 +135,23 @@ TEST_F(PanoramaDataTest, soldOutNamesNoKitAndNothingWhileInventoryIsOff)
     reg->settings().save(settings);
     EXPECT_EQ(data.soldOut(), std::nullopt);
 }
+
+// With inventory off nothing the dashboard reads of the stock is on the shelf: the data says so,
+// whatever stock figures are left in the tables. A kit alone leaves the rest of the stock counted.
+TEST_F(PanoramaDataTest, keepsStockUntilInventoryIsTurnedOff)
+{
+    add({"cesta", "Canasta básica", 9000, std::nullopt, 6000, true, std::nullopt, std::nullopt,
+         std::nullopt});
+    add({"cloro", "Cloro", 4000, std::nullopt, 2500, true, 3, std::nullopt, std::nullopt});
+    reg->kitService().save(Kit{QStringLiteral("cesta"), {{QStringLiteral("cloro"), 2}}, true});
+    EXPECT_TRUE(data.keepsStock());
+
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = false;
+    reg->settings().save(settings);
+    EXPECT_FALSE(data.keepsStock());
+
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    EXPECT_TRUE(data.keepsStock()) << "read afresh, not kept from an earlier drawing";
+}
