@@ -338,15 +338,17 @@ void CashierLoginScreen::placeKeyboard(const QString &key, bool ringed)
 
 void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
 {
-    // Without a server nobody is on the way: the heading says what the register is waiting for.
+    // Without a server nobody is on the way: the card says what the register is waiting for.
     const bool hasServer = static_cast<bool>(_logic->inputs().onSync);
     card->addWidget(textLabel(hasServer ? QStringLiteral("Estamos trayendo a tu equipo")
                                         : QStringLiteral("Aún no hay nadie dado de alta"),
                               headingStyle, QStringLiteral("login-espera-titulo")));
-    card->addWidget(
-        textLabel(QStringLiteral("Las personas se dan de alta en el panel y bajan solas a esta caja. "
-                                 "El dueño entra con su número y el PIN que escogió al crear la cuenta."),
-                  bodyStyle));
+    card->addWidget(textLabel(
+        hasServer ? QStringLiteral("Las personas se dan de alta en el panel y bajan solas a esta caja. "
+                                   "El dueño entra con su número y el PIN que escogió al crear la cuenta.")
+                  : QStringLiteral("En esta caja las personas se dan de alta aquí. La primera es el dueño: "
+                                   "escoge su número y su PIN."),
+        bodyStyle, QStringLiteral("login-espera-texto")));
     _pullLabel = textLabel({},
                            {.size = 14,
                             .weight = 700,

@@ -383,6 +383,9 @@ TEST_F(LoginScreen, withoutAServerTheWaitingCardOpensOnTheFirstPersonAndItsSyncA
         ASSERT_NE(heading, nullptr);
         EXPECT_EQ(heading->text(), QStringLiteral("Aún no hay nadie dado de alta"))
             << "nobody is being brought down to it";
+        EXPECT_EQ(find<LTextLabel>(QStringLiteral("login-espera-texto"))->text(),
+                  QStringLiteral("En esta caja las personas se dan de alta aquí. La primera es el dueño: "
+                                 "escoge su número y su PIN."));
         tap(QStringLiteral("login-sincronizar"));
         settle();
         EXPECT_EQ(message(),
@@ -418,6 +421,9 @@ TEST_F(LoginScreen, theWaitingCardShowsWhereTheKeyboardIsUntilThePeopleArrive)
     const auto *heading = find<LTextLabel>(QStringLiteral("login-espera-titulo"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), QStringLiteral("Estamos trayendo a tu equipo"));
+    EXPECT_TRUE(find<LTextLabel>(QStringLiteral("login-espera-texto"))
+                    ->text()
+                    .startsWith(QStringLiteral("Las personas se dan de alta en el panel")));
     picture(QStringLiteral("login-vacio-foco-1280"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
