@@ -48,11 +48,22 @@ QString doneText(const CloudRecoveryReport &report, const QString &authoriser)
                 + (report.missing == 1 ? QStringLiteral(" operación") : QStringLiteral(" operaciones"))
                 + QStringLiteral(" que el servidor no tenía; por eso los folios se adelantaron con margen.");
     }
-    if (report.kept == 1) {
+    const qint64 pending = report.kept - report.keptRefused;
+    if (pending == 1) {
         text += QStringLiteral("\n\n1 operación que no había subido se conservó y subirá sola.");
-    } else if (report.kept > 1) {
-        text += QStringLiteral("\n\n") + QString::number(report.kept)
+    } else if (pending > 1) {
+        text += QStringLiteral("\n\n") + QString::number(pending)
                 + QStringLiteral(" operaciones que no habían subido se conservaron y subirán solas.");
+    }
+    // Going up again cannot help what the server refused for good, so the note does not promise it.
+    if (report.keptRefused == 1) {
+        text += QStringLiteral("\n\n1 operación que el servidor rechazó se conservó en esta caja; el "
+                               "servidor no la va a recibir.");
+    } else if (report.keptRefused > 1) {
+        text += QStringLiteral("\n\n") + QString::number(report.keptRefused)
+                + QStringLiteral(
+                    " operaciones que el servidor rechazó se conservaron en esta caja; el servidor no "
+                    "las va a recibir.");
     }
     if (report.skipped.size() == 1) {
         // Nothing is left out in silence: the log names each one.

@@ -38,6 +38,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 #include <variant>
@@ -481,6 +482,19 @@ std::vector<Event> keptEvents(SQLite::Database &target, const std::vector<SqlRow
     return RestoreReconcile::eventsFromRows(notOnServer, skipped);
 }
 
+// How many of the kept events the server had refused for good.
+qint64 refusedAmong(const std::vector<SqlRow> &unsent, const std::vector<Event> &kept)
+{
+    std::set<QString> keptIds;
+    for (const Event &event : kept) {
+        keptIds.insert(event.id());
+    }
+    return std::count_if(unsent.begin(), unsent.end(), [&keptIds](const SqlRow &row) {
+        const std::optional<QString> id = RestoreRows::textIn(row, "id");
+        return id && keptIds.count(*id) > 0 && RestoreRows::integerIn(row, "failed").value_or(0) == 1;
+    });
+}
+
 std::optional<LiveCounters> liveCounters(SQLite::Database *live, QStringList &skipped)
 {
     if (live == nullptr) {
@@ -657,6 +671,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
             ensureDepartmentCatalog(connection, tools.clock, tools.ids);
         }
         result.kept = static_cast<qint64>(kept.size());
+        result.keptRefused = refusedAmong(live.unsent, kept);
         writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
         if (result.missing > 0) {
             moveReceiptsAhead(connection, tools.clock.now());

@@ -318,6 +318,19 @@ TEST(CloudRecoveryTexts, theResultAndFailureTexts)
             .events = 40, .kept = row.kept, .receiptCounters = row.counters, .skipped = row.skipped};
         EXPECT_EQ(CloudRecoveryTexts::doneText(report, QStringLiteral("Ana")), row.text);
     }
+    // What the server refused for good is kept, but never told to go up by itself.
+    const CloudRecoveryReport refused{.events = 40,
+                                      .kept = 2,
+                                      .keptRefused = 1,
+                                      .receiptCounters = {{QStringLiteral("A"), 7}},
+                                      .skipped = {}};
+    EXPECT_EQ(
+        CloudRecoveryTexts::doneText(refused, QStringLiteral("Ana")),
+        head
+            + QStringLiteral("A-000008: no se repite ningún ticket.\n\n1 operación que no había subido se "
+                             "conservó y subirá sola.\n\n1 operación que el servidor rechazó se conservó "
+                             "en esta caja; el servidor no la va a recibir.")
+            + closing);
 
     const auto failed = [](auto error) {
         return CloudRecoveryTexts::failedText(std::make_exception_ptr(error));

@@ -127,6 +127,7 @@ TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheSe
 
     EXPECT_EQ(report.events, 2);
     EXPECT_EQ(report.kept, 1);
+    EXPECT_EQ(report.keptRefused, 1) << "the kept sale is the one the server refused";
     EXPECT_EQ(report.missing, 0);
     SQLite::Statement log(_live.db(), "SELECT group_concat(sequence || ':' || sent, ' ') FROM"
                                       " (SELECT sequence, sent FROM events ORDER BY sequence)");
