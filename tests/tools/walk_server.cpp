@@ -77,8 +77,8 @@ Json secondRegisterEvent(int sequence, const char *type, Json payload)
 {
     char id[32];
     std::snprintf(id, sizeof id, "01JFWA1KF0%016d", sequence);
-    const Timestamp at =
-        Timestamp::parseIso(QStringLiteral("2026-11-01T14:00:00.000Z")).plusSeconds(sequence * 60);
+    const Timestamp at = Timestamp::parseIso(QStringLiteral("2026-11-01T14:00:00.000Z"))
+                             .plusSeconds(static_cast<qint64>(sequence) * 60);
     return Json{{"id", id},
                 {"type", type},
                 {"organizationId", "org-walk"},
