@@ -95,18 +95,31 @@ protected:
     }
 };
 
-// A shift opened, sold a ticket and closed; the server refused its opening.
-class RefusedOpeningRebuildTest : public RefusalFixture
+// A shift opened with $500.00, sold two tickets of $25.00 and closed with $550.00 counted; the
+// server refused one of those four events.
+class RefusedInShiftRebuildTest : public RefusalFixture
 {
 protected:
-    RefusedOpeningRebuildTest()
+    void refuseInShift(std::size_t refused)
     {
-        const Event opening = _live.record(
-            EventType::shiftOpened,
-            Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"cashierName", "Ana"}, {"openingFloat", 50000}});
-        sale("A-000001", "s1");
-        _live.record(EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 52500}});
-        pushRefusing(opening);
+        const std::vector<Event> shift{
+            _live.record(EventType::shiftOpened, Json{{"shiftId", "s1"},
+                                                      {"cashierId", "c1"},
+                                                      {"cashierName", "Ana"},
+                                                      {"openingFloat", 50000}}),
+            sale("A-000001", "s1"), sale("A-000002", "s1"),
+            _live.record(EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 55000}})};
+        pushRefusing(shift.at(refused));
+    }
+
+    // The rebuilt shift is closed with the cut the register made.
+    void expectTheCutAsMade()
+    {
+        EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL"), 0)
+            << "no shift is open";
+        EXPECT_EQ(_live.scalar("SELECT expected_cash FROM shifts WHERE id = 's1'"), 55000)
+            << "the float and both sales, as the cut counted them";
+        EXPECT_EQ(_live.scalar("SELECT difference FROM shifts WHERE id = 's1'"), 0);
     }
 };
 
@@ -198,15 +211,21 @@ TEST_F(RefusedEventRebuildTest, theOwnersWordCoversNoMoreHolesThanTheyWereTold)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// The refused opening is kept from the working database and takes its place in the log again: the
-// shift it opened was closed after it, and a rebuild leaves it closed with the cut it had.
-TEST_F(RefusedOpeningRebuildTest, aKeptOpeningDoesNotReopenTheShiftItsCloseEnded)
+// A refused event is kept from the working database and takes its place in the log again, before
+// the close that followed it: a refused opening does not leave the shift open after its close, and
+// a refused sale counts in the cut it was counted in.
+TEST_F(RefusedInShiftRebuildTest, aKeptOpeningDoesNotReopenTheShiftItsCloseEnded)
 {
-    const CloudRecoveryReport report = recoverOverTheWorkingDatabase();
+    refuseInShift(0);
 
-    EXPECT_EQ(report.kept, 1);
-    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL"), 0) << "no shift is open";
-    EXPECT_EQ(_live.scalar("SELECT expected_cash FROM shifts WHERE id = 's1'"), 52500)
-        << "the float and the sale, as the cut counted them";
-    EXPECT_EQ(_live.scalar("SELECT difference FROM shifts WHERE id = 's1'"), 0);
+    EXPECT_EQ(recoverOverTheWorkingDatabase().kept, 1);
+    expectTheCutAsMade();
+}
+
+TEST_F(RefusedInShiftRebuildTest, aKeptSaleCountsInTheCutThatCountedIt)
+{
+    refuseInShift(1);
+
+    EXPECT_EQ(recoverOverTheWorkingDatabase().kept, 1);
+    expectTheCutAsMade();
 }
