@@ -190,6 +190,14 @@ void FakeSyncServer::setRefusal(const std::string &eventId, const std::string &r
     _refusals[eventId] = reason;
 }
 
+void FakeSyncServer::refuseWhere(std::function<bool(const Json &event, int position)> rule,
+                                 const std::string &reason)
+{
+    std::lock_guard lock(_mutex);
+    _refusalRule = std::move(rule);
+    _ruleReason = reason;
+}
+
 void FakeSyncServer::setInvoicingSettings(Json settings)
 {
     std::lock_guard lock(_mutex);
@@ -453,6 +461,12 @@ Json FakeSyncServer::pushLocked(const Json &body, const std::string &registerId)
         if (_ids.count(id) > 0) {
             duplicates.push_back(id);
             continue;
+        }
+        if (_refusals.count(id) == 0) {
+            const int position = ++_pushedNew[registerId];
+            if (_refusalRule && _refusalRule(event, position)) {
+                _refusals[id] = _ruleReason;
+            }
         }
         const auto refusal = _refusals.find(id);
         if (refusal != _refusals.end()) {

@@ -86,6 +86,10 @@ public:
     int recoverRequests() const;
     std::string lastRecoverQuery() const;
     void setRefusal(const std::string &eventId, const std::string &reason);
+    // Refuses for good, as `setRefusal` does, every event not yet stored that the rule picks when
+    // it first arrives: the rule gets the event and its 1-based place among the new events its
+    // register pushed to this server.
+    void refuseWhere(std::function<bool(const Json &event, int position)> rule, const std::string &reason);
     void setBranches(Json branches);
     // The reply to GET /sync/branch-sales for one branch: its status and body.
     void setBranchSales(const std::string &branchId, int status, Json body);
@@ -185,6 +189,10 @@ private:
     // How far each register's events in the log go, pushed or added: the recovery's register block.
     std::map<std::string, Progress> _logProgress;
     std::map<std::string, std::string> _refusals;
+    std::function<bool(const Json &, int)> _refusalRule;
+    std::string _ruleReason;
+    // Per register: how many new events it pushed, refused ones included.
+    std::map<std::string, int> _pushedNew;
     std::vector<Failure> _failures;
     std::vector<std::pair<Stage, Misbehaviour>> _misbehaviours;
     std::size_t _misbehavedBytes = 0;

@@ -10,16 +10,24 @@
 // The settings file, all keys optional: "invoicing" (the answer of the register settings, 404
 // without it), "catalog" and "quote" (the counter services), "statuses" (what the first operation
 // answers, one status per submit or check, the last one staying), "intelligence", "session" (the
-// owner sign-in's answer body, given with 200), "port" (to come back where a register knows it).
-// The events of an earlier run in OUTPUT_FOLDER are served again.
+// owner sign-in's answer body, given with 200), "port" (to come back where a register knows it),
+// "refuse" (event types and 1-based places among the new events each register pushes, as in
+// ["sale.voided", 3]: those events are answered in the push reply's "rejected" for good and never
+// stored), "fill" (a number of sales of register 2, all of one product, served as if it had pushed
+// them: a long log for a rebuild to take its time over).
+// The events of an earlier run in OUTPUT_FOLDER are served again (and "fill" adds nothing then).
 
 #include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 #include "support/fake_services_server.h"
 #include "support/fake_sync_server.h"
+#include "support/sale_payloads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,6 +64,51 @@ void writeJson(const std::filesystem::path &path, const Json &value)
     std::filesystem::rename(partial, path);
 }
 
+// Picks the events the "refuse" setting names, by type or by place.
+bool isRefused(const Json &refuse, const Json &event, int position)
+{
+    return std::any_of(refuse.begin(), refuse.end(), [&](const Json &which) {
+        return which.is_number_integer() ? which.get<int>() == position : which == event.at("type");
+    });
+}
+
+// Register 2's event at `sequence`, a minute after the one before.
+Json secondRegisterEvent(int sequence, const char *type, Json payload)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "01JFWA1KF0%016d", sequence);
+    const Timestamp at = Timestamp::parseIso(QStringLiteral("2026-11-01T14:00:00.000Z"))
+                             .plusSeconds(static_cast<qint64>(sequence) * 60);
+    return Json{{"id", id},
+                {"type", type},
+                {"organizationId", "org-walk"},
+                {"branchId", "branch-walk"},
+                {"registerId", "reg-walk-2"},
+                {"userId", "user-walk"},
+                {"source", "register"},
+                {"sequence", sequence},
+                {"occurredAt", at.toIso().toStdString()},
+                {"payload", std::move(payload)}};
+}
+
+void fill(FakeSyncServer &sync, int sales)
+{
+    sync.addEvent(secondRegisterEvent(1, "product.saved",
+                                      Json{{"productId", "walk-fill"},
+                                           {"code", "7500000000017"},
+                                           {"description", "Refresco de la otra caja"},
+                                           {"price", 1800},
+                                           {"cost", 1100}}));
+    for (int n = 1; n <= sales; ++n) {
+        char receipt[16];
+        std::snprintf(receipt, sizeof receipt, "CW2-%06d", n);
+        sync.addEvent(secondRegisterEvent(
+            n + 1, "sale.recorded",
+            salePayload(receipt, Json::array({saleLine("walk-fill", "Refresco de la otra caja", 1, 1800)}),
+                        Json::array({salePayment("cash", 1800)}), 1800)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,6 +143,13 @@ int main(int argc, char **argv)
         for (const Json &event : events) {
             sync.addEvent(event);
         }
+    } else if (settings.contains("fill")) {
+        fill(sync, settings["fill"].get<int>());
+    }
+    if (settings.contains("refuse")) {
+        sync.refuseWhere([refuse = settings["refuse"]](
+                             const Json &event, int position) { return isRefused(refuse, event, position); },
+                         "El servidor del negocio no acepta esta operación.");
     }
 
     sync.addToken("walk-token-0001", "reg-walk-1");

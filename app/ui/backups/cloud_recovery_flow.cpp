@@ -48,12 +48,27 @@ QString doneText(const CloudRecoveryReport &report, const QString &authoriser)
                 + (report.missing == 1 ? QStringLiteral(" operación") : QStringLiteral(" operaciones"))
                 + QStringLiteral(" que el servidor no tenía; por eso los folios se adelantaron con margen.");
     }
-    if (report.kept >= 1) {
-        text += QStringLiteral("\n\n") + QString::number(report.kept)
+    const qint64 pending = report.kept - report.keptRefused;
+    if (pending == 1) {
+        text += QStringLiteral("\n\n1 operación que no había subido se conservó y subirá sola.");
+    } else if (pending > 1) {
+        text += QStringLiteral("\n\n") + QString::number(pending)
                 + QStringLiteral(" operaciones que no habían subido se conservaron y subirán solas.");
     }
-    if (!report.skipped.isEmpty()) {
+    // Going up again cannot help what the server refused for good, so the note does not promise it.
+    if (report.keptRefused == 1) {
+        text += QStringLiteral("\n\n1 operación que el servidor rechazó se conservó en esta caja; el "
+                               "servidor no la va a recibir.");
+    } else if (report.keptRefused > 1) {
+        text += QStringLiteral("\n\n") + QString::number(report.keptRefused)
+                + QStringLiteral(
+                    " operaciones que el servidor rechazó se conservaron en esta caja; el servidor no "
+                    "las va a recibir.");
+    }
+    if (report.skipped.size() == 1) {
         // Nothing is left out in silence: the log names each one.
+        text += QStringLiteral("\n\n1 operación no se pudo leer ni aplicar; quedó anotada en el registro.");
+    } else if (!report.skipped.isEmpty()) {
         text += QStringLiteral("\n\n") + QString::number(report.skipped.size())
                 + QStringLiteral(
                     " operaciones no se pudieron leer ni aplicar; quedaron anotadas en el registro.");

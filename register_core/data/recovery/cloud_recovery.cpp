@@ -38,6 +38,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 #include <variant>
@@ -481,6 +482,19 @@ std::vector<Event> keptEvents(SQLite::Database &target, const std::vector<SqlRow
     return RestoreReconcile::eventsFromRows(notOnServer, skipped);
 }
 
+// How many of the kept events the server had refused for good.
+qint64 refusedAmong(const std::vector<SqlRow> &unsent, const std::vector<Event> &kept)
+{
+    std::set<QString> keptIds;
+    for (const Event &event : kept) {
+        keptIds.insert(event.id());
+    }
+    return std::count_if(unsent.begin(), unsent.end(), [&keptIds](const SqlRow &row) {
+        const std::optional<QString> id = RestoreRows::textIn(row, "id");
+        return id && keptIds.count(*id) > 0 && RestoreRows::integerIn(row, "failed").value_or(0) == 1;
+    });
+}
+
 std::optional<LiveCounters> liveCounters(SQLite::Database *live, QStringList &skipped)
 {
     if (live == nullptr) {
@@ -657,6 +671,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
             ensureDepartmentCatalog(connection, tools.clock, tools.ids);
         }
         result.kept = static_cast<qint64>(kept.size());
+        result.keptRefused = refusedAmong(live.unsent, kept);
         writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
         if (result.missing > 0) {
             moveReceiptsAhead(connection, tools.clock.now());
@@ -731,7 +746,7 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
 {
     SQLite::Database &connection = database.connection();
     // The business's log in the server's order, as this register met it; without a download, the
-    // register's own log. Then what had not gone up yet.
+    // register's own log. What had not gone up yet goes in by its number among the register's own.
     const bool downloaded = BackupFiles::hasTable(connection, "recovery_staging");
     const qint64 total = onChunk ? eventsToProject(connection, downloaded) : 0;
     qint64 done = 0;
@@ -761,15 +776,6 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
                     .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what())));
         }
     };
-    if (downloaded) {
-        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
-            throwIfStopped(stop);
-            for (const Event &event : chunk) {
-                apply(event);
-            }
-            chunkDone(chunk.size());
-        });
-    }
     SQLite::Statement rows(connection, downloaded
                                            ? "SELECT * FROM events WHERE sent = 0 ORDER BY sequence, rowid"
                                            : "SELECT * FROM events ORDER BY sequence, rowid");
@@ -789,12 +795,33 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
         chunkDone(chunk.size());
         chunk.clear();
     };
-    while (rows.executeStep()) {
-        chunk.push_back(RestoreRows::readRow(rows));
-        if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
-            flush();
+    bool rowsLeft = rows.executeStep();
+    // Takes the rows numbered before `sequence` (all of them without one) into the chunk.
+    const auto takeRowsBefore = [&](std::optional<qint64> sequence) {
+        while (rowsLeft && (!sequence || rows.getColumn("sequence").getInt64() < *sequence)) {
+            chunk.push_back(RestoreRows::readRow(rows));
+            rowsLeft = rows.executeStep();
+            if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
+                flush();
+            }
         }
+    };
+    if (downloaded) {
+        forEachStagedChunk(connection, [&](const std::vector<Event> &staged) {
+            throwIfStopped(stop);
+            for (const Event &event : staged) {
+                // An own event the server refused for good is numbered among the ones it took: it
+                // goes back in its place, so a shift it opened is closed by the close that followed.
+                if (rowsLeft && event.registerId() == identity.registerId) {
+                    takeRowsBefore(event.sequence());
+                    flush();
+                }
+                apply(event);
+            }
+            chunkDone(staged.size());
+        });
     }
+    takeRowsBefore(std::nullopt);
     flush();
     connection.exec("DROP INDEX IF EXISTS replay_sale_movements");
     unit.commit();

@@ -126,6 +126,8 @@ struct CloudRecoveryReport
     qint64 events = 0;
     // Local events that had not reached the server yet and stay to go up.
     qint64 kept = 0;
+    // Of those, the ones the server had refused for good: kept, though it will not take them.
+    qint64 keptRefused = 0;
     // The rebuilt database's receipt counters, in its table's order.
     std::vector<std::pair<QString, qint64>> receiptCounters;
     // Server events this build could not read or apply, and local parts that could not be read,

@@ -259,8 +259,8 @@ TEST(CloudRecoveryFlow, aRebuildReplacesTheWorkingDatabaseAndTellsWhoAuthorised)
         scene.shownText,
         QStringLiteral("Se bajaron 2 operaciones (autorizó Ana). Existencias, saldos de clientes y turnos "
                        "quedaron como los tiene el panel.\n\nLos folios siguen desde el A-000003: no se "
-                       "repite ningún ticket.\n\n1 operaciones que no habían subido se conservaron y "
-                       "subirán solas.\n\nLumaro se tiene que cerrar para terminar. Vuelve a abrirla."));
+                       "repite ningún ticket.\n\n1 operación que no había subido se conservó y "
+                       "subirá sola.\n\nLumaro se tiene que cerrar para terminar. Vuelve a abrirla."));
     EXPECT_EQ(scene.scalar("SELECT COUNT(*) FROM shifts"), 0) << "the ledgers are the rebuilt ones";
     EXPECT_EQ(scene.scalar("SELECT COUNT(*) FROM events"), 3);
     EXPECT_EQ(scene.scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 1);
@@ -303,12 +303,34 @@ TEST(CloudRecoveryTexts, theResultAndFailureTexts)
              + QStringLiteral("primero: no se repite ningún ticket.\n\n2 operaciones no se pudieron leer ni "
                               "aplicar; quedaron anotadas en el registro.")
              + closing},
+        // One of each is told as one.
+        {1,
+         {{QStringLiteral("A"), 7}},
+         {QStringLiteral("e1: tipo desconocido")},
+         head
+             + QStringLiteral("A-000008: no se repite ningún ticket.\n\n1 operación que no había subido se "
+                              "conservó y subirá sola.\n\n1 operación no se pudo leer ni aplicar; quedó "
+                              "anotada en el registro.")
+             + closing},
     };
     for (const Row &row : rows) {
         CloudRecoveryReport report{
             .events = 40, .kept = row.kept, .receiptCounters = row.counters, .skipped = row.skipped};
         EXPECT_EQ(CloudRecoveryTexts::doneText(report, QStringLiteral("Ana")), row.text);
     }
+    // What the server refused for good is kept, but never told to go up by itself.
+    const CloudRecoveryReport refused{.events = 40,
+                                      .kept = 2,
+                                      .keptRefused = 1,
+                                      .receiptCounters = {{QStringLiteral("A"), 7}},
+                                      .skipped = {}};
+    EXPECT_EQ(
+        CloudRecoveryTexts::doneText(refused, QStringLiteral("Ana")),
+        head
+            + QStringLiteral("A-000008: no se repite ningún ticket.\n\n1 operación que no había subido se "
+                             "conservó y subirá sola.\n\n1 operación que el servidor rechazó se conservó "
+                             "en esta caja; el servidor no la va a recibir.")
+            + closing);
 
     const auto failed = [](auto error) {
         return CloudRecoveryTexts::failedText(std::make_exception_ptr(error));

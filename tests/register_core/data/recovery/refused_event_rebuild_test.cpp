@@ -24,22 +24,30 @@ struct StillPause final : RestorePause
     void resume() override {}
 };
 
-// A register that sold three tickets; the server refused the second for good when it went up, so
-// it holds the first and the third, and the register keeps the second marked failed.
-class RefusedEventRebuildTest : public ::testing::Test
+// A register whose server refuses one of its events for good when it goes up.
+class RefusalFixture : public ::testing::Test
 {
 protected:
-    RefusedEventRebuildTest()
+    RefusalFixture()
     {
         _server.addToken("token", "register");
         _server.start();
-        std::vector<Event> sales;
-        for (const char *receipt : {"A-000001", "A-000002", "A-000003"}) {
-            sales.push_back(_live.record(EventType::saleRecorded,
-                                         salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
-                                                     Json::array({salePayment("cash", 2500)}), 2500)));
+    }
+
+    Event sale(const char *receipt, const char *shiftId = nullptr)
+    {
+        Json payload = salePayload(receipt, Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                   Json::array({salePayment("cash", 2500)}), 2500);
+        if (shiftId != nullptr) {
+            payload["shiftId"] = shiftId;
         }
-        _server.setRefusal(sales[1].id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
+        return _live.record(EventType::saleRecorded, payload);
+    }
+
+    // Everything recorded goes up; the server keeps all of it but `refused`.
+    void pushRefusing(const Event &refused)
+    {
+        _server.setRefusal(refused.id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
         EventLog log(_live.events, _live.clock, _live.ids);
         SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token"), _timers);
         PushSynchronizer push(client, log, _live.clock);
@@ -50,6 +58,14 @@ protected:
     {
         const CloudRecoveryTarget target{_server.base(), _live.identity, QStringLiteral("token")};
         return target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher});
+    }
+
+    CloudRecoveryReport recoverOverTheWorkingDatabase()
+    {
+        BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
+                              QByteArray(32, '\x21'), _live.clock);
+        StillPause pause;
+        return waitForTask(recoverFromCloud(backups, recovery(), pause, _live.clock, {}));
     }
 
     static qint64 scalarIn(const QString &path, const std::string &sql)
@@ -65,6 +81,48 @@ protected:
     FakeTimerFactory _timers;
 };
 
+// A register that sold three tickets; the server refused the second for good when it went up, so
+// it holds the first and the third, and the register keeps the second marked failed.
+class RefusedEventRebuildTest : public RefusalFixture
+{
+protected:
+    RefusedEventRebuildTest()
+    {
+        sale("A-000001");
+        const Event second = sale("A-000002");
+        sale("A-000003");
+        pushRefusing(second);
+    }
+};
+
+// A shift opened with $500.00, sold two tickets of $25.00 and closed with $550.00 counted; the
+// server refused one of those four events.
+class RefusedInShiftRebuildTest : public RefusalFixture
+{
+protected:
+    void refuseInShift(std::size_t refused)
+    {
+        const std::vector<Event> shift{
+            _live.record(EventType::shiftOpened, Json{{"shiftId", "s1"},
+                                                      {"cashierId", "c1"},
+                                                      {"cashierName", "Ana"},
+                                                      {"openingFloat", 50000}}),
+            sale("A-000001", "s1"), sale("A-000002", "s1"),
+            _live.record(EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 55000}})};
+        pushRefusing(shift.at(refused));
+    }
+
+    // The rebuilt shift is closed with the cut the register made.
+    void expectTheCutAsMade()
+    {
+        EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL"), 0)
+            << "no shift is open";
+        EXPECT_EQ(_live.scalar("SELECT expected_cash FROM shifts WHERE id = 's1'"), 55000)
+            << "the float and both sales, as the cut counted them";
+        EXPECT_EQ(_live.scalar("SELECT difference FROM shifts WHERE id = 's1'"), 0);
+    }
+};
+
 } // namespace
 
 TEST_F(RefusedEventRebuildTest, theServerHoldsALogWithTheRefusedNumberMissing)
@@ -78,15 +136,11 @@ TEST_F(RefusedEventRebuildTest, theServerHoldsALogWithTheRefusedNumberMissing)
 // sale stays to go up again as every event that had not gone up does.
 TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheServerRefused)
 {
-    BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
-                          QByteArray(32, '\x21'), _live.clock);
-    StillPause pause;
-
-    const CloudRecoveryReport report =
-        waitForTask(recoverFromCloud(backups, recovery(), pause, _live.clock, {}));
+    const CloudRecoveryReport report = recoverOverTheWorkingDatabase();
 
     EXPECT_EQ(report.events, 2);
     EXPECT_EQ(report.kept, 1);
+    EXPECT_EQ(report.keptRefused, 1) << "the kept sale is the one the server refused";
     EXPECT_EQ(report.missing, 0);
     SQLite::Statement log(_live.db(), "SELECT group_concat(sequence || ':' || sent, ' ') FROM"
                                       " (SELECT sequence, sent FROM events ORDER BY sequence)");
@@ -155,4 +209,23 @@ TEST_F(RefusedEventRebuildTest, theOwnersWordCoversNoMoreHolesThanTheyWereTold)
             << error.userMessage().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A refused event is kept from the working database and takes its place in the log again, before
+// the close that followed it: a refused opening does not leave the shift open after its close, and
+// a refused sale counts in the cut it was counted in.
+TEST_F(RefusedInShiftRebuildTest, aKeptOpeningDoesNotReopenTheShiftItsCloseEnded)
+{
+    refuseInShift(0);
+
+    EXPECT_EQ(recoverOverTheWorkingDatabase().kept, 1);
+    expectTheCutAsMade();
+}
+
+TEST_F(RefusedInShiftRebuildTest, aKeptSaleCountsInTheCutThatCountedIt)
+{
+    refuseInShift(1);
+
+    EXPECT_EQ(recoverOverTheWorkingDatabase().kept, 1);
+    expectTheCutAsMade();
 }
