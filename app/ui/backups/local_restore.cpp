@@ -12,6 +12,7 @@
 #include "services/detached_task.h"
 #include "ui/backups/backup_dialogs.h"
 #include "ui/backups/backup_screen_logic.h"
+#include "ui/backups/restore_flow.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_icons.h"
 
@@ -191,10 +192,7 @@ QCoro::Task<> LocalRestoreFlow::converse(QPointer<QWidget> screen)
         text += LocalRestoreTexts::marginText(replaced);
     }
     if (!(*report)->skipped.isEmpty()) {
-        // Nothing is left out in silence: the log names each one.
-        text += QStringLiteral(" ") + QString::number((*report)->skipped.size())
-                + QStringLiteral(
-                    " operaciones no se pudieron volver a aplicar; quedaron anotadas en el registro.");
+        text += QStringLiteral(" ") + RestoreTexts::notReappliedText((*report)->skipped.size());
     }
     QCoro::Task<> telling = dialogs.tell(screen.data(), QStringLiteral("Respaldo restaurado"), text,
                                          QStringLiteral("local-restore-done"));

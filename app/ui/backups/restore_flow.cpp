@@ -242,12 +242,22 @@ QString doneText(const QString &date, const QString &authoriser, const RestoreRe
                    + BackupFiles::lastFolio(report.receiptCounters)
                    + QStringLiteral(": no se repite ningún ticket.");
     if (!report.skipped.isEmpty()) {
-        // Nothing is left out in silence: the log names each one.
-        text += QStringLiteral("\n\n") + QString::number(report.skipped.size())
-                + QStringLiteral(
-                    " operaciones no se pudieron volver a aplicar; quedaron anotadas en el registro.");
+        text += QStringLiteral("\n\n") + notReappliedText(report.skipped.size());
     }
     return text + QStringLiteral("\n\nLumaro se tiene que cerrar para terminar. Vuelve a abrirla.");
+}
+
+QString notReappliedText(qsizetype count)
+{
+    // Nothing is left out in silence: the log names each one.
+    if (count == 1) {
+        return QStringLiteral("1 operación no se pudo volver a aplicar; quedó anotada en el registro.");
+    }
+    return count > 1
+               ? QString::number(count)
+                     + QStringLiteral(" operaciones no se pudieron volver a aplicar; quedaron anotadas en "
+                                      "el registro.")
+               : QString();
 }
 
 QString phaseText(const std::optional<RestoreProgress> &progress)

@@ -28,6 +28,8 @@ QStringList confirmBullets(const RestorePlan &plan, const QString &date);
 QString understoodTitle(const QString &date);
 // The completion dialog's text: who authorised and the next receipt number.
 QString doneText(const QString &date, const QString &authoriser, const RestoreReport &report);
+// The sentence for the operations a restore could not apply again; empty when there were none.
+QString notReappliedText(qsizetype count);
 // The progress dialog's phase line and its count line (empty where the phase counts nothing).
 QString phaseText(const std::optional<RestoreProgress> &progress);
 QString countText(const std::optional<RestoreProgress> &progress);

@@ -285,6 +285,17 @@ TEST(RestoreFlow, aRestoreNamesWhoAuthorisedAndTheNextReceiptThenEndsTheProgramW
     EXPECT_EQ(scene.pause->resumed, 0);
 }
 
+// What a restore could not apply again is told with its count, one as one.
+TEST(RestoreTexts, theOperationsNotAppliedAgainAreToldInTheirNumber)
+{
+    EXPECT_EQ(RestoreTexts::notReappliedText(0), QString());
+    EXPECT_EQ(RestoreTexts::notReappliedText(1),
+              QStringLiteral("1 operación no se pudo volver a aplicar; quedó anotada en el registro."));
+    EXPECT_EQ(
+        RestoreTexts::notReappliedText(3),
+        QStringLiteral("3 operaciones no se pudieron volver a aplicar; quedaron anotadas en el registro."));
+}
+
 // After the copy reached the database the register in memory no longer matches it: the failure is
 // said, synchronisation and the scheduler stay still, and the session starts again through
 // start-up (the program does not go on as if nothing happened).
