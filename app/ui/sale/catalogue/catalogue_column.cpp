@@ -305,8 +305,8 @@ QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
                        : std::vector<std::pair<const char *, QString>>{
                            {"1", QStringLiteral("Abre Productos con F4.")},
                            {"2", QStringLiteral("Da de alta cada producto con «Nuevo producto».")},
-                           {"3", QStringLiteral("¿Ya tienes tu lista en un archivo? Tráela con «Importar "
-                                                "catálogo», en Herramientas.")}};
+                           {"3", QStringLiteral("¿Ya tienes tu lista en un archivo? Inicio abre las "
+                                                "herramientas: elige «Importar catálogo».")}};
         for (const auto &[number, text] : steps) {
             auto *row = new QHBoxLayout;
             row->setSpacing(10);

@@ -2,6 +2,7 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/screen_sheet.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -236,12 +237,14 @@ TEST_F(CatalogueColumnTest, anEmptyCatalogueSaysWhereItsProductsComeFromWithAndW
                 EXPECT_TRUE(all.contains(QStringLiteral("sin servidor"))) << all.toStdString();
                 EXPECT_TRUE(texts.contains(QStringLiteral("Abre Productos con F4."))) << all.toStdString();
                 EXPECT_TRUE(all.contains(QStringLiteral("«Nuevo producto»"))) << all.toStdString();
-                EXPECT_TRUE(all.contains(QStringLiteral("«Importar catálogo»"))) << all.toStdString();
+                EXPECT_TRUE(
+                    all.contains(QStringLiteral("Inicio abre las herramientas: elige «Importar catálogo»")))
+                    << all.toStdString();
                 EXPECT_EQ(bring, nullptr) << "no sync is offered where none can happen";
             }
-            window->grab().save(QStringLiteral("/tmp/walk-faults-empty-%1-%2.png")
-                                    .arg(server ? QStringLiteral("server") : QStringLiteral("no-server"))
-                                    .arg(size.width()));
+            saveSheet(*window, QStringLiteral("catalogue-empty-%1-%2")
+                                   .arg(server ? QStringLiteral("server") : QStringLiteral("no-server"))
+                                   .arg(size.width()));
         }
         if (server) {
             QTest::mouseClick(column->findChild<QAbstractButton *>(QStringLiteral("traer-productos")),
