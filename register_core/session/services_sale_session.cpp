@@ -6,6 +6,7 @@
 #include "data/services_sale/service_operation_store.h"
 #include "data/services_sale/services_api.h"
 #include "data/services_sale/services_sale_service.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/base/random_source.h"
 #include "session/register.h"
@@ -18,6 +19,7 @@ ServicesSaleSession::ServicesSaleSession(Register &reg, std::unique_ptr<Services
 {
     EventLog &log = reg.eventLog();
     ShiftRepository &shifts = reg.shifts();
+    const BusinessSettingsRepository &settings = reg.settings();
     _service = std::make_unique<ServicesSaleService>(ServicesSaleParts{
         .api = *_api,
         .store = *_store,
@@ -30,6 +32,7 @@ ServicesSaleSession::ServicesSaleSession(Register &reg, std::unique_ptr<Services
             }
             return std::nullopt;
         },
+        .shiftsInUse = [&settings] { return settings.read().value_or(BusinessSettings{}).shiftsEnabled; },
         .clock = reg.clock(),
         .random = *_random,
     });

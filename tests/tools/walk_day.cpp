@@ -188,8 +188,8 @@ struct WalkDay
             .record(CashMovementRequest{CashMovementType::withdrawal,
                                         2000,
                                         CashMovementReason::other,
-                                        QStringLiteral("Garrafón"),
-                                        {}},
+                                        {},
+                                        QStringLiteral("Garrafón")},
                     shiftId);
         close(0, 30000);
     }

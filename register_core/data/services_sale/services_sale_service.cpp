@@ -206,10 +206,12 @@ bool ServicesSaleService::recordApproval(const ServiceOperation &answer)
                          .authorizationCode = answer.authorizationCode.value_or(QString()),
                          .cashMovementEventId = row.cashEventId};
         const qint64 total = answer.amount + answer.customerFee;
-        if (!sold.cashMovementEventId && total > 0) {
-            if (!shiftId) {
-                return;
-            }
+        const bool owesCash = !sold.cashMovementEventId && total > 0;
+        // A shop without shifts keeps no drawer count: its cash goes nowhere, as a sale's does.
+        if (owesCash && !shiftId && _parts.shiftsInUse()) {
+            return;
+        }
+        if (owesCash && shiftId) {
             // The drawer's list says what was sold; the event names the operation it paid.
             const CashMovement deposit =
                 _parts.cash.record(CashMovementRequest{CashMovementType::deposit,
@@ -274,7 +276,7 @@ void ServicesSaleService::maskStoredPin(const QString &id)
 
 void ServicesSaleService::requireShift() const
 {
-    if (!_parts.currentShift()) {
+    if (_parts.shiftsInUse() && !_parts.currentShift()) {
         throw StateError(noShiftMessage);
     }
 }

@@ -30,6 +30,8 @@ struct ServicesSaleParts
     EventUnit together;
     // The id of the open shift, none when no shift is open.
     std::function<std::optional<QString>()> currentShift;
+    // Whether the shop works with shifts; without them a service sells with no shift, as a sale does.
+    std::function<bool()> shiftsInUse;
     const Clock &clock;
     // Draws the random part of operation ids.
     RandomSource &random;
@@ -48,7 +50,7 @@ public:
 
     QCoro::Task<ServiceCatalog> loadCatalog();
     QCoro::Task<BillQuote> quote(ServiceProduct product, QString reference);
-    // Throws StateError without journalling anything when no shift is open.
+    // Throws StateError without journalling anything when the shop works with shifts and none is open.
     QCoro::Task<ServiceOperation> request(ServiceProduct product, QString reference,
                                           std::optional<qint64> amount = std::nullopt,
                                           std::optional<qint64> customerFee = std::nullopt);
@@ -83,7 +85,7 @@ private:
     StoredOperation storedOrThrow(const QString &id);
     ServiceOperation apply(const ServiceOperation &answer);
     // Whether the operation is recorded now; an approval whose cash has no open shift to go into
-    // waits, sale and all, for the next one.
+    // waits, sale and all, for the next one, unless the shop works without shifts.
     bool recordApproval(const ServiceOperation &answer);
     void requireShift() const;
 

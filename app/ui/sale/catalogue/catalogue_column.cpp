@@ -284,16 +284,29 @@ QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
         content->setObjectName(view.key);
         column->addWidget(centre(
             saleText(QStringLiteral("Esta caja todavía no tiene productos"), 18, 800, LPalette::ink, 0)));
+        // Without a server nothing ever comes down: the products are made on this register.
+        const bool withServer = static_cast<bool>(_inputs.syncNow);
         column->addWidget(centre(saleText(
-            QStringLiteral(
-                "Tus productos se dan de alta en el panel de Lumaro y bajan solos a la caja cuando hay "
-                "internet. Mientras no bajen, ni el lector ni la búsqueda van a encontrar nada: no "
-                "está descompuesta, está vacía."),
+            withServer
+                ? QStringLiteral(
+                    "Tus productos se dan de alta en el panel de Lumaro y bajan solos a la caja cuando hay "
+                    "internet. Mientras no bajen, ni el lector ni la búsqueda van a encontrar nada: no "
+                    "está descompuesta, está vacía.")
+                : QStringLiteral("Esta caja trabaja sin servidor: sus productos se dan de alta aquí mismo. "
+                                 "Mientras no haya ninguno, ni el lector ni la búsqueda van a encontrar "
+                                 "nada: no está descompuesta, está vacía."),
             13, 400, LPalette::muted, 0)));
-        const std::pair<const char *, QString> steps[] = {
-            {"1", QStringLiteral("Revisa que este equipo tenga internet.")},
-            {"2", QStringLiteral("Da de alta tus productos en el panel de Lumaro.")},
-            {"3", QStringLiteral("Trae el catálogo con el botón de aquí abajo.")}};
+        const std::vector<std::pair<const char *, QString>> steps =
+            withServer ? std::vector<std::pair<
+                const char *, QString>>{{"1", QStringLiteral("Revisa que este equipo tenga internet.")},
+                                        {"2",
+                                         QStringLiteral("Da de alta tus productos en el panel de Lumaro.")},
+                                        {"3", QStringLiteral("Trae el catálogo con el botón de aquí abajo.")}}
+                       : std::vector<std::pair<const char *, QString>>{
+                           {"1", QStringLiteral("Abre Productos con F4.")},
+                           {"2", QStringLiteral("Da de alta cada producto con «Nuevo producto».")},
+                           {"3", QStringLiteral("¿Ya tienes tu lista en un archivo? Inicio abre las "
+                                                "herramientas: elige «Importar catálogo».")}};
         for (const auto &[number, text] : steps) {
             auto *row = new QHBoxLayout;
             row->setSpacing(10);
@@ -301,8 +314,11 @@ QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
             row->addWidget(saleText(text, 13, 500, LPalette::secondaryText, 0), 1);
             column->addLayout(row);
         }
+        if (!withServer) {
+            return centred(content, 420);
+        }
         std::function<void()> sync;
-        if (_inputs.syncNow && !_syncing) {
+        if (!_syncing) {
             sync = [this] { runSync(); };
         }
         column->addWidget(new LPrimaryButton(

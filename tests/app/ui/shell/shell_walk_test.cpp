@@ -746,6 +746,30 @@ TEST_F(RealShellTest, homeOpensTheCatalogueToolsByKeys)
     }
 }
 
+// A register without a server and with nothing in its catalogue says where its products are made,
+// and the ways the card names are there: F4 opens the products, Home's tools hold the import.
+TEST_F(RealShellTest, withoutAServerTheEmptyCatalogueLeadsToThisRegistersOwnProducts)
+{
+    // The shop's one product put away, as a first day with nothing in the catalogue.
+    reg->database().connection().exec("UPDATE products SET active = 0");
+    ASSERT_FALSE(reg->catalog().hasActiveProducts());
+
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(shown(window, QStringLiteral("sin-catalogo")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("traer-productos")), nullptr);
+    saveSheet(window, QStringLiteral("sin-catalogo-sin-servidor-1280"));
+
+    press(Qt::Key_Home);
+    EXPECT_NE(shown(window, QStringLiteral("herramienta-catalog_import")), nullptr);
+    press(Qt::Key_Escape);
+    screen->focusCapture();
+    press(Qt::Key_F4);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_NE(shown(window, QStringLiteral("products-new")), nullptr);
+}
+
 TEST_F(RealShellTest, thePrinterSettingsOpenFromTheLabelsAndEscGoesBackToThem)
 {
     QWidget window;

@@ -220,6 +220,18 @@ TEST_F(TopupScreenTest, withoutAnOpenShiftNothingIsJournalled)
     EXPECT_EQ(column("SELECT count(*) FROM service_operations"), std::vector<std::string>{"0"});
 }
 
+TEST_F(TopupScreenTest, aShopWithoutShiftsSellsATopUpWithNoShiftToOpen)
+{
+    switchShiftsOff();
+    open();
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    EXPECT_EQ(screen->logic().error(), std::nullopt);
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(soldPayloads().size(), 1U);
+}
+
 TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
 {
     openShift();

@@ -141,6 +141,8 @@ struct ServiceCounter
                   }
                   return std::nullopt;
               },
+              .shiftsInUse =
+                  [&shop] { return shop.reg->settings().read().value_or(BusinessSettings{}).shiftsEnabled; },
               .clock = shop.clock,
               .random = random,
           })

@@ -44,6 +44,8 @@ struct ServicesSaleFixture
                   }
                   return std::nullopt;
               },
+              .shiftsInUse =
+                  [this] { return shop.reg->settings().read().value_or(BusinessSettings{}).shiftsEnabled; },
               .clock = shop.clock,
               .random = random,
           })
@@ -51,6 +53,13 @@ struct ServicesSaleFixture
     }
 
     void openShift() { shiftId = shop.reg->shifts().open(shop.owner.id, shop.owner.name, 50000).id; }
+    // The shop switches "Turnos y corte" off in its modules.
+    void switchShiftsOff()
+    {
+        BusinessSettings settings = *shop.reg->settings().read();
+        settings.shiftsEnabled = false;
+        shop.reg->settings().save(settings);
+    }
 
     static ServiceProduct topup(qint64 amount = 10000)
     {

@@ -208,6 +208,30 @@ TEST_F(ServicesSaleServiceTest, nothingIsJournalledWithoutAnOpenShiftAndAFreeApp
     EXPECT_FALSE(parseJson(soldPayloads()[0]).contains("cashMovementEventId"));
 }
 
+TEST_F(ServicesSaleServiceTest, aShopWithoutShiftsSellsServicesAsItSellsProductsWithNoShiftAndNoDeposit)
+{
+    switchShiftsOff();
+    const ServiceOperation sold = waitForTask(service.request(topup(), QStringLiteral("5512345678")));
+    ASSERT_EQ(sold.status, OperationStatus::approved);
+    EXPECT_TRUE(deposits().empty());
+    ASSERT_EQ(soldPayloads().size(), 1U);
+    const Json payload = parseJson(soldPayloads()[0]);
+    EXPECT_FALSE(payload.contains("shiftId"));
+    EXPECT_FALSE(payload.contains("cashMovementEventId"));
+    EXPECT_EQ(payload["amount"], 10000);
+    EXPECT_TRUE(service.awaitingDeposit().empty());
+
+    // An operation in doubt is sent again and recorded once, shifts or not.
+    server.scriptNextOperation({"pending", "approved"});
+    const ServiceOperation pending =
+        waitForTask(service.request(bill(), QStringLiteral("123456789012"), 25000));
+    ASSERT_EQ(pending.status, OperationStatus::pending);
+    EXPECT_EQ(waitForTask(service.retry(pending.id)).status, OperationStatus::approved);
+    EXPECT_EQ(waitForTask(service.check(pending.id)).status, OperationStatus::approved);
+    EXPECT_EQ(soldPayloads().size(), 2U);
+    EXPECT_TRUE(deposits().empty());
+}
+
 TEST_F(ServicesSaleServiceTest, anApprovalLearnedAfterTheCloseGoesWithItsCashToTheNextShiftOnce)
 {
     openShift();

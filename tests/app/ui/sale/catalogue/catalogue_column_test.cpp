@@ -2,9 +2,11 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "domain/cash/currency_catalog.h"
+#include "support/screen_sheet.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMap>
@@ -194,6 +196,61 @@ TEST_F(CatalogueColumnTest, anEmptyCatalogueSaysSoWhateverIsTyped)
     const QString dir = qEnvironmentVariable("LUMARO_SHEETS_DIR");
     if (!dir.isEmpty()) {
         window->grab().save(QDir(dir).filePath(QStringLiteral("catalogue-empty-900.png")));
+    }
+}
+
+// The empty catalogue's card tells where products come from: down from the panel when the
+// register has a server to bring them, and from this register's own products screen when not.
+TEST_F(CatalogueColumnTest, anEmptyCatalogueSaysWhereItsProductsComeFromWithAndWithoutAServer)
+{
+    catalogueEmpty = true;
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "with a server" : "without a server");
+        int syncs = 0;
+        inputs.syncNow = {};
+        if (server) {
+            inputs.syncNow = [&syncs]() -> QCoro::Task<> {
+                ++syncs;
+                co_return;
+            };
+        }
+        for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+            open(size);
+            auto *card = column->findChild<QWidget *>(QStringLiteral("sin-catalogo"));
+            ASSERT_NE(card, nullptr);
+            QStringList texts;
+            for (const LTextLabel *label : card->findChildren<LTextLabel *>()) {
+                texts << label->text();
+            }
+            const QString all = texts.join(QLatin1Char('|'));
+            auto *bring = column->findChild<QAbstractButton *>(QStringLiteral("traer-productos"));
+            EXPECT_TRUE(texts.contains(QStringLiteral("Esta caja todavía no tiene productos")));
+            if (server) {
+                EXPECT_TRUE(texts.contains(QStringLiteral("Da de alta tus productos en el panel de Lumaro.")))
+                    << all.toStdString();
+                EXPECT_TRUE(texts.contains(QStringLiteral("Revisa que este equipo tenga internet.")));
+                ASSERT_NE(bring, nullptr);
+                EXPECT_TRUE(bring->isEnabled());
+            } else {
+                EXPECT_FALSE(all.contains(QStringLiteral("panel"))) << all.toStdString();
+                EXPECT_FALSE(all.contains(QStringLiteral("internet"))) << all.toStdString();
+                EXPECT_TRUE(all.contains(QStringLiteral("sin servidor"))) << all.toStdString();
+                EXPECT_TRUE(texts.contains(QStringLiteral("Abre Productos con F4."))) << all.toStdString();
+                EXPECT_TRUE(all.contains(QStringLiteral("«Nuevo producto»"))) << all.toStdString();
+                EXPECT_TRUE(
+                    all.contains(QStringLiteral("Inicio abre las herramientas: elige «Importar catálogo»")))
+                    << all.toStdString();
+                EXPECT_EQ(bring, nullptr) << "no sync is offered where none can happen";
+            }
+            saveSheet(*window, QStringLiteral("catalogue-empty-%1-%2")
+                                   .arg(server ? QStringLiteral("server") : QStringLiteral("no-server"))
+                                   .arg(size.width()));
+        }
+        if (server) {
+            QTest::mouseClick(column->findChild<QAbstractButton *>(QStringLiteral("traer-productos")),
+                              Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&syncs] { return syncs == 1; }, 2000));
+        }
     }
 }
 
