@@ -8,6 +8,7 @@
 #include "services/json_file.h"
 #include "services/ui_stall_monitor.h"
 #include "startup_fixture.h"
+#include "support/busy_workers.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
@@ -21,12 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
-#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <utility>
@@ -194,42 +192,6 @@ TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
 }
 
 namespace {
-
-// Keeps every worker of the shared pool busy until released: work handed to the pool meanwhile waits
-// its turn, as on a machine whose workers are all taken.
-class BusyWorkers final
-{
-public:
-    BusyWorkers()
-    {
-        const std::shared_future<void> open = _open.get_future().share();
-        for (int n = 0; n < QThreadPool::globalInstance()->maxThreadCount(); ++n) {
-            _held.append(QtConcurrent::run([open] { open.wait(); }));
-        }
-    }
-    ~BusyWorkers()
-    {
-        release();
-        for (QFuture<void> &held : _held) {
-            held.waitForFinished();
-        }
-    }
-    BusyWorkers(const BusyWorkers &) = delete;
-    BusyWorkers &operator=(const BusyWorkers &) = delete;
-
-    void release()
-    {
-        if (!_released) {
-            _released = true;
-            _open.set_value();
-        }
-    }
-
-private:
-    std::promise<void> _open;
-    QList<QFuture<void>> _held;
-    bool _released = false;
-};
 
 // The plain copies and the half-written backups in the backups folder.
 QStringList backupLeftovers(const QString &folder)

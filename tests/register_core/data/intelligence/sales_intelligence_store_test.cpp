@@ -4,6 +4,7 @@
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_calendar.h"
+#include "support/busy_workers.h"
 #include "support/fake_clock.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
@@ -154,6 +155,9 @@ TEST_F(SalesIntelligenceStoreFixture, aBackgroundLoadCatchesUpWhatArrivesWhileTh
     const Event voidedAlready = pullSale("p3", 1, "2026-12-14T13:00:00.000Z");
     pullVoidOf(voidedAlready, "2026-12-14T13:10:00.000Z");
     int announced = 0;
+    // The workers are held, so the decoding is still under way while the events below arrive (a
+    // free worker could finish so small a history before the load even waits for it).
+    BusyWorkers busy;
     QCoro::Task<> loading = store.loadInBackground(QStringLiteral("MXN"), [&announced] { ++announced; });
     EXPECT_TRUE(store.isLoading());
     EXPECT_FALSE(store.isLoaded());
@@ -166,7 +170,9 @@ TEST_F(SalesIntelligenceStoreFixture, aBackgroundLoadCatchesUpWhatArrivesWhileTh
     pullVoidOf(voidedLater, "2026-12-15T10:20:00.000Z");
     pullVoidOf(voidedAlready, "2026-12-15T10:25:00.000Z");
     // A second start while one runs does nothing.
-    waitForTask(store.loadInBackground(QStringLiteral("MXN")));
+    QCoro::Task<> again = store.loadInBackground(QStringLiteral("MXN"));
+    busy.release();
+    waitForTask(std::move(again));
     waitForTask(std::move(loading));
 
     EXPECT_TRUE(store.isLoaded());
