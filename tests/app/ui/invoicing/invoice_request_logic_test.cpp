@@ -1,5 +1,7 @@
 #include "ui/invoicing/invoice_request_logic.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

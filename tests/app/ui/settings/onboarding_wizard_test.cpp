@@ -160,7 +160,7 @@ QCoro::Task<std::optional<qint64>> starterSetCount()
 }
 
 // Forty products over eight departments: the preview's list is longer than its place.
-QCoro::Task<std::vector<BaseCatalogEntry>> starterEntries()
+QCoro::Task<std::vector<BaseCatalogEntry>> starterEntriesLoaded()
 {
     std::vector<BaseCatalogEntry> entries;
     const QStringList departments{QStringLiteral("Abarrotes"), QStringLiteral("Lácteos"),
@@ -190,7 +190,7 @@ TEST(OnboardingWizard, everyStepShowsItsPartsWholeAndNoneOverAnother)
         OnboardingOperations operations;
         operations.countBaseCatalog = starterCount;
         operations.countDefaultSet = starterSetCount;
-        operations.readDefaultSetEntries = starterEntries;
+        operations.readDefaultSetEntries = starterEntriesLoaded;
         WizardUnderTest ui(open.reg(), {}, operations, size, QStringLiteral("Versión 0.6.1"));
         ui.typeName(QStringLiteral("Abarrotes Luz"));
         // The step drawn before goes, and what a change made is laid out, once the loop has turned.

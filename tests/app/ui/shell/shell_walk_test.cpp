@@ -10,6 +10,7 @@
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "data/database/connection_turn.h"
+#include "data/events/event_store_sqlite.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
