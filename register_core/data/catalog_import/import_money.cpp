@@ -58,7 +58,7 @@ QStringList wordsAround(const QString &cell)
 }
 
 // A word as it is compared: lower case, without points ("M.N." is "mn").
-QString keyOf(const QString &word)
+QString moneyWordKey(const QString &word)
 {
     return word.toLower().remove(u'.');
 }
@@ -163,7 +163,7 @@ ImportMoney readImportMoney(const QString &text)
     const QStringList words = wordsAround(text);
     QStringList keys;
     for (const QString &word : words) {
-        keys.append(keyOf(word));
+        keys.append(moneyWordKey(word));
     }
     bool inCents = false;
     for (qsizetype at = 0; at < words.size(); ++at) {

@@ -102,7 +102,7 @@ private:
 
 // A money cell of that field in cents, or the message that refuses the row: a word beside the figure
 // that is not the shop's own money says which, anything else is the field's plain refusal.
-std::variant<qint64, QString> moneyOf(const QString &cell, const QString &field, const QString &invalid)
+std::variant<qint64, QString> moneyCellOf(const QString &cell, const QString &field, const QString &invalid)
 {
     const ImportMoney money = readImportMoney(cell);
     if (!money.refusal.isEmpty()) {
@@ -124,8 +124,8 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
     if (accepted.contains(row.code)) {
         return QStringLiteral("código repetido dentro del archivo");
     }
-    const auto price = moneyOf(cells.cell(ImportField::price).value_or(QString()), QStringLiteral("precio"),
-                               QStringLiteral("precio inválido"));
+    const auto price = moneyCellOf(cells.cell(ImportField::price).value_or(QString()),
+                                   QStringLiteral("precio"), QStringLiteral("precio inválido"));
     if (const auto *message = std::get_if<QString>(&price)) {
         return *message;
     }
@@ -134,7 +134,7 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
         return QStringLiteral("precio inválido");
     }
     if (const auto text = cells.given(ImportField::cost)) {
-        const auto cost = moneyOf(*text, QStringLiteral("costo"), QStringLiteral("costo inválido"));
+        const auto cost = moneyCellOf(*text, QStringLiteral("costo"), QStringLiteral("costo inválido"));
         if (const auto *message = std::get_if<QString>(&cost)) {
             return *message;
         }
@@ -142,8 +142,8 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
         row.costGiven = true;
     }
     if (const auto text = cells.given(ImportField::wholesalePrice)) {
-        const auto wholesale =
-            moneyOf(*text, QStringLiteral("precio de mayoreo"), QStringLiteral("precio de mayoreo inválido"));
+        const auto wholesale = moneyCellOf(*text, QStringLiteral("precio de mayoreo"),
+                                           QStringLiteral("precio de mayoreo inválido"));
         if (const auto *message = std::get_if<QString>(&wholesale)) {
             return *message;
         }
