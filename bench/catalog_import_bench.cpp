@@ -1,5 +1,6 @@
 // Reading the largest import files the register accepts: 5 MiB of CSV, an XLSX whose sheet
-// inflates to about 60 MiB, and 5 MiB of XLS.
+// inflates to about 60 MiB, and 5 MiB of XLS; and a crafted XLSX that opens its widest row again
+// and again.
 
 #include "data/catalog_import/import_file.h"
 #include "register_core/data/catalog_import/crafted_files.h"
@@ -100,8 +101,26 @@ void readLargestXls(benchmark::State &state)
     readFile(state, file);
 }
 
+// The argument is how many times the row is opened again; the larger file is refused, and the time
+// is how long it takes to say so.
+void readReopenedWideRow(benchmark::State &state)
+{
+    const QByteArray file = reopenedWideRowXlsx(static_cast<int>(state.range(0)));
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(readImportFile(file).rows().size());
+        } catch (const ImportFileException &) {
+            refused = true;
+        }
+    }
+    state.counters["file KiB"] = static_cast<double>(file.size()) / 1024;
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
 } // namespace
 
 BENCHMARK(readLargestCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(readLargeXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(readLargestXls)->Unit(benchmark::kMillisecond);
+BENCHMARK(readReopenedWideRow)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100000)->Arg(3580000);

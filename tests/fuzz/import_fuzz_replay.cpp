@@ -246,6 +246,8 @@ TEST(ImportFuzz, craftedFilesAreRefusedWithinBounds)
          sheetOnly("<row><c " + QByteArray("a=''").repeated(14500000) + "/></row>"), invalidXlsx},
         {"five megabytes of line feeds", QByteArray(maxImportFileBytes, '\n'), QString()},
         {"2.6 million lines of semicolons", QByteArray(";\n").repeated(2600000), textTooLarge},
+        {"a wide row reopened 3.58 million times", reopenedWideRowXlsx(3580000), tooLarge},
+        {"a wide row reopened 100,000 times", reopenedWideRowXlsx(100000), QString()},
         {"rows at the integer extremes",
          sheetOnly(R"(<row r="9223372036854775807"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"
                    R"(<row r="-9223372036854775808"><c><v>3</v></c></row>)"),

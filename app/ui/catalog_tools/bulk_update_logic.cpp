@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/bulk_update_logic.h"
 
+#include "data/catalog_import/import_money.h"
 #include "domain/base/typed_number.h"
 #include "l10n/money_format.h"
 
@@ -133,12 +134,15 @@ std::optional<BulkChange> BulkUpdateLogic::change()
 {
     const TypedNumber number = readBulkValue(_valueText);
     switch (_kind) {
-    case BulkKind::price:
-        if (const std::optional<qint64> cents = parseMoneyInput(_valueText)) {
+    case BulkKind::price: {
+        const ImportMoney typed = readImportMoney(_valueText);
+        if (const std::optional<qint64> cents = typedPriceCents(typed)) {
             return SetPrice{*cents};
         }
-        _error = QStringLiteral("Escribe el precio nuevo.");
+        const QString refusal = typedPriceRefusal(typed);
+        _error = refusal.isEmpty() ? QStringLiteral("Escribe el precio nuevo.") : refusal;
         return std::nullopt;
+    }
     case BulkKind::pricePercent:
         if (number.value && *number.value != 0 && *number.value > -100 && *number.value <= 1000) {
             return ChangePriceByPercent{*number.value, _roundTo};

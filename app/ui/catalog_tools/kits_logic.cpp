@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/kits_logic.h"
 
+#include "data/catalog_import/import_money.h"
 #include "data/database/failure_message.h"
 #include "data/kits/kit_service.h"
 #include "domain/base/errors.h"
@@ -118,7 +119,7 @@ std::optional<qint64> KitEditorLogic::margin() const
     qint64 price = 0;
     if (_sold) {
         price = _sold->price;
-    } else if (const std::optional<qint64> typed = parseMoneyInput(newPrice)) {
+    } else if (const std::optional<qint64> typed = typedPriceCents(readImportMoney(newPrice))) {
         price = *typed;
     }
     return marginPercentOf(kitCost, price);
@@ -145,9 +146,11 @@ bool KitEditorLogic::save()
     };
     _error.reset();
     if (!_sold && _newMode) {
-        const std::optional<qint64> price = parseMoneyInput(newPrice);
+        const ImportMoney typed = readImportMoney(newPrice);
+        const std::optional<qint64> price = typedPriceCents(typed);
         if (newName.trimmed().isEmpty() || !price) {
-            _error = QStringLiteral("Escribe el nombre y el precio del kit.");
+            const QString refusal = typedPriceRefusal(typed);
+            _error = refusal.isEmpty() ? QStringLiteral("Escribe el nombre y el precio del kit.") : refusal;
             return done(false);
         }
         try {

@@ -18,7 +18,7 @@ ImportTable readImportFile(const QByteArray &bytes)
         throw ImportFileException(importFileTooLargeMessage());
     }
     if (bytes.size() > 4 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
-        return ImportTable(readXlsx(bytes));
+        return readXlsxTable(bytes);
     }
     if (bytes.size() > 8 && bytes.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0"))) {
         return ImportTable(readXls(bytes));

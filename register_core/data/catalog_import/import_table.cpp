@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-ImportTable::ImportTable(ImportRows rows)
+ImportTable::ImportTable(ImportRows rows, ImportClashes clashes)
     : _rows(std::move(rows))
+    , _clashes(std::move(clashes))
 {
     for (const ImportCells &row : _rows) {
         _columnCount = std::max(_columnCount, static_cast<int>(row.size()));

@@ -1,9 +1,7 @@
 #include "data/catalog_import/import_validation.h"
 
-#include "domain/base/money.h"
 #include "domain/base/typed_number.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -14,6 +12,51 @@ namespace {
 ImportValidation refusedWhole(const QString &message, int dataRows)
 {
     return {{}, {{1, std::nullopt, message}}, dataRows};
+}
+
+// The code without the characters nobody sees: a byte-order mark or a zero-width space that an
+// export left in a code, or a NUL, would otherwise make a second product beside the one that has it.
+QString visibleCode(const QString &cell)
+{
+    QString code;
+    code.reserve(cell.size());
+    for (const QChar character : cell) {
+        const QChar::Category category = character.category();
+        if (category != QChar::Other_Format && (category != QChar::Other_Control || character.isSpace())) {
+            code.append(character);
+        }
+    }
+    return code.trimmed();
+}
+
+// "A" for the first column, "AA" for the 27th, as a spreadsheet names them.
+QString columnName(std::int64_t column)
+{
+    QString name;
+    for (std::int64_t number = column + 1; number > 0; number = (number - 1) / 26) {
+        name.prepend(QChar(u'A' + static_cast<char16_t>((number - 1) % 26)));
+    }
+    return name;
+}
+
+QString clashValue(const QString &text)
+{
+    constexpr qsizetype shown = 40;
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
+}
+
+QString clashMessage(const ImportCellClash &clash, std::size_t index)
+{
+    QString message = QStringLiteral("la hoja trae dos valores en la celda %1%2 («%3» y «%4»)")
+                          .arg(columnName(clash.column))
+                          .arg(index + 1)
+                          .arg(clashValue(clash.kept), clashValue(clash.dropped));
+    if (clash.others == 1) {
+        message += QStringLiteral(" y en 1 celda más de este renglón");
+    } else if (clash.others > 1) {
+        message += QStringLiteral(" y en %1 celdas más de este renglón").arg(clash.others);
+    }
+    return message;
 }
 
 bool isBlankRow(const ImportCells &cells)
@@ -57,14 +100,18 @@ private:
     const ColumnMapping &_mapping;
 };
 
-// Why a money cell of that field is refused for the currency it names, if it names another one.
-std::optional<QString> foreignMoneyReason(const QString &field, const std::optional<QString> &cell)
+// A money cell of that field in cents, or the message that refuses the row: a word beside the figure
+// that is not the shop's own money says which, anything else is the field's plain refusal.
+std::variant<qint64, QString> moneyCellOf(const QString &cell, const QString &field, const QString &invalid)
 {
-    const std::optional<QString> currency = cell ? foreignCurrencyOf(*cell) : std::nullopt;
-    if (!currency) {
-        return std::nullopt;
+    const ImportMoney money = readImportMoney(cell);
+    if (!money.refusal.isEmpty()) {
+        return field + QLatin1Char(' ') + money.refusal;
     }
-    return QStringLiteral("%1 en otra moneda (%2): captúralo en pesos").arg(field, *currency);
+    if (!money.cents) {
+        return invalid;
+    }
+    return *money.cents;
 }
 
 // The row, or the message of the first check it fails.
@@ -77,33 +124,30 @@ std::variant<ImportRow, QString> readRow(const MappedRow &cells, ImportRow row, 
     if (accepted.contains(row.code)) {
         return QStringLiteral("código repetido dentro del archivo");
     }
-    if (auto foreign = foreignMoneyReason(QStringLiteral("precio"), cells.cell(ImportField::price))) {
-        return *foreign;
+    const auto price = moneyCellOf(cells.cell(ImportField::price).value_or(QString()),
+                                   QStringLiteral("precio"), QStringLiteral("precio inválido"));
+    if (const auto *message = std::get_if<QString>(&price)) {
+        return *message;
     }
-    const std::optional<qint64> price = importCents(cells.cell(ImportField::price).value_or(QString()));
-    if (!price || *price <= 0) {
+    row.price = std::get<qint64>(price);
+    if (row.price <= 0) {
         return QStringLiteral("precio inválido");
     }
-    row.price = *price;
     if (const auto text = cells.given(ImportField::cost)) {
-        if (auto foreign = foreignMoneyReason(QStringLiteral("costo"), text)) {
-            return *foreign;
+        const auto cost = moneyCellOf(*text, QStringLiteral("costo"), QStringLiteral("costo inválido"));
+        if (const auto *message = std::get_if<QString>(&cost)) {
+            return *message;
         }
-        const std::optional<qint64> cost = importCents(*text);
-        if (!cost) {
-            return QStringLiteral("costo inválido");
-        }
-        row.cost = *cost;
+        row.cost = std::get<qint64>(cost);
         row.costGiven = true;
     }
     if (const auto text = cells.given(ImportField::wholesalePrice)) {
-        if (auto foreign = foreignMoneyReason(QStringLiteral("precio de mayoreo"), text)) {
-            return *foreign;
+        const auto wholesale = moneyCellOf(*text, QStringLiteral("precio de mayoreo"),
+                                           QStringLiteral("precio de mayoreo inválido"));
+        if (const auto *message = std::get_if<QString>(&wholesale)) {
+            return *message;
         }
-        row.wholesalePrice = importCents(*text);
-        if (!row.wholesalePrice) {
-            return QStringLiteral("precio de mayoreo inválido");
-        }
+        row.wholesalePrice = std::get<qint64>(wholesale);
     }
     if (const auto text = cells.given(ImportField::stock)) {
         const std::optional<double> stock = importQuantity(*text);
@@ -166,7 +210,14 @@ ImportValidation validateImport(const ImportTable &table, const ColumnMapping &m
         const MappedRow mapped(cells, mapping);
         ImportRow row;
         row.row = static_cast<int>(index) + 1;
-        row.code = mapped.cell(ImportField::code).value_or(QString());
+        row.code = visibleCode(mapped.cell(ImportField::code).value_or(QString()));
+        // A row the sheet gives two values in one cell is not what its owner wrote: both are shown.
+        if (const auto clash = table.clashes().find(static_cast<std::size_t>(index));
+            clash != table.clashes().end()) {
+            validation.errors.push_back({row.row, row.code.isEmpty() ? std::nullopt : std::optional(row.code),
+                                         clashMessage(clash->second, clash->first)});
+            continue;
+        }
         if (row.code.isEmpty()) {
             validation.errors.push_back({row.row, std::nullopt, QStringLiteral("falta el código")});
             continue;
@@ -180,121 +231,6 @@ ImportValidation validateImport(const ImportTable &table, const ColumnMapping &m
         validation.rows.push_back(std::get<ImportRow>(std::move(read)));
     }
     return validation;
-}
-
-QString figureOf(const QString &cell)
-{
-    QString figure;
-    figure.reserve(cell.size());
-    for (const QChar character : cell) {
-        if (!character.isSpace() && character.category() != QChar::Symbol_Currency) {
-            figure.append(character);
-        }
-    }
-    qsizetype first = 0;
-    while (first < figure.size() && figure[first].isLetter()) {
-        ++first;
-    }
-    qsizetype last = figure.size();
-    while (last > first && (figure[last - 1].isLetter() || figure[last - 1] == u'.')) {
-        --last;
-    }
-    return figure.mid(first, last - first);
-}
-
-namespace {
-
-// The three-letter codes of the world's currencies, as the locales this computer knows use them.
-const QSet<QString> &currencyCodes()
-{
-    static const QSet<QString> codes = [] {
-        QSet<QString> found;
-        for (const QLocale &locale :
-             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-            if (code.size() == 3) {
-                found.insert(code.toUpper());
-            }
-        }
-        return found;
-    }();
-    return codes;
-}
-
-// The pieces of a cell around and between its figures: "US$10 M.N." gives "US$" and "M.N".
-QStringList wordsAround(const QString &cell)
-{
-    QStringList words;
-    QString word;
-    const auto flush = [&] {
-        while (word.startsWith(u'.')) {
-            word.remove(0, 1);
-        }
-        while (word.endsWith(u'.')) {
-            word.chop(1);
-        }
-        if (!word.isEmpty()) {
-            words.append(word);
-        }
-        word.clear();
-    };
-    for (const QChar character : cell) {
-        if (character.isDigit() || character.isSpace() || character == u',' || character == u'-'
-            || character == u'+') {
-            flush();
-        } else {
-            word.append(character);
-        }
-    }
-    flush();
-    return words;
-}
-
-} // namespace
-
-std::optional<QString> foreignCurrencyOf(const QString &cell)
-{
-    // The shop's own money, as exports write it around a figure (lower case, without points).
-    static const QStringList own = {QStringLiteral("$"),   QStringLiteral("mxn"),  QStringLiteral("mxp"),
-                                    QStringLiteral("mn"),  QStringLiteral("peso"), QStringLiteral("pesos"),
-                                    QStringLiteral("mx$"), QStringLiteral("mex$")};
-    static const QStringList foreignNames = {QStringLiteral("dólar"), QStringLiteral("dólares"),
-                                             QStringLiteral("dolar"), QStringLiteral("dolares"),
-                                             QStringLiteral("dls"),   QStringLiteral("dlls"),
-                                             QStringLiteral("euro"),  QStringLiteral("euros")};
-    for (const QString &word : wordsAround(cell)) {
-        const QString key = word.toLower().remove(u'.');
-        if (key.isEmpty() || own.contains(key)) {
-            continue;
-        }
-        const bool otherSign = std::ranges::any_of(key, [](QChar character) {
-            return character.category() == QChar::Symbol_Currency && character != u'$';
-        });
-        const bool dollarOfElsewhere = key.size() > 1 && key.endsWith(u'$')
-                                       && std::ranges::all_of(key.first(key.size() - 1), [](QChar character) {
-                                              return character.isLetter();
-                                          });
-        if (otherSign || dollarOfElsewhere || foreignNames.contains(key)) {
-            return word;
-        }
-        const QString code = key.toUpper();
-        if (code.size() == 3 && currencyCodes().contains(code)) {
-            return code;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> importCents(const QString &text)
-{
-    if (foreignCurrencyOf(text)) {
-        return std::nullopt;
-    }
-    const TypedNumber number = readTypedNumber(figureOf(text));
-    if (!number.value) {
-        return std::nullopt;
-    }
-    return centsFromPesos(*number.value);
 }
 
 std::optional<double> importQuantity(const QString &text)

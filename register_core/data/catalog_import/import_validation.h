@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/catalog_import/column_mapping.h"
+#include "data/catalog_import/import_money.h"
 #include "data/catalog_import/import_table.h"
 
 #include <QString>
@@ -59,19 +60,6 @@ struct ImportValidation
 // Sorts every data row into a valid row or its one error. Never throws.
 ImportValidation validateImport(const ImportTable &table, const ColumnMapping &mapping);
 
-// The figure of a cell without the decoration other programs export around it: blanks (no-break
-// ones too) and currency signs anywhere, letters before it, letters and points after it
-// ("$12.50 MXN", "12.50 M.N.", "12 pzas" give 12.50, 12.50 and 12). Letters inside the figure stay,
-// so "1e5" is not misread as 15.
-QString figureOf(const QString &cell);
-// The other currency a money cell names around its figure ("USD", "US$", "€", "dólares"), as
-// written (a code in upper case); none for a cell in the shop's own money ("$", "MXN", "M.N.",
-// "pesos") or that names none.
-std::optional<QString> foreignCurrencyOf(const QString &cell);
-// A money cell's figure the way every typed amount of the register reads ("$12,50" is 1250,
-// "1,299.00" is 129900, "$12.50 MXN" is 1250, "1.299,00" is refused); none for blank, unreadable,
-// beyond what cents can hold, or in another currency ("USD 10" is never 10 pesos).
-std::optional<qint64> importCents(const QString &text);
 // A quantity cell's figure by the same reading ("2,5" is 2.5, "12 pzas" is 12); negative quantities read.
 std::optional<double> importQuantity(const QString &text);
 // "unit", "kg", "liter" or "service" from the names shops use ("Pieza", "Granel", "KGM", …).

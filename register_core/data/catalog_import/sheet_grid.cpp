@@ -21,6 +21,11 @@ void CellBudget::spend(std::int64_t cells)
     _left -= cells;
 }
 
+void CellBudget::giveBack(std::int64_t cells)
+{
+    _left += cells;
+}
+
 void CellBudget::spendCharacters(std::int64_t characters)
 {
     spend(characters / charactersPerCell);
@@ -62,6 +67,31 @@ void SheetGrid::putInto(ImportCells &cells, std::int64_t column, QString text)
         cells.resize(static_cast<std::size_t>(column + 1));
     }
     cells[static_cast<std::size_t>(column)] = std::move(text);
+}
+
+void SheetGrid::placeOnce(std::int64_t row, std::int64_t column, QString text)
+{
+    if (row < 0 || row >= rowLimit || column < 0 || column >= columnLimit) {
+        return;
+    }
+    ensureRows(row + 1);
+    const auto index = static_cast<std::size_t>(row);
+    ImportCells &cells = _rows[index];
+    const auto at = static_cast<std::size_t>(column);
+    if (at < cells.size() && !cells[at].isEmpty()) {
+        if (text.isEmpty() || text == cells[at]) {
+            return;
+        }
+        if (const auto noted = _clashes.find(index); noted != _clashes.end()) {
+            ++noted->second.others;
+        } else {
+            // A noted row holds two texts besides its cells: it costs like a shared text.
+            _budget.spend(4);
+            _clashes.emplace(index, ImportCellClash{column, cells[at], std::move(text), 0});
+        }
+        return;
+    }
+    putInto(cells, column, std::move(text));
 }
 
 ImportRows SheetGrid::takeRows()

@@ -23,6 +23,8 @@ public:
 
     void spend(std::int64_t cells);
     void spendCharacters(std::int64_t characters);
+    // Cells spent ahead for what is then counted again where it lands.
+    void giveBack(std::int64_t cells);
 
 private:
     std::int64_t _left;
@@ -46,17 +48,22 @@ public:
     // Makes sure the table has at least `count` rows.
     void ensureRows(std::int64_t count);
     std::size_t rowCount() const { return _rows.size(); }
-    ImportCells &row(std::size_t index) { return _rows[index]; }
     // Places the text in a row being built outside the grid, counted as if the grid held it.
     void putInto(ImportCells &cells, std::int64_t column, QString text);
+    // Places the text at the zero-based address unless the cell already holds another text: then
+    // the first stays and the clash is noted, so a sheet that gives one cell two values never
+    // loses one of them without a word.
+    void placeOnce(std::int64_t row, std::int64_t column, QString text);
     // The budget the grid spends, for the texts the sheet shares between its cells.
     CellBudget &budget() { return _budget; }
 
     // The rows without the trailing ones whose cells are all blank.
     ImportRows takeRows();
+    ImportClashes takeClashes() { return std::move(_clashes); }
 
 private:
     ImportRows _rows;
+    ImportClashes _clashes;
     CellBudget _budget;
 };
 

@@ -156,6 +156,27 @@ struct CellScratch
     std::string_view view() const { return present ? std::string_view(text) : std::string_view(); }
 };
 
+// The row a cell reference names after its column letters ("B7" is 7), when it names one.
+std::optional<std::int64_t> referenceRow(std::string_view reference)
+{
+    const auto digits = std::find_if(reference.begin(), reference.end(), [](char character) {
+        return !((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z'));
+    });
+    const std::string_view number = reference.substr(static_cast<std::size_t>(digits - reference.begin()));
+    if (number.empty() || number.front() < '0' || number.front() > '9') {
+        return std::nullopt;
+    }
+    return rowNumberOf(number);
+}
+
+// A cell read inside a row element, placed in the grid when the element closes.
+struct StagedCell
+{
+    std::int64_t row = 0;
+    std::int64_t column = 0;
+    QString text;
+};
+
 // Reads the worksheet's cells into the grid, one token at a time, as the sheet is inflated.
 class SheetReader final
 {
@@ -172,11 +193,12 @@ public:
     void feed(std::string_view piece) { _tokens.feed(piece); }
     CellBudget &budget() { return _grid.budget(); }
 
-    ImportRows finish()
+    ImportTable finish()
     {
         _tokens.finish();
         // A row never closed is not part of the sheet: its cells are left in the scratch.
-        return _grid.takeRows();
+        ImportRows rows = _grid.takeRows();
+        return ImportTable(std::move(rows), _grid.takeClashes());
     }
 
 private:
@@ -195,7 +217,8 @@ private:
             startRow(token);
         } else if (token.isStart("c")) {
             const std::optional<std::string> reference = token.attribute("r");
-            _column = reference ? columnIndex(*reference) : (_filling ? _width : 0);
+            _column = reference ? columnIndex(*reference) : (_inRow ? _width : 0);
+            _cellRow = reference ? referenceRow(*reference) : std::nullopt;
             _type = token.attribute("t");
             _value.present = false;
             _inline.present = false;
@@ -215,13 +238,15 @@ private:
     void takeEnd(const XmlToken &token)
     {
         if (token.name == "row") {
-            if (_filling) {
-                // One exact allocation per row; the scratch keeps its capacity for the next.
-                _grid.row(*_filling).assign(std::make_move_iterator(_cells.begin()),
-                                            std::make_move_iterator(_cells.end()));
-                _cells.clear();
+            if (_inRow) {
+                // Counted again where they land.
+                _grid.budget().giveBack(static_cast<std::int64_t>(_staged.size()));
+                for (StagedCell &cell : _staged) {
+                    _grid.placeOnce(cell.row, cell.column, std::move(cell.text));
+                }
             }
-            _filling.reset();
+            _staged.clear();
+            _inRow = false;
         } else if (token.name == "c") {
             putCell();
             _type.reset();
@@ -234,6 +259,10 @@ private:
         }
     }
 
+    // A row element places its cells where their own addresses put them, as spreadsheet programs
+    // read them; its number places the cells that carry none. A number the sheet already used
+    // opens nothing that was read before: coming back to it costs the cells it brings and the
+    // return itself, never the row it comes back to.
     void startRow(const XmlToken &token)
     {
         const std::optional<std::string> attribute = token.attribute("r");
@@ -241,26 +270,19 @@ private:
         if (!number) {
             number = _previousRow ? *_previousRow + 1 : 1;
         }
+        // No sheet a program writes goes back to a row it has passed, and a few kilobytes of
+        // crafted file can go back millions of times: each time is paid for, so such a file is
+        // refused as soon as it could no longer be a catalogue, long before its tags take seconds.
+        if (_previousRow && *number <= *_previousRow) {
+            _grid.budget().spend(rowReturnCells);
+        }
         _previousRow = number;
-        if (_filling) {
-            _cells.clear();
-            _filling.reset();
-        }
+        _staged.clear();
         // Rows outside the sheet (numbered below 1 or past its last row) are ignored, as the XLS
-        // reader ignores them. A row stands where its number puts it, also when it comes after a
-        // row numbered higher: its cells join what that row already holds, so the table never
-        // grows past the sheet's last row whatever order the rows come in.
-        if (*number < 1 || *number > SheetGrid::rowLimit) {
-            return;
-        }
-        _grid.ensureRows(*number);
-        if (!token.selfClosing) {
-            _filling = static_cast<std::size_t>(*number - 1);
-            // A copy (the texts are shared, not duplicated): a row that never closes leaves the
-            // cells read earlier as they were.
-            _cells = _grid.row(*_filling);
-            _width = 0;
-        }
+        // reader ignores them.
+        _rowNumber = *number >= 1 && *number <= SheetGrid::rowLimit ? number : std::nullopt;
+        _inRow = !token.selfClosing;
+        _width = 0;
     }
 
     QString cellText()
@@ -295,27 +317,44 @@ private:
 
     void putCell()
     {
-        if (_filling) {
-            _grid.putInto(_cells, _column, cellText());
-            if (_column >= 0 && _column < SheetGrid::columnLimit) {
-                _width = std::max(_width, _column + 1);
-            }
+        if (!_inRow) {
+            return;
         }
+        const std::optional<std::int64_t> row = _cellRow ? _cellRow : _rowNumber;
+        const bool inSheet = row && *row >= 1 && *row <= SheetGrid::rowLimit && _column >= 0
+                             && _column < SheetGrid::columnLimit;
+        if (_column >= 0 && _column < SheetGrid::columnLimit) {
+            _width = std::max(_width, _column + 1);
+        }
+        if (!inSheet) {
+            return;
+        }
+        // Held until the row closes, and paid for now: a row that never closes is still memory.
+        _grid.budget().spend(1);
+        _staged.push_back({*row - 1, _column, cellText()});
     }
+
+    // What a row element costs that does not move past the one before it: 125,000 of them fill
+    // the budget, while a catalogue of 5,000 rows numbered all alike still reads.
+    static constexpr std::int64_t rowReturnCells = 16;
 
     const std::vector<QString> &_sharedStrings;
     XmlPieceTokenizer _tokens;
     SheetGrid _grid;
-    std::optional<std::size_t> _filling;
+    // A row element is open: its cells are read.
+    bool _inRow = false;
+    // The open row element's own row, when it lies in the sheet.
+    std::optional<std::int64_t> _rowNumber;
     std::optional<std::int64_t> _previousRow;
     std::int64_t _column = 0;
+    // The row the cell's own address names, if it names one.
+    std::optional<std::int64_t> _cellRow;
     std::optional<std::string> _type;
     CellScratch _value;
     CellScratch _inline;
-    // The cells of the row being read, moved into the grid when the row closes.
-    ImportCells _cells;
-    // The cells this `row` element has placed so far: a cell without an address follows them,
-    // also in a row that an earlier element of the same number began.
+    // The cells of the open row element, placed in the grid when it closes.
+    std::vector<StagedCell> _staged;
+    // The columns this `row` element has placed so far: a cell without an address follows them.
     std::int64_t _width = 0;
     bool _inValue = false;
     bool _inText = false;
@@ -391,6 +430,11 @@ std::string firstSheetPath(const std::vector<std::string> &entryNames,
 }
 
 ImportRows readXlsx(const QByteArray &bytes)
+{
+    return readXlsxTable(bytes).rows();
+}
+
+ImportTable readXlsxTable(const QByteArray &bytes)
 {
     ZipDirectory archive(bytes);
     if (!archive.contains(workbookPart) && archive.contains("content.xml")

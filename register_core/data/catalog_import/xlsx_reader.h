@@ -13,6 +13,8 @@
 // The rows of the first worksheet of an XLSX workbook, every cell as the text the file stores.
 // Throws ImportFileException for a damaged archive, one past the size bounds, or no worksheet.
 ImportRows readXlsx(const QByteArray &bytes);
+// The same rows, with the cells the sheet gives two values.
+ImportTable readXlsxTable(const QByteArray &bytes);
 
 // The entry of the worksheet named first in the workbook, found through its relationships, else
 // the first worksheet entry by name.

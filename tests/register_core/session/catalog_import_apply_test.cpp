@@ -1,6 +1,8 @@
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog_import/catalog_import_writes.h"
 #include "data/catalog_import/import_apply.h"
+#include "data/catalog_import/import_file.h"
+#include "data/catalog_import/import_validation.h"
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "data/stock/stock_sqlite.h"
@@ -229,6 +231,40 @@ TEST_F(CatalogImportApply, anActiveCodeIsUpdatedInPlaceOrLeftAlone)
     EXPECT_EQ(updated.taxRate, 0);
     EXPECT_EQ(updated.minStock, 4);
     EXPECT_EQ(updated.department, QStringLiteral("Bebidas"));
+}
+
+// A code that carries a byte-order mark or a NUL is the code the catalogue already holds: the file
+// updates that product or leaves it alone, and never adds a second one beside it.
+TEST_F(CatalogImportApply, aCodeWithInvisibleCharactersMeetsItsProduct)
+{
+    ProductDraft beans;
+    beans.id = QStringLiteral("p-frijol");
+    beans.code = QStringLiteral("7503");
+    beans.description = QStringLiteral("Frijol 1 kg");
+    beans.price = 3000;
+    shop.addProduct(beans);
+    const qint64 productsBefore = scalar(db(), "SELECT COUNT(*) FROM products");
+    const QByteArray file = QByteArrayLiteral("C\xc3\xb3"
+                                              "digo,Descripci\xc3\xb3n,Precio\n"
+                                              "\xef\xbb\xbf"
+                                              "7503,Frijol negro 1 kg,31\n"
+                                              "7501\x00,Leche entera 1 L,26\n");
+    const ImportTable table = readImportFile(file);
+    const ImportValidation validation = validateImport(table, guessMapping(table, std::nullopt));
+    ASSERT_TRUE(validation.errors.empty()) << validation.errors.front().message.toStdString();
+
+    const ImportPlan leaving = plan(validation.rows, false);
+    EXPECT_TRUE(leaving.items.empty());
+    EXPECT_EQ(leaving.skipped.size(), 2U);
+
+    const ImportResult result = apply(plan(validation.rows, true), writes());
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM products"), productsBefore);
+    const Product updated = *reg().catalog().findByCode(QStringLiteral("7503"));
+    EXPECT_EQ(updated.id, beans.id);
+    EXPECT_EQ(updated.price, 3100);
+    EXPECT_EQ(reg().catalog().findByCode(QStringLiteral("7501"))->price, 2600);
 }
 
 TEST_F(CatalogImportApply, listenersHearOfEachBatchOnceAndAStopKeepsWhatWasDone)

@@ -91,6 +91,12 @@ TEST(BulkUpdateLogic, readsTypedValuesAsTheMoneyFieldsDo)
         {BulkKind::price, "0", "", priceError},
         {BulkKind::price, "", "", priceError},
         {BulkKind::price, "-5", "", priceError},
+        // The catalogue import's reading of money: centavos are cents, the shop's own currency is
+        // decoration, and another currency is refused with its reason.
+        {BulkKind::price, "50 centavos", "price 50", ""},
+        {BulkKind::price, "MXN$ 10", "price 1000", ""},
+        {BulkKind::price, "10 dll", "", "Precio en otra moneda (dll): captúralo en pesos."},
+        {BulkKind::price, "US 10", "", "Precio en otra moneda (US): captúralo en pesos."},
         {BulkKind::margin, "0", "margin 0", ""},
         {BulkKind::margin, "35%", "margin 35", ""},
         {BulkKind::margin, "12.5", "", marginError},

@@ -125,6 +125,13 @@ TEST_F(KitsTest, eachRefusalOfTheEditorNamesItsRuleAndRecordsNothing)
              logic.newName = QStringLiteral("Kit");
          },
          QStringLiteral("Escribe el nombre y el precio del kit.")},
+        {"a new product priced in another currency",
+         [&](KitEditorLogic &logic) {
+             logic.startNewProduct();
+             logic.newName = QStringLiteral("Kit");
+             logic.newPrice = QStringLiteral("65 dollars");
+         },
+         QStringLiteral("Precio en otra moneda (dollars): captúralo en pesos.")},
         {"a new product at 0",
          [&](KitEditorLogic &logic) {
              logic.startNewProduct();

@@ -121,6 +121,19 @@ inline QByteArray xlsxWithSheet(const QByteArray &sheetData, const QByteArray &s
     return zipArchive(entries);
 }
 
+// A row that reaches the sheet's last column, then the same row number opened again and again
+// without being closed, the way a crafted file of a few kilobytes holds a reader for minutes when
+// each opening takes the whole row back.
+inline QByteArray reopenedWideRowXlsx(int reopenings)
+{
+    QByteArray sheet = R"(<row r="1">)";
+    for (int column = 0; column < 16384; ++column) {
+        sheet += R"(<c t="s"><v>0</v></c>)";
+    }
+    sheet += "</row>" + QByteArray(R"(<row r="1">)").repeated(reopenings);
+    return xlsxWithSheet(sheet, "<si><t>Producto</t></si>");
+}
+
 inline QByteArray biffRecord(std::uint16_t type, const QByteArray &body)
 {
     QByteArray record;

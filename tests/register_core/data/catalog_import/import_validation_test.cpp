@@ -69,9 +69,24 @@ TEST(ImportValidation, readsMoneyAsEveryTypedAmount)
         {"$\u00a012.50", 1250},
         {"MXN 12.50", 1250},
         {"$ 12,50", 1250},
-        // Another currency is never read as pesos.
+        {"MXN$ 10", 1000},
+        {"10 MXN$", 1000},
+        {"$MXN 10", 1000},
+        // Centavos are cents, never pesos.
+        {"50 centavos", 50},
+        {"50 ctvs.", 50},
+        {"$1,250 centavos", 1250},
+        // Another currency is never read as pesos, however it is written.
         {"USD 10", std::nullopt},
         {"\u20ac 3,50", std::nullopt},
+        {"10 dll", std::nullopt},
+        {"10 dollars", std::nullopt},
+        {"$10 US", std::nullopt},
+        {"US 10", std::nullopt},
+        {"10 U$S", std::nullopt},
+        // Nor is a figure beside a word that is not money at all.
+        {"10 aprox", std::nullopt},
+        {"10 pzas", std::nullopt},
         {"0,250 pesos", 25},
         {"12 pesos 50", std::nullopt},
         {"12,3456 MXN", std::nullopt},
@@ -251,6 +266,31 @@ TEST(ImportValidation, anEarlierRefusedRowDoesNotBlockItsCode)
     EXPECT_EQ(validation.errors[1].message, QString::fromUtf8("código repetido dentro del archivo"));
 }
 
+// Characters nobody sees are not part of a code: a code written with a byte-order mark, a NUL or a
+// zero-width space is the code without them, so it meets the same code elsewhere in the file.
+TEST(ImportValidation, cleansInvisibleCharactersFromCodes)
+{
+    const ImportTable table = withHeader({
+        {QStringLiteral("\ufeff7503"), QStringLiteral("Frijol"), QStringLiteral("30")},
+        {QString::fromUtf16(u"7501\u0000", 5), QStringLiteral("Leche"), QStringLiteral("25")},
+        {QStringLiteral("75\u200b02"), QStringLiteral("Arroz"), QStringLiteral("20")},
+        {QStringLiteral("7503"), QStringLiteral("Frijol otra vez"), QStringLiteral("31")},
+        {QStringLiteral("\ufeff\u200b"), QStringLiteral("Nada"), QStringLiteral("1")},
+        {QStringLiteral("75 04"), QStringLiteral("Sal"), QStringLiteral("9")},
+    });
+    const ImportValidation validation = validateImport(table, everyColumn);
+    std::vector<QString> codes;
+    for (const ImportRow &row : validation.rows) {
+        codes.push_back(row.code);
+    }
+    EXPECT_EQ(codes, (std::vector<QString>{QStringLiteral("7503"), QStringLiteral("7501"),
+                                           QStringLiteral("7502"), QStringLiteral("75 04")}));
+    const std::vector<ImportRowError> errors = {
+        {5, QStringLiteral("7503"), QString::fromUtf8("código repetido dentro del archivo")},
+        {6, std::nullopt, QString::fromUtf8("falta el código")}};
+    EXPECT_EQ(validation.errors, errors);
+}
+
 // The shop's own currency around a figure is decoration; another currency refuses the row with its
 // reason, whichever money column it stands in.
 TEST(ImportValidation, refusesAnAmountInAnotherCurrencyWithItsReason)
@@ -277,6 +317,17 @@ TEST(ImportValidation, refusesAnAmountInAnotherCurrencyWithItsReason)
         {"20", "12.50 M.N.", "", 1250, nullptr},
         {"20", "MX$ 12", "", 1200, nullptr},
         {"20", "$11.60 IVA incluido", "", 1160, nullptr},
+        {"20", "MXN$ 10", "", 1000, nullptr},
+        {"20", "50 centavos", "", 50, nullptr},
+        {"20", "10 dll", "", std::nullopt, "costo en otra moneda (dll): captúralo en pesos"},
+        {"20", "10 dollars", "", std::nullopt, "costo en otra moneda (dollars): captúralo en pesos"},
+        {"20", "$10 US", "", std::nullopt, "costo en otra moneda (US): captúralo en pesos"},
+        {"20", "US 10", "", std::nullopt, "costo en otra moneda (US): captúralo en pesos"},
+        {"20", "10 U$S", "", std::nullopt, "costo en otra moneda (U$S): captúralo en pesos"},
+        {"20", "10 aprox", "", std::nullopt, "costo con «aprox»: captura solo la cifra en pesos"},
+        {"20", "$10 + IVA", "", std::nullopt, "costo con «IVA»: captura solo la cifra en pesos"},
+        {"10 dll", "10", "", std::nullopt, "precio en otra moneda (dll): captúralo en pesos"},
+        {"20", "10", "US 18", std::nullopt, "precio de mayoreo en otra moneda (US): captúralo en pesos"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.cost);
@@ -294,13 +345,22 @@ TEST(ImportValidation, refusesAnAmountInAnotherCurrencyWithItsReason)
     }
 }
 
-// A sheet's rows keep the numbers they carry, whatever order they come in: a row numbered below 1
-// is no row of the sheet, and none lies past the sheet's last row, so the table never passes it.
+// A sheet's rows keep the numbers they carry, whatever order they come in, and a cell stands where
+// its own address puts it: a row numbered below 1 is no row of the sheet, and none lies past the
+// sheet's last row, so the table never passes it. No row is lost without a word: a cell the sheet
+// gives two values refuses its row with both.
 TEST(ImportValidation, readsTheRowsOfASheetByTheirNumbers)
 {
     const auto row = [](const char *number, const char *code) {
         return QByteArray("<row r=\"") + number + "\"><c t=\"inlineStr\"><is><t>" + code
                + "</t></is></c><c t=\"inlineStr\"><is><t>Producto</t></is></c><c><v>10</v></c></row>";
+    };
+    // A row element whose number disagrees with its cells' own addresses.
+    const auto addressed = [](const char *number, const char *cellRow, const char *code) {
+        const QByteArray at(cellRow);
+        return QByteArray("<row r=\"") + number + "\"><c r=\"A" + at + "\" t=\"inlineStr\"><is><t>" + code
+               + "</t></is></c><c r=\"B" + at + "\" t=\"inlineStr\"><is><t>Producto</t></is></c><c r=\"C" + at
+               + "\"><v>10</v></c></row>";
     };
     const QByteArray header = R"(<row r="1"><c t="inlineStr"><is><t>Código</t></is></c>)"
                               R"(<c t="inlineStr"><is><t>Descripción</t></is></c>)"
@@ -310,20 +370,48 @@ TEST(ImportValidation, readsTheRowsOfASheetByTheirNumbers)
         const char *name;
         QByteArray sheet;
         std::vector<std::pair<int, QString>> imported;
+        std::vector<ImportRowError> errors;
     };
     const std::vector<Case> cases = {
         {"5 then 3",
          header + row("5", "C5") + row("3", "C3"),
-         {{3, QStringLiteral("C3")}, {5, QStringLiteral("C5")}}},
-        {"3 twice", header + row("3", "C3") + row("3", "D3"), {{3, QStringLiteral("D3")}}},
-        {"0", header + row("0", "C0") + row("2", "C2"), {{2, QStringLiteral("C2")}}},
-        {"-1", header + row("-1", "C-1") + row("2", "C2"), {{2, QStringLiteral("C2")}}},
+         {{3, QStringLiteral("C3")}, {5, QStringLiteral("C5")}},
+         {}},
+        {"3 twice",
+         header + row("3", "C3") + row("3", "D3"),
+         {},
+         {{3, QStringLiteral("C3"),
+           QString::fromUtf8("la hoja trae dos valores en la celda A3 («C3» y «D3»)")}}},
+        {"3 twice, the same values",
+         header + row("3", "C3") + row("3", "C3"),
+         {{3, QStringLiteral("C3")}},
+         {}},
+        {"3 twice, three cells apart",
+         header + row("3", "C3") + addressed("3", "3", "D3").replace("Producto", "Otro").replace("10", "12"),
+         {},
+         {{3, QStringLiteral("C3"),
+           QString::fromUtf8(
+               "la hoja trae dos valores en la celda A3 («C3» y «D3») y en 2 celdas más de este renglón")}}},
+        {"every row numbered 2, cells addressed A2 to A4",
+         header + addressed("2", "2", "C2") + addressed("2", "3", "C3") + addressed("2", "4", "C4"),
+         {{2, QStringLiteral("C2")}, {3, QStringLiteral("C3")}, {4, QStringLiteral("C4")}},
+         {}},
+        {"rows numbered backwards, cells addressed forwards",
+         header + addressed("9", "2", "C2") + addressed("5", "3", "C3"),
+         {{2, QStringLiteral("C2")}, {3, QStringLiteral("C3")}},
+         {}},
+        {"a row numbered 0 whose cells carry their address",
+         header + addressed("0", "2", "C2"),
+         {{2, QStringLiteral("C2")}},
+         {}},
+        {"0", header + row("0", "C0") + row("2", "C2"), {{2, QStringLiteral("C2")}}, {}},
+        {"-1", header + row("-1", "C-1") + row("2", "C2"), {{2, QStringLiteral("C2")}}, {}},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
         const ImportTable table = readImportFile(xlsxWithSheet(item.sheet));
         const ImportValidation validation = validateImport(table, guessMapping(table, std::nullopt));
-        EXPECT_TRUE(validation.errors.empty()) << validation.errors.front().message.toStdString();
+        EXPECT_EQ(validation.errors, item.errors);
         std::vector<std::pair<int, QString>> imported;
         for (const ImportRow &read : validation.rows) {
             imported.emplace_back(read.row, read.code);
