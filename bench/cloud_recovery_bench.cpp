@@ -15,6 +15,7 @@
 #include "support/sale_payloads.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -318,11 +321,12 @@ struct Rebuilt
 
 // QCoro's waitFor never returns from a task that throws: the failure comes back as a value.
 QCoro::Task<Rebuilt> rebuildCatching(QString path, CloudRecovery recovery, const Clock &clock,
-                                     CloudRecoveryProgressCallback onProgress)
+                                     CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop = {})
 {
     Rebuilt rebuilt;
     try {
-        rebuilt.report = co_await recoverDatabaseFileFromCloud(path, std::move(recovery), clock, onProgress);
+        rebuilt.report =
+            co_await recoverDatabaseFileFromCloud(path, std::move(recovery), clock, onProgress, stop);
     } catch (const std::exception &error) {
         rebuilt.failure = QString::fromUtf8(error.what());
         if (const auto *user = dynamic_cast<const UserError *>(&error)) {
@@ -390,6 +394,10 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     StallWatch::Stall longest;
     double cpuSeconds = 0;
     StallWatch watch;
+    // The longest the owner looks at a bar that does not move: between two progress reports, or
+    // between the last one and the end.
+    QElapsedTimer sinceReport;
+    qint64 silentMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(path);
@@ -397,9 +405,14 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         watch.start();
-        const Rebuilt rebuilt =
-            QCoro::waitFor(rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
-                                           clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
+        sinceReport.start();
+        const Rebuilt rebuilt = QCoro::waitFor(
+            rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
+                            [&reports, &sinceReport, &silentMs](const CloudRecoveryProgress &) {
+                                ++reports;
+                                silentMs = std::max(silentMs, sinceReport.restart());
+                            }));
+        silentMs = std::max(silentMs, sinceReport.elapsed());
         longest = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         if (!rebuilt.failure.isEmpty()) {
@@ -411,6 +424,7 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     }
     state.counters["events"] = events;
     state.counters["progressReports"] = static_cast<double>(reports);
+    state.counters["longestSilentMs"] = static_cast<double>(silentMs);
     state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longest.holdMs);
@@ -440,5 +454,86 @@ void rebuildALongShiftFromLoopback(benchmark::State &state)
     rebuildFromLoopback(state, Layout::oneLongShift);
 }
 BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
+// of the rebuild's bar (records, ledgers, the summaries of the own sales, its very end). Each
+// counter is how long the rebuild took to stop after the press; nothing may take the database's
+// place.
+void cancelARebuildFromLoopback(benchmark::State &state)
+{
+    application();
+    const int events = static_cast<int>(state.range(0));
+    const ServerProcess server(events, Layout::manyShifts);
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids(clock, random);
+    PinHasher hasher(random, 2);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(),
+                                     Identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                              QStringLiteral("register"), QStringLiteral("user"),
+                                              QStringLiteral("A")},
+                                     QStringLiteral("token")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("caja.db"));
+    struct Moment
+    {
+        const char *name;
+        std::function<bool(const CloudRecoveryProgress &)> when;
+    };
+    const auto atShare = [](qint64 percent) {
+        return [percent](const CloudRecoveryProgress &progress) {
+            return progress.phase == CloudRecoveryMessages::rebuilding() && progress.total > 0
+                   && progress.events * 100 >= progress.total * percent;
+        };
+    };
+    const Moment moments[] = {
+        {"download",
+         [](const CloudRecoveryProgress &progress) {
+             return progress.phase == CloudRecoveryMessages::downloading() && progress.pages == 10;
+         }},
+        {"at20", atShare(20)},
+        {"at50", atShare(50)},
+        {"at60", atShare(60)},
+        {"at80", atShare(80)},
+        {"at95", atShare(95)},
+        {"atEnd", atShare(100)},
+    };
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const Moment &moment : moments) {
+            state.PauseTiming();
+            QFile::remove(path);
+            writeLiveSettings(path, clock, ids);
+            state.ResumeTiming();
+            auto stop = std::make_shared<RecoveryStop>();
+            QElapsedTimer sinceCancel;
+            const Rebuilt rebuilt = QCoro::waitFor(rebuildCatching(
+                path, target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
+                [&moment, &stop, &sinceCancel](const CloudRecoveryProgress &progress) {
+                    if (!stop->isRequested() && moment.when(progress)) {
+                        sinceCancel.start();
+                        stop->request();
+                    }
+                },
+                stop));
+            const double stoppedMs =
+                sinceCancel.isValid() ? static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6 : -1;
+            if (!sinceCancel.isValid()) {
+                state.SkipWithError("the moment never came");
+            } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
+                qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
+                state.SkipWithError("the rebuild was not cancelled");
+            } else if (countIn(path, "SELECT COUNT(*) FROM events") != 0) {
+                state.SkipWithError("a cancelled rebuild replaced the database");
+            }
+            state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
+            slowest = std::max(slowest, stoppedMs);
+        }
+    }
+    state.counters["events"] = events;
+    state.counters["slowestStopMs"] = slowest;
+}
+BENCHMARK(cancelARebuildFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

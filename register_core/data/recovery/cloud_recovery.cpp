@@ -630,13 +630,15 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
     };
 }
 
-// The rebuild goes through the log twice, the business's records and then the ledgers: its count
-// is the share of both passes done, in operations of the log, so the bar only moves forward and
-// ends at the total.
+// The rebuild goes through the log three times, the business's records, the ledgers and the
+// summaries the register keeps of its own sales: its count is the share of the three passes done,
+// in operations of the log, so the bar only moves forward and ends at the total.
 struct RebuildShare
 {
-    void records(qint64 done) const { tell(done / 2); }
-    void ledgers(qint64 done, qint64 of) const { tell((total + (of > 0 ? done * total / of : total)) / 2); }
+    void records(qint64 done) const { tell(done / 3); }
+    void ledgers(qint64 done, qint64 of) const { tell((total + partOf(done, of)) / 3); }
+    void summaries(qint64 done, qint64 of) const { tell((2 * total + partOf(done, of)) / 3); }
+    qint64 partOf(qint64 done, qint64 of) const { return of > 0 ? done * total / of : total; }
     void tell(qint64 events) const
     {
         report(onProgress, CloudRecoveryMessages::rebuilding(), pages, events, total);
@@ -700,15 +702,25 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         connection.exec("DROP TABLE recovery_staging");
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
-        // The summaries a close would write go in without waiting; the close then copies the
-        // whole log into the file and waits for the disk to hold it.
-        catchUpSummaries(connection);
+        // The summaries a close would write go in without waiting, a stretch at a time; the close
+        // then copies the whole log into the file and waits for the disk to hold it.
+        bool summarised = false;
+        SummaryCatchUp(connection).catchUp([&share, &stop, &summarised](qint64 done, qint64 of) {
+            throwIfStopped(stop);
+            share.summaries(done, of);
+            summarised = true;
+        });
+        if (!summarised) {
+            // Nothing to summarise: the bar ends all the same.
+            share.summaries(0, 0);
+        }
         throwIfStopped(stop);
         connection.exec("PRAGMA synchronous = FULL");
         database.close();
         return result;
     } catch (...) {
-        database.close();
+        // The caller deletes the file.
+        database.discard();
         throw;
     }
 }
