@@ -528,20 +528,41 @@ void bump(std::vector<std::pair<QString, qint64>> &counters, const QString &pref
     }
 }
 
-void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &kept, const RecoveryPage &last,
-                          const std::optional<LiveCounters> &live, const Identity &identity)
+// A kept event goes back unsent; one the server refused for good keeps its refusal, its reason and
+// the contract it was refused under, or the next sync would send it only to have it refused again.
+void writeKept(SQLite::Database &target, const std::vector<Event> &kept, const std::vector<SqlRow> &unsent)
 {
-    SQLite::Transaction unit(target);
-    SQLite::Statement insert(target,
-                             "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id,"
-                             " register_id, user_id, source, sequence, occurred_at, payload, sent, sent_at,"
-                             " receipt_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?)");
+    std::map<QString, const SqlRow *> rows;
+    for (const SqlRow &row : unsent) {
+        if (const std::optional<QString> id = RestoreRows::textIn(row, "id")) {
+            rows.emplace(*id, &row);
+        }
+    }
+    SQLite::Statement insert(target, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id,"
+                                     " register_id, user_id, source, sequence, occurred_at, payload, sent,"
+                                     " sent_at, receipt_number, failed, failed_contract, failed_reason)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, ?)");
     for (const Event &event : kept) {
         EventStoreSqlite::bindColumns(insert, event);
         EventStoreSqlite::bindReceiptNumber(insert, 11, event);
+        const auto row = rows.find(event.id());
+        const bool refused =
+            row != rows.end() && RestoreRows::integerIn(*row->second, "failed").value_or(0) == 1;
+        insert.bind(12, refused ? 1 : 0);
+        bindOptional(insert, 13,
+                     refused ? RestoreRows::textIn(*row->second, "failed_contract") : std::nullopt);
+        bindOptional(insert, 14, refused ? RestoreRows::textIn(*row->second, "failed_reason") : std::nullopt);
         insert.exec();
         insert.reset();
     }
+}
+
+void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &kept,
+                          const std::vector<SqlRow> &unsent, const RecoveryPage &last,
+                          const std::optional<LiveCounters> &live, const Identity &identity)
+{
+    SQLite::Transaction unit(target);
+    writeKept(target, kept, unsent);
     SQLite::Statement highest(target, "SELECT COALESCE(MAX(sequence), 0) FROM events");
     highest.executeStep();
     qint64 sequence = std::max<qint64>(last.lastSequence, highest.getColumn(0).getInt64());
@@ -674,7 +695,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         }
         result.kept = static_cast<qint64>(kept.size());
         result.keptRefused = refusedAmong(live.unsent, kept);
-        writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
+        writeKeptAndCounters(connection, kept, live.unsent, downloaded.last, live.counters, identity);
         if (result.missing > 0) {
             moveReceiptsAhead(connection, tools.clock.now());
         }
@@ -703,7 +724,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
         // The summaries a close would write go in without waiting, a stretch at a time; the close
-        // then copies the whole log into the file and waits for the disk to hold it.
+        // then copies the write-ahead log into the file and waits for the disk to hold it.
         bool summarised = false;
         SummaryCatchUp(connection).catchUp([&share, &stop, &summarised](qint64 done, qint64 of) {
             throwIfStopped(stop);
