@@ -368,6 +368,55 @@ void keepForComparison(const QString &path, int events)
     }
 }
 
+// The longest the owner looks at a bar that does not move: between two progress reports, or between
+// the last one and the end. Each silence over a second is told with where it began on the bar.
+class SilenceWatch final
+{
+public:
+    void start()
+    {
+        _since.start();
+        _share = -1;
+    }
+    void report(const CloudRecoveryProgress &progress)
+    {
+        const qint64 silent = _since.restart();
+        if (silent > 1000) {
+            qInfo("silent for %lld ms from %.1f %% of the bar to %lld of %lld (%s)", silent, _share,
+                  progress.events, progress.total, qPrintable(progress.phase));
+        }
+        note(silent, _share);
+        _share = progress.total > 0
+                     ? 100.0 * static_cast<double>(progress.events) / static_cast<double>(progress.total)
+                     : -1;
+    }
+    void end()
+    {
+        const qint64 silent = _since.elapsed();
+        if (silent > 1000) {
+            qInfo("silent for %lld ms from %.1f %% of the bar to the end", silent, _share);
+        }
+        note(silent, _share + 1000);
+    }
+
+    qint64 longestMs = 0;
+    // Where on the bar the longest silence began, in hundredths of the total: -1 while downloading,
+    // 1000 added after the last report.
+    double longestFrom = -1;
+
+private:
+    void note(qint64 silent, double from)
+    {
+        if (silent > longestMs) {
+            longestMs = silent;
+            longestFrom = from;
+        }
+    }
+
+    QElapsedTimer _since;
+    double _share = -1;
+};
+
 // A whole business's log rebuilt from a server on loopback into a register's database. The interface
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
 // rebuild runs, and its longest busy stretch the processor time it spent between two ticks; processor time
@@ -394,10 +443,7 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     StallWatch::Stall longest;
     double cpuSeconds = 0;
     StallWatch watch;
-    // The longest the owner looks at a bar that does not move: between two progress reports, or
-    // between the last one and the end.
-    QElapsedTimer sinceReport;
-    qint64 silentMs = 0;
+    SilenceWatch silence;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(path);
@@ -405,14 +451,14 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         watch.start();
-        sinceReport.start();
+        silence.start();
         const Rebuilt rebuilt = QCoro::waitFor(
             rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
-                            [&reports, &sinceReport, &silentMs](const CloudRecoveryProgress &) {
+                            [&reports, &silence](const CloudRecoveryProgress &progress) {
                                 ++reports;
-                                silentMs = std::max(silentMs, sinceReport.restart());
+                                silence.report(progress);
                             }));
-        silentMs = std::max(silentMs, sinceReport.elapsed());
+        silence.end();
         longest = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         if (!rebuilt.failure.isEmpty()) {
@@ -424,7 +470,8 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     }
     state.counters["events"] = events;
     state.counters["progressReports"] = static_cast<double>(reports);
-    state.counters["longestSilentMs"] = static_cast<double>(silentMs);
+    state.counters["longestSilentMs"] = static_cast<double>(silence.longestMs);
+    state.counters["silentFromPct"] = silence.longestFrom;
     state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longest.holdMs);
@@ -456,9 +503,9 @@ void rebuildALongShiftFromLoopback(benchmark::State &state)
 BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
-// of the rebuild's bar (records, ledgers, the summaries of the own sales, its very end). Each
-// counter is how long the rebuild took to stop after the press; nothing may take the database's
-// place.
+// of the rebuild's bar (the records, the summaries of the own sales and the ledgers take a third
+// each) up to its very end. Each counter is how long the rebuild took to stop after the press;
+// nothing may take the database's place.
 void cancelARebuildFromLoopback(benchmark::State &state)
 {
     application();
@@ -493,6 +540,7 @@ void cancelARebuildFromLoopback(benchmark::State &state)
              return progress.phase == CloudRecoveryMessages::downloading() && progress.pages == 10;
          }},
         {"at20", atShare(20)},
+        {"at33", atShare(33)},
         {"at50", atShare(50)},
         {"at60", atShare(60)},
         {"at80", atShare(80)},

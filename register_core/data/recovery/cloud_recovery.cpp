@@ -651,14 +651,14 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
     };
 }
 
-// The rebuild goes through the log three times, the business's records, the ledgers and the
-// summaries the register keeps of its own sales: its count is the share of the three passes done,
+// The rebuild goes through the log three times, the business's records, the summaries the
+// register keeps of its own sales and the ledgers: its count is the share of the three passes done,
 // in operations of the log, so the bar only moves forward and ends at the total.
 struct RebuildShare
 {
     void records(qint64 done) const { tell(done / 3); }
-    void ledgers(qint64 done, qint64 of) const { tell((total + partOf(done, of)) / 3); }
-    void summaries(qint64 done, qint64 of) const { tell((2 * total + partOf(done, of)) / 3); }
+    void summaries(qint64 done, qint64 of) const { tell((total + partOf(done, of)) / 3); }
+    void ledgers(qint64 done, qint64 of) const { tell((2 * total + partOf(done, of)) / 3); }
     qint64 partOf(qint64 done, qint64 of) const { return of > 0 ? done * total / of : total; }
     void tell(qint64 events) const
     {
@@ -718,13 +718,10 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         }
         result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
         throwIfStopped(stop);
-        projectLedgers(database, tools, identity, stop,
-                       [&share](qint64 done, qint64 of) { share.ledgers(done, of); });
-        connection.exec("DROP TABLE recovery_staging");
-        BackupFiles::requireIntegrity(connection);
-        result.receiptCounters = BackupFiles::receiptCounters(connection);
-        // The summaries a close would write go in without waiting, a stretch at a time; the close
-        // then copies the write-ahead log into the file and waits for the disk to hold it.
+        // The summaries a close would write go in without waiting, a stretch at a time, before the
+        // ledgers: the first sale of another register the ledgers meet would otherwise have them all
+        // written at once, with nothing told and no cancel seen. The close then copies the
+        // write-ahead log into the file and waits for the disk to hold it.
         bool summarised = false;
         SummaryCatchUp(connection).catchUp([&share, &stop, &summarised](qint64 done, qint64 of) {
             throwIfStopped(stop);
@@ -732,9 +729,15 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
             summarised = true;
         });
         if (!summarised) {
-            // Nothing to summarise: the bar ends all the same.
+            // Nothing to summarise: the bar moves on all the same.
             share.summaries(0, 0);
         }
+        projectLedgers(database, tools, identity, stop,
+                       [&share](qint64 done, qint64 of) { share.ledgers(done, of); });
+        connection.exec("DROP TABLE recovery_staging");
+        throwIfStopped(stop);
+        BackupFiles::requireIntegrity(connection);
+        result.receiptCounters = BackupFiles::receiptCounters(connection);
         throwIfStopped(stop);
         connection.exec("PRAGMA synchronous = FULL");
         database.close();

@@ -971,7 +971,7 @@ struct CancelMoment
 };
 
 // The rebuild's bar goes through the log three times: the business's records to a third of the
-// total, the ledgers to two thirds, the summaries of the register's own sales to the end.
+// total, the summaries of the register's own sales to two thirds, the ledgers to the end.
 bool rebuildingInThird(int third, const CloudRecoveryProgress &progress,
                        const std::vector<CloudRecoveryProgress> &before)
 {
@@ -986,14 +986,14 @@ bool rebuildingInThird(int third, const CloudRecoveryProgress &progress,
            && progress.events < third * progress.total / 3;
 }
 
-bool projectingTheLedgers(const CloudRecoveryProgress &progress,
-                          const std::vector<CloudRecoveryProgress> &before)
+bool summarisingTheOwnSales(const CloudRecoveryProgress &progress,
+                            const std::vector<CloudRecoveryProgress> &before)
 {
     return rebuildingInThird(2, progress, before);
 }
 
-bool summarisingTheOwnSales(const CloudRecoveryProgress &progress,
-                            const std::vector<CloudRecoveryProgress> &before)
+bool projectingTheLedgers(const CloudRecoveryProgress &progress,
+                          const std::vector<CloudRecoveryProgress> &before)
 {
     return rebuildingInThird(3, progress, before);
 }
@@ -1001,7 +1001,7 @@ bool summarisingTheOwnSales(const CloudRecoveryProgress &progress,
 } // namespace
 
 // "Cancelar" holds until the rebuilt file takes the database's place: pressed while pages come,
-// while the ledgers are projected, while the own sales are summarised or once everything was
+// while the own sales are summarised, while the ledgers are projected or once everything was
 // rebuilt, nothing is replaced, on the road
 // over a lost database and on the one over the working database, and the owner is told it was
 // cancelled.
@@ -1067,7 +1067,7 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
         };
     };
 
-    for (const CancelMoment &moment : {download, projection, summaries, rebuilt}) {
+    for (const CancelMoment &moment : {download, summaries, projection, rebuilt}) {
         SCOPED_TRACE(std::string("lost database, ") + moment.name);
         auto stop = std::make_shared<RecoveryStop>();
         expectCancelled(recoverDatabaseFileFromCloud(
@@ -1076,7 +1076,7 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
         EXPECT_TRUE(stop->isRequested());
         expectNothingReplaced();
     }
-    for (const CancelMoment &moment : {download, projection, summaries, backingUp}) {
+    for (const CancelMoment &moment : {download, summaries, projection, backingUp}) {
         SCOPED_TRACE(std::string("working database, ") + moment.name);
         auto stop = std::make_shared<RecoveryStop>();
         PauseCounter pause;
