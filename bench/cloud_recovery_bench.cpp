@@ -368,6 +368,37 @@ void keepForComparison(const QString &path, int events)
     }
 }
 
+// A business's server on loopback, and what a register needs to rebuild from it.
+struct LoopbackRebuild
+{
+    LoopbackRebuild(int events, Layout layout)
+        : server(events, layout)
+    {
+    }
+
+    CloudRecovery recovery() { return target.recovery(timers, ReplayTools{clock, ids, hasher}); }
+    // The database being replaced, as it stands before each rebuild.
+    void freshLive()
+    {
+        QFile::remove(path);
+        writeLiveSettings(path, clock, ids);
+    }
+
+    ServerProcess server;
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids{clock, random};
+    PinHasher hasher{random, 2};
+    FakeTimerFactory timers;
+    CloudRecoveryTarget target{server.base(),
+                               Identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                        QStringLiteral("register"), QStringLiteral("user"),
+                                        QStringLiteral("A")},
+                               QStringLiteral("token")};
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("caja.db"));
+};
+
 // The longest the owner looks at a bar that does not move: between two progress reports, or between
 // the last one and the end. Each silence over a second is told with where it began on the bar.
 class SilenceWatch final
@@ -425,19 +456,7 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
 {
     application();
     const int events = static_cast<int>(state.range(0));
-    const ServerProcess server(events, layout);
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids(clock, random);
-    PinHasher hasher(random, 2);
-    FakeTimerFactory timers;
-    const CloudRecoveryTarget target{server.base(),
-                                     Identity{QStringLiteral("org"), QStringLiteral("branch"),
-                                              QStringLiteral("register"), QStringLiteral("user"),
-                                              QStringLiteral("A")},
-                                     QStringLiteral("token")};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("caja.db"));
+    LoopbackRebuild rebuild(events, layout);
     const long before = peakKilobytes();
     qint64 reports = 0;
     StallWatch::Stall longest;
@@ -446,18 +465,17 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     SilenceWatch silence;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(path);
-        writeLiveSettings(path, clock, ids);
+        rebuild.freshLive();
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         watch.start();
         silence.start();
-        const Rebuilt rebuilt = QCoro::waitFor(
-            rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
-                            [&reports, &silence](const CloudRecoveryProgress &progress) {
-                                ++reports;
-                                silence.report(progress);
-                            }));
+        const Rebuilt rebuilt =
+            QCoro::waitFor(rebuildCatching(rebuild.path, rebuild.recovery(), rebuild.clock,
+                                           [&reports, &silence](const CloudRecoveryProgress &progress) {
+                                               ++reports;
+                                               silence.report(progress);
+                                           }));
         silence.end();
         longest = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
@@ -476,10 +494,10 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longest.holdMs);
     state.counters["interfaceBusyMs"] = longest.busyMs;
-    state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
-    state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
-    state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
-    keepForComparison(path, events);
+    state.counters["stockMoves"] = countIn(rebuild.path, "SELECT COUNT(*) FROM stock_movements");
+    state.counters["journal"] = countIn(rebuild.path, "SELECT COUNT(*) FROM cash_journal");
+    state.counters["shifts"] = countIn(rebuild.path, "SELECT COUNT(*) FROM shifts");
+    keepForComparison(rebuild.path, events);
 }
 
 void rebuildABusinessLogFromLoopback(benchmark::State &state)
@@ -510,19 +528,7 @@ void cancelARebuildFromLoopback(benchmark::State &state)
 {
     application();
     const int events = static_cast<int>(state.range(0));
-    const ServerProcess server(events, Layout::manyShifts);
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids(clock, random);
-    PinHasher hasher(random, 2);
-    FakeTimerFactory timers;
-    const CloudRecoveryTarget target{server.base(),
-                                     Identity{QStringLiteral("org"), QStringLiteral("branch"),
-                                              QStringLiteral("register"), QStringLiteral("user"),
-                                              QStringLiteral("A")},
-                                     QStringLiteral("token")};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("caja.db"));
+    LoopbackRebuild rebuild(events, Layout::manyShifts);
     struct Moment
     {
         const char *name;
@@ -551,13 +557,12 @@ void cancelARebuildFromLoopback(benchmark::State &state)
     for (auto _ : state) {
         for (const Moment &moment : moments) {
             state.PauseTiming();
-            QFile::remove(path);
-            writeLiveSettings(path, clock, ids);
+            rebuild.freshLive();
             state.ResumeTiming();
             auto stop = std::make_shared<RecoveryStop>();
             QElapsedTimer sinceCancel;
             const Rebuilt rebuilt = QCoro::waitFor(rebuildCatching(
-                path, target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
+                rebuild.path, rebuild.recovery(), rebuild.clock,
                 [&moment, &stop, &sinceCancel](const CloudRecoveryProgress &progress) {
                     if (!stop->isRequested() && moment.when(progress)) {
                         sinceCancel.start();
@@ -572,7 +577,7 @@ void cancelARebuildFromLoopback(benchmark::State &state)
             } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
                 qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
                 state.SkipWithError("the rebuild was not cancelled");
-            } else if (countIn(path, "SELECT COUNT(*) FROM events") != 0) {
+            } else if (countIn(rebuild.path, "SELECT COUNT(*) FROM events") != 0) {
                 state.SkipWithError("a cancelled rebuild replaced the database");
             }
             state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
