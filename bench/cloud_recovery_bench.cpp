@@ -15,6 +15,7 @@
 #include "support/sale_payloads.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -318,11 +321,12 @@ struct Rebuilt
 
 // QCoro's waitFor never returns from a task that throws: the failure comes back as a value.
 QCoro::Task<Rebuilt> rebuildCatching(QString path, CloudRecovery recovery, const Clock &clock,
-                                     CloudRecoveryProgressCallback onProgress)
+                                     CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop = {})
 {
     Rebuilt rebuilt;
     try {
-        rebuilt.report = co_await recoverDatabaseFileFromCloud(path, std::move(recovery), clock, onProgress);
+        rebuilt.report =
+            co_await recoverDatabaseFileFromCloud(path, std::move(recovery), clock, onProgress, stop);
     } catch (const std::exception &error) {
         rebuilt.failure = QString::fromUtf8(error.what());
         if (const auto *user = dynamic_cast<const UserError *>(&error)) {
@@ -364,6 +368,86 @@ void keepForComparison(const QString &path, int events)
     }
 }
 
+// A business's server on loopback, and what a register needs to rebuild from it.
+struct LoopbackRebuild
+{
+    LoopbackRebuild(int events, Layout layout)
+        : server(events, layout)
+    {
+    }
+
+    CloudRecovery recovery() { return target.recovery(timers, ReplayTools{clock, ids, hasher}); }
+    // The database being replaced, as it stands before each rebuild.
+    void freshLive()
+    {
+        QFile::remove(path);
+        writeLiveSettings(path, clock, ids);
+    }
+
+    ServerProcess server;
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids{clock, random};
+    PinHasher hasher{random, 2};
+    FakeTimerFactory timers;
+    CloudRecoveryTarget target{server.base(),
+                               Identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                        QStringLiteral("register"), QStringLiteral("user"),
+                                        QStringLiteral("A")},
+                               QStringLiteral("token")};
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("caja.db"));
+};
+
+// The longest the owner looks at a bar that does not move: between two progress reports, or between
+// the last one and the end. Each silence over a second is told with where it began on the bar.
+class SilenceWatch final
+{
+public:
+    void start()
+    {
+        _since.start();
+        _share = -1;
+    }
+    void report(const CloudRecoveryProgress &progress)
+    {
+        const qint64 silent = _since.restart();
+        if (silent > 1000) {
+            qInfo("silent for %lld ms from %.1f %% of the bar to %lld of %lld (%s)", silent, _share,
+                  progress.events, progress.total, qPrintable(progress.phase));
+        }
+        note(silent, _share);
+        _share = progress.total > 0
+                     ? 100.0 * static_cast<double>(progress.events) / static_cast<double>(progress.total)
+                     : -1;
+    }
+    void end()
+    {
+        const qint64 silent = _since.elapsed();
+        if (silent > 1000) {
+            qInfo("silent for %lld ms from %.1f %% of the bar to the end", silent, _share);
+        }
+        note(silent, _share + 1000);
+    }
+
+    qint64 longestMs = 0;
+    // Where on the bar the longest silence began, in hundredths of the total: -1 while downloading,
+    // 1000 added after the last report.
+    double longestFrom = -1;
+
+private:
+    void note(qint64 silent, double from)
+    {
+        if (silent > longestMs) {
+            longestMs = silent;
+            longestFrom = from;
+        }
+    }
+
+    QElapsedTimer _since;
+    double _share = -1;
+};
+
 // A whole business's log rebuilt from a server on loopback into a register's database. The interface
 // thread's longest stall is the longest wait between two ticks of a 10 ms timer on it while the
 // rebuild runs, and its longest busy stretch the processor time it spent between two ticks; processor time
@@ -372,34 +456,27 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
 {
     application();
     const int events = static_cast<int>(state.range(0));
-    const ServerProcess server(events, layout);
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids(clock, random);
-    PinHasher hasher(random, 2);
-    FakeTimerFactory timers;
-    const CloudRecoveryTarget target{server.base(),
-                                     Identity{QStringLiteral("org"), QStringLiteral("branch"),
-                                              QStringLiteral("register"), QStringLiteral("user"),
-                                              QStringLiteral("A")},
-                                     QStringLiteral("token")};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("caja.db"));
+    LoopbackRebuild rebuild(events, layout);
     const long before = peakKilobytes();
     qint64 reports = 0;
     StallWatch::Stall longest;
     double cpuSeconds = 0;
     StallWatch watch;
+    SilenceWatch silence;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(path);
-        writeLiveSettings(path, clock, ids);
+        rebuild.freshLive();
         const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         watch.start();
+        silence.start();
         const Rebuilt rebuilt =
-            QCoro::waitFor(rebuildCatching(path, target.recovery(timers, ReplayTools{clock, ids, hasher}),
-                                           clock, [&reports](const CloudRecoveryProgress &) { ++reports; }));
+            QCoro::waitFor(rebuildCatching(rebuild.path, rebuild.recovery(), rebuild.clock,
+                                           [&reports, &silence](const CloudRecoveryProgress &progress) {
+                                               ++reports;
+                                               silence.report(progress);
+                                           }));
+        silence.end();
         longest = watch.stop();
         cpuSeconds = processCpuSeconds() - cpuBefore;
         if (!rebuilt.failure.isEmpty()) {
@@ -411,14 +488,16 @@ void rebuildFromLoopback(benchmark::State &state, Layout layout)
     }
     state.counters["events"] = events;
     state.counters["progressReports"] = static_cast<double>(reports);
+    state.counters["longestSilentMs"] = static_cast<double>(silence.longestMs);
+    state.counters["silentFromPct"] = silence.longestFrom;
     state.counters["cpuS"] = cpuSeconds;
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
     state.counters["interfaceHoldMs"] = static_cast<double>(longest.holdMs);
     state.counters["interfaceBusyMs"] = longest.busyMs;
-    state.counters["stockMoves"] = countIn(path, "SELECT COUNT(*) FROM stock_movements");
-    state.counters["journal"] = countIn(path, "SELECT COUNT(*) FROM cash_journal");
-    state.counters["shifts"] = countIn(path, "SELECT COUNT(*) FROM shifts");
-    keepForComparison(path, events);
+    state.counters["stockMoves"] = countIn(rebuild.path, "SELECT COUNT(*) FROM stock_movements");
+    state.counters["journal"] = countIn(rebuild.path, "SELECT COUNT(*) FROM cash_journal");
+    state.counters["shifts"] = countIn(rebuild.path, "SELECT COUNT(*) FROM shifts");
+    keepForComparison(rebuild.path, events);
 }
 
 void rebuildABusinessLogFromLoopback(benchmark::State &state)
@@ -440,5 +519,74 @@ void rebuildALongShiftFromLoopback(benchmark::State &state)
     rebuildFromLoopback(state, Layout::oneLongShift);
 }
 BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
+// of the rebuild's bar (the records, the summaries of the own sales and the ledgers take a third
+// each) up to its very end. Each counter is how long the rebuild took to stop after the press;
+// nothing may take the database's place.
+void cancelARebuildFromLoopback(benchmark::State &state)
+{
+    application();
+    const int events = static_cast<int>(state.range(0));
+    LoopbackRebuild rebuild(events, Layout::manyShifts);
+    struct Moment
+    {
+        const char *name;
+        std::function<bool(const CloudRecoveryProgress &)> when;
+    };
+    const auto atShare = [](qint64 percent) {
+        return [percent](const CloudRecoveryProgress &progress) {
+            return progress.phase == CloudRecoveryMessages::rebuilding() && progress.total > 0
+                   && progress.events * 100 >= progress.total * percent;
+        };
+    };
+    const Moment moments[] = {
+        {"download",
+         [](const CloudRecoveryProgress &progress) {
+             return progress.phase == CloudRecoveryMessages::downloading() && progress.pages == 10;
+         }},
+        {"at20", atShare(20)},
+        {"at33", atShare(33)},
+        {"at50", atShare(50)},
+        {"at60", atShare(60)},
+        {"at80", atShare(80)},
+        {"at95", atShare(95)},
+        {"atEnd", atShare(100)},
+    };
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const Moment &moment : moments) {
+            state.PauseTiming();
+            rebuild.freshLive();
+            state.ResumeTiming();
+            auto stop = std::make_shared<RecoveryStop>();
+            QElapsedTimer sinceCancel;
+            const Rebuilt rebuilt = QCoro::waitFor(rebuildCatching(
+                rebuild.path, rebuild.recovery(), rebuild.clock,
+                [&moment, &stop, &sinceCancel](const CloudRecoveryProgress &progress) {
+                    if (!stop->isRequested() && moment.when(progress)) {
+                        sinceCancel.start();
+                        stop->request();
+                    }
+                },
+                stop));
+            const double stoppedMs =
+                sinceCancel.isValid() ? static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6 : -1;
+            if (!sinceCancel.isValid()) {
+                state.SkipWithError("the moment never came");
+            } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
+                qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
+                state.SkipWithError("the rebuild was not cancelled");
+            } else if (countIn(rebuild.path, "SELECT COUNT(*) FROM events") != 0) {
+                state.SkipWithError("a cancelled rebuild replaced the database");
+            }
+            state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
+            slowest = std::max(slowest, stoppedMs);
+        }
+    }
+    state.counters["events"] = events;
+    state.counters["slowestStopMs"] = slowest;
+}
+BENCHMARK(cancelARebuildFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

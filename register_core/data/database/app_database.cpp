@@ -131,6 +131,16 @@ void AppDatabase::close()
     _connection.reset();
 }
 
+void AppDatabase::discard()
+{
+    _prepared.reset();
+    if (_connection) {
+        // Nor is its log copied back into it.
+        sqlite3_db_config(_connection->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    _connection.reset();
+}
+
 SQLite::Database &AppDatabase::connection()
 {
     Q_ASSERT_X(_connection, "AppDatabase::connection", "the database was closed");

@@ -29,8 +29,10 @@ public:
     AppDatabase &operator=(AppDatabase &&) noexcept;
     ~AppDatabase();
 
-    // Finalizes the kept statements, then closes the connection.
+    // Finalizes the kept statements, brings the summaries up to date, then closes the connection.
     void close();
+    // The same for a file about to be deleted: nobody reads its summaries, so none are written.
+    void discard();
     bool isOpen() const { return _connection != nullptr; }
     SQLite::Database &connection();
     // A statement prepared once and kept until the connection closes, handed out reset and

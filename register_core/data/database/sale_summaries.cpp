@@ -155,7 +155,7 @@ void createPartTriggers(SQLite::Database &connection, const char *table)
 std::vector<std::string> eventSummariesPastMark()
 {
     const std::string past =
-        "s.rowid > ?1 AND NOT EXISTS (SELECT 1 FROM sale_summaries AS t WHERE t.id = s.id"
+        "s.rowid > ?1 AND s.rowid <= ?2 AND NOT EXISTS (SELECT 1 FROM sale_summaries AS t WHERE t.id = s.id"
         " AND t.source = 'events')";
     return {linePartsFrom("events", past), paymentPartsFrom("events", past), summariesFrom("events", past)};
 }

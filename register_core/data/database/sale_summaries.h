@@ -17,8 +17,8 @@ class Database;
 // every change or removal by the triggers.
 void migrateSaleSummaries(SQLite::Database &connection);
 
-// The statements that summarise the sales of `events` past a rowid (bound as ?1): their lines,
-// their payments, then their rows. A sale summarised already is left as it is.
+// The statements that summarise the sales of `events` past a rowid (bound as ?1) up to another
+// (?2): their lines, their payments, then their rows. A sale summarised already is left as it is.
 std::vector<std::string> eventSummariesPastMark();
 
 // What the history's insert triggers write for the sales copied into it, as statements over every

@@ -25,7 +25,7 @@ const char *const marks = "SELECT coalesce((SELECT max(rowid) FROM events), 0),"
 const char *const copyToHistory = R"sql(
 INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
 SELECT id, type, register_id, user_id, occurred_at, payload FROM events
-WHERE rowid > ?1
+WHERE rowid > ?1 AND rowid <= ?2
   AND +type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
   AND NOT EXISTS (SELECT 1 FROM si_history WHERE si_history.id = events.id))sql";
 
@@ -103,15 +103,16 @@ private:
 
 } // namespace
 
-SummaryCatchUp::SummaryCatchUp(SQLite::Database &connection, std::int64_t bulkFrom)
+SummaryCatchUp::SummaryCatchUp(SQLite::Database &connection, std::int64_t bulkFrom, std::int64_t stretch)
     : _connection(connection)
     , _statements(connection)
     , _steps(stepsPastTheMark())
     , _bulkFrom(bulkFrom)
+    , _stretch(std::max<std::int64_t>(stretch, 1))
 {
 }
 
-void SummaryCatchUp::catchUp()
+void SummaryCatchUp::catchUp(const Progress &afterStretch)
 {
     std::int64_t last = 0;
     std::int64_t mark = 0;
@@ -124,23 +125,32 @@ void SummaryCatchUp::catchUp()
         last = read.getColumn(0).getInt64();
         mark = read.getColumn(1).getInt64();
     }
-    if (last <= mark) {
-        return;
+    for (std::int64_t from = mark; from < last;) {
+        const std::int64_t upTo = std::min(last, from + _stretch);
+        catchUpStretch(from, upTo);
+        from = upTo;
+        if (afterStretch) {
+            afterStretch(from - mark, last - mark);
+        }
     }
+}
+
+void SummaryCatchUp::catchUpStretch(std::int64_t from, std::int64_t upTo)
+{
     // Committed durably on its own, although a power cut would only take the mark back with it: a
     // commit that does not wait for the disk leaves its pages for the next durable commit to flush,
     // which is the next sale's, and the cashier would wait for the summaries of the last one.
     ScopedSavepoint savepoint(_statements, "summary_catch_up");
     for (const std::string &sql : _steps) {
         // The steps stay put for this object's life: found again by their address, not their text.
-        run(sql.c_str(), mark);
+        run(sql.c_str(), from, upTo);
     }
-    if (last - mark >= _bulkFrom && historyTriggersAreTheKnownOnes()) {
-        copyToHistoryInBulk(mark);
+    if (upTo - from >= _bulkFrom && historyTriggersAreTheKnownOnes()) {
+        copyToHistoryInBulk(from, upTo);
     } else {
-        run(copyToHistory, mark);
+        run(copyToHistory, from, upTo);
     }
-    run(moveTheMark, last);
+    run(moveTheMark, upTo);
     savepoint.release();
 }
 
@@ -149,6 +159,15 @@ void SummaryCatchUp::run(const char *sql, std::int64_t bound)
     SQLite::Statement &step = _statements.prepared(sql);
     ResetOnExit reset(step);
     step.bind(1, bound);
+    step.exec();
+}
+
+void SummaryCatchUp::run(const char *sql, std::int64_t from, std::int64_t upTo)
+{
+    SQLite::Statement &step = _statements.prepared(sql);
+    ResetOnExit reset(step);
+    step.bind(1, from);
+    step.bind(2, upTo);
     step.exec();
 }
 
@@ -181,7 +200,7 @@ bool SummaryCatchUp::historyTriggersAreTheKnownOnes()
 
 // The copy goes in with the triggers off; then their statements summarise every row it added, which
 // all come after the history's last row before it.
-void SummaryCatchUp::copyToHistoryInBulk(std::int64_t mark)
+void SummaryCatchUp::copyToHistoryInBulk(std::int64_t from, std::int64_t upTo)
 {
     std::int64_t before = 0;
     {
@@ -193,7 +212,7 @@ void SummaryCatchUp::copyToHistoryInBulk(std::int64_t mark)
     }
     {
         const TriggersOff off(_connection);
-        run(copyToHistory, mark);
+        run(copyToHistory, from, upTo);
     }
     if (_historySteps.empty()) {
         _historySteps = historyStepsPastRow();

@@ -528,20 +528,41 @@ void bump(std::vector<std::pair<QString, qint64>> &counters, const QString &pref
     }
 }
 
-void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &kept, const RecoveryPage &last,
-                          const std::optional<LiveCounters> &live, const Identity &identity)
+// A kept event goes back unsent; one the server refused for good keeps its refusal, its reason and
+// the contract it was refused under, or the next sync would send it only to have it refused again.
+void writeKept(SQLite::Database &target, const std::vector<Event> &kept, const std::vector<SqlRow> &unsent)
 {
-    SQLite::Transaction unit(target);
-    SQLite::Statement insert(target,
-                             "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id,"
-                             " register_id, user_id, source, sequence, occurred_at, payload, sent, sent_at,"
-                             " receipt_number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?)");
+    std::map<QString, const SqlRow *> rows;
+    for (const SqlRow &row : unsent) {
+        if (const std::optional<QString> id = RestoreRows::textIn(row, "id")) {
+            rows.emplace(*id, &row);
+        }
+    }
+    SQLite::Statement insert(target, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id,"
+                                     " register_id, user_id, source, sequence, occurred_at, payload, sent,"
+                                     " sent_at, receipt_number, failed, failed_contract, failed_reason)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, ?)");
     for (const Event &event : kept) {
         EventStoreSqlite::bindColumns(insert, event);
         EventStoreSqlite::bindReceiptNumber(insert, 11, event);
+        const auto row = rows.find(event.id());
+        const bool refused =
+            row != rows.end() && RestoreRows::integerIn(*row->second, "failed").value_or(0) == 1;
+        insert.bind(12, refused ? 1 : 0);
+        bindOptional(insert, 13,
+                     refused ? RestoreRows::textIn(*row->second, "failed_contract") : std::nullopt);
+        bindOptional(insert, 14, refused ? RestoreRows::textIn(*row->second, "failed_reason") : std::nullopt);
         insert.exec();
         insert.reset();
     }
+}
+
+void writeKeptAndCounters(SQLite::Database &target, const std::vector<Event> &kept,
+                          const std::vector<SqlRow> &unsent, const RecoveryPage &last,
+                          const std::optional<LiveCounters> &live, const Identity &identity)
+{
+    SQLite::Transaction unit(target);
+    writeKept(target, kept, unsent);
     SQLite::Statement highest(target, "SELECT COALESCE(MAX(sequence), 0) FROM events");
     highest.executeStep();
     qint64 sequence = std::max<qint64>(last.lastSequence, highest.getColumn(0).getInt64());
@@ -630,13 +651,15 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
     };
 }
 
-// The rebuild goes through the log twice, the business's records and then the ledgers: its count
-// is the share of both passes done, in operations of the log, so the bar only moves forward and
-// ends at the total.
+// The rebuild goes through the log three times, the business's records, the summaries the
+// register keeps of its own sales and the ledgers: its count is the share of the three passes done,
+// in operations of the log, so the bar only moves forward and ends at the total.
 struct RebuildShare
 {
-    void records(qint64 done) const { tell(done / 2); }
-    void ledgers(qint64 done, qint64 of) const { tell((total + (of > 0 ? done * total / of : total)) / 2); }
+    void records(qint64 done) const { tell(done / 3); }
+    void summaries(qint64 done, qint64 of) const { tell((total + partOf(done, of)) / 3); }
+    void ledgers(qint64 done, qint64 of) const { tell((2 * total + partOf(done, of)) / 3); }
+    qint64 partOf(qint64 done, qint64 of) const { return of > 0 ? done * total / of : total; }
     void tell(qint64 events) const
     {
         report(onProgress, CloudRecoveryMessages::rebuilding(), pages, events, total);
@@ -672,7 +695,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         }
         result.kept = static_cast<qint64>(kept.size());
         result.keptRefused = refusedAmong(live.unsent, kept);
-        writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
+        writeKeptAndCounters(connection, kept, live.unsent, downloaded.last, live.counters, identity);
         if (result.missing > 0) {
             moveReceiptsAhead(connection, tools.clock.now());
         }
@@ -695,20 +718,33 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         }
         result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
         throwIfStopped(stop);
+        // The summaries a close would write go in without waiting, a stretch at a time, before the
+        // ledgers: the first sale of another register the ledgers meet would otherwise have them all
+        // written at once, with nothing told and no cancel seen. The close then copies the
+        // write-ahead log into the file and waits for the disk to hold it.
+        bool summarised = false;
+        SummaryCatchUp(connection).catchUp([&share, &stop, &summarised](qint64 done, qint64 of) {
+            throwIfStopped(stop);
+            share.summaries(done, of);
+            summarised = true;
+        });
+        if (!summarised) {
+            // Nothing to summarise: the bar moves on all the same.
+            share.summaries(0, 0);
+        }
         projectLedgers(database, tools, identity, stop,
                        [&share](qint64 done, qint64 of) { share.ledgers(done, of); });
         connection.exec("DROP TABLE recovery_staging");
+        throwIfStopped(stop);
         BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
-        // The summaries a close would write go in without waiting; the close then copies the
-        // whole log into the file and waits for the disk to hold it.
-        catchUpSummaries(connection);
         throwIfStopped(stop);
         connection.exec("PRAGMA synchronous = FULL");
         database.close();
         return result;
     } catch (...) {
-        database.close();
+        // The caller deletes the file.
+        database.discard();
         throw;
     }
 }

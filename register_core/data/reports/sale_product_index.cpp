@@ -114,6 +114,6 @@ void ensureSaleProductIndex(SQLite::Database &connection)
 
 std::string saleProductPairsPastMark()
 {
-    return pairsOfEvents(
-        "e.rowid > ?1 AND NOT EXISTS (SELECT 1 FROM sale_products AS k WHERE k.sale_event_id = e.id)");
+    return pairsOfEvents("e.rowid > ?1 AND e.rowid <= ?2 AND NOT EXISTS (SELECT 1 FROM sale_products AS k "
+                         "WHERE k.sale_event_id = e.id)");
 }

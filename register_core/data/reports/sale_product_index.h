@@ -13,6 +13,6 @@ class Database;
 // holds. Created and filled from the stored sales once; idempotent.
 void ensureSaleProductIndex(SQLite::Database &connection);
 
-// The statement that writes the pairs of the sales of `events` past a rowid (bound as ?1); a sale
-// whose pairs are written already is left as it is.
+// The statement that writes the pairs of the sales of `events` past a rowid (bound as ?1) up to
+// another (?2); a sale whose pairs are written already is left as it is.
 std::string saleProductPairsPastMark();

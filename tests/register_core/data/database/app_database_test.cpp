@@ -400,3 +400,34 @@ TEST_F(AppDatabaseFile, learningHistoryRowsMissingAreCopiedAgainAtTheNextOpen)
     AppDatabase database = AppDatabase::open(path());
     EXPECT_EQ(scalar(database.connection(), "SELECT COUNT(*) FROM si_history"), 2);
 }
+
+// A closed file holds the summaries of what it recorded, for whoever opens it next; a file closed
+// to be deleted is left as it is, however long its log.
+TEST_F(AppDatabaseFile, aFileClosedToBeThrownAwayIsNotSummarised)
+{
+    struct Row
+    {
+        const char *name;
+        void (*closing)(AppDatabase &);
+        qint64 copied;
+    };
+    const Row rows[] = {{"closed", [](AppDatabase &database) { database.close(); }, 1},
+                        {"thrown away", [](AppDatabase &database) { database.discard(); }, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &file : {path(), path() + QStringLiteral("-wal")}) {
+            QFile::remove(file);
+        }
+        AppDatabase database = AppDatabase::open(path());
+        database.connection().exec(
+            "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
+            "occurred_at, payload) VALUES ('s1', 'sale.recorded', 'o', 'b', 'r', 'u', 1, "
+            "'2025-03-07T18:04:05.120Z', '{\"total\":5}')");
+        row.closing(database);
+        EXPECT_FALSE(database.isOpen());
+        // Read without the register's own opening, which catches up.
+        SQLite::Database file(path().toStdString(), SQLite::OPEN_READWRITE);
+        EXPECT_EQ(scalar(file, "SELECT COUNT(*) FROM events"), 1);
+        EXPECT_EQ(scalar(file, "SELECT COUNT(*) FROM si_history"), row.copied);
+    }
+}

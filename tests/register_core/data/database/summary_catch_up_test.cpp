@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,13 +163,19 @@ TEST(SummaryCatchUp, aLongStretchCopiedInBulkWritesWhatTheTriggersWriteRowByRow)
     AppDatabase oneByOne = AppDatabase::inMemory();
     writeLog(oneByOne.connection(),
              [&oneByOne] { SummaryCatchUp(oneByOne.connection(), neverInBulk).catchUp(); });
+    // As a rebuilt file's whole log is: in bulk, a few events at a time.
+    AppDatabase inStretches = AppDatabase::inMemory();
+    writeLog(inStretches.connection());
+    SummaryCatchUp(inStretches.connection(), alwaysInBulk, 3).catchUp();
 
     struct Row
     {
         const char *name;
         SQLite::Database &db;
     };
-    const Row rows[] = {{"in bulk", inBulk.connection()}, {"one event at a time", oneByOne.connection()}};
+    const Row rows[] = {{"in bulk", inBulk.connection()},
+                        {"one event at a time", oneByOne.connection()},
+                        {"in bulk, three events at a time", inStretches.connection()}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const auto found = everyTable(row.db);
@@ -205,4 +212,49 @@ TEST(SummaryCatchUp, aHistoryWithATriggerOfItsOwnIsCopiedRowByRow)
     SQLite::Statement copied(db, "SELECT COUNT(*) FROM copied");
     copied.executeStep();
     EXPECT_EQ(copied.getColumn(0).getInt(), 16);
+}
+
+// A long catch-up tells how far it got after each stretch, and a stop there keeps the stretches
+// done: the next catch-up goes on after them and ends where one uninterrupted would.
+TEST(SummaryCatchUp, tellsHowFarItGotAfterEachStretchAndAStopKeepsTheStretchesDone)
+{
+    AppDatabase whole = AppDatabase::inMemory();
+    writeLog(whole.connection());
+    SummaryCatchUp(whole.connection()).catchUp();
+    const auto expected = everyTable(whole.connection());
+
+    struct Stopped : std::runtime_error
+    {
+        Stopped()
+            : std::runtime_error("stopped")
+        {
+        }
+    };
+    AppDatabase stopped = AppDatabase::inMemory();
+    SQLite::Database &db = stopped.connection();
+    writeLog(db);
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    try {
+        SummaryCatchUp(db, alwaysInBulk, 3).catchUp([&told](std::int64_t done, std::int64_t total) {
+            told.emplace_back(done, total);
+            if (done >= 6) {
+                throw Stopped();
+            }
+        });
+        ADD_FAILURE() << "a stopped catch-up went on";
+    } catch (const Stopped &) {
+    }
+    EXPECT_EQ(told, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 16}, {6, 16}}))
+        << "stopped at the check after the stretch";
+    EXPECT_EQ(db.execAndGet("SELECT last_event_rowid FROM si_history_checked").getInt64(), 6);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM si_history").getInt64(), 2 + 6)
+        << "the two rows there before and the first six events, all of them sales";
+
+    told.clear();
+    SummaryCatchUp(db, alwaysInBulk, 3).catchUp([&told](std::int64_t done, std::int64_t total) {
+        told.emplace_back(done, total);
+    });
+    EXPECT_EQ(told,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 10}, {6, 10}, {9, 10}, {10, 10}}));
+    EXPECT_EQ(everyTable(db), expected);
 }

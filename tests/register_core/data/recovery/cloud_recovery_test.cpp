@@ -970,26 +970,39 @@ struct CancelMoment
     std::function<bool(const CloudRecoveryProgress &, const std::vector<CloudRecoveryProgress> &)> when;
 };
 
-// The first half of the rebuild's count is the business's records, the second the ledgers: a
-// report past the half the records reached, short of the end, comes from the projection.
-bool projectingTheLedgers(const CloudRecoveryProgress &progress,
-                          const std::vector<CloudRecoveryProgress> &before)
+// The rebuild's bar goes through the log three times: the business's records to a third of the
+// total, the summaries of the register's own sales to two thirds, the ledgers to the end.
+bool rebuildingInThird(int third, const CloudRecoveryProgress &progress,
+                       const std::vector<CloudRecoveryProgress> &before)
 {
     const auto rebuilding = [](const CloudRecoveryProgress &step) {
         return step.phase == CloudRecoveryMessages::rebuilding() && step.total > 0;
     };
-    const bool recordsDone =
+    const bool thirdsBeforeDone =
         std::any_of(before.begin(), before.end(), [&](const CloudRecoveryProgress &step) {
-            return rebuilding(step) && step.events == step.total / 2;
+            return rebuilding(step) && step.events == (third - 1) * step.total / 3;
         });
-    return rebuilding(progress) && recordsDone && progress.events > progress.total / 2
-           && progress.events < progress.total;
+    return rebuilding(progress) && thirdsBeforeDone && progress.events > (third - 1) * progress.total / 3
+           && progress.events < third * progress.total / 3;
+}
+
+bool summarisingTheOwnSales(const CloudRecoveryProgress &progress,
+                            const std::vector<CloudRecoveryProgress> &before)
+{
+    return rebuildingInThird(2, progress, before);
+}
+
+bool projectingTheLedgers(const CloudRecoveryProgress &progress,
+                          const std::vector<CloudRecoveryProgress> &before)
+{
+    return rebuildingInThird(3, progress, before);
 }
 
 } // namespace
 
 // "Cancelar" holds until the rebuilt file takes the database's place: pressed while pages come,
-// while the ledgers are projected or once everything was rebuilt, nothing is replaced, on the road
+// while the own sales are summarised, while the ledgers are projected or once everything was
+// rebuilt, nothing is replaced, on the road
 // over a lost database and on the one over the working database, and the owner is told it was
 // cancelled.
 TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherRoad)
@@ -1034,6 +1047,7 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
                                            && progress.pages == 1;
                                 }};
     const CancelMoment projection{"while the ledgers are projected", projectingTheLedgers};
+    const CancelMoment summaries{"while the own sales are summarised", summarisingTheOwnSales};
     const CancelMoment rebuilt{"once the lost database's file was rebuilt",
                                [](const CloudRecoveryProgress &progress, const auto &) {
                                    return progress.phase == CloudRecoveryMessages::rebuilding()
@@ -1053,7 +1067,7 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
         };
     };
 
-    for (const CancelMoment &moment : {download, projection, rebuilt}) {
+    for (const CancelMoment &moment : {download, summaries, projection, rebuilt}) {
         SCOPED_TRACE(std::string("lost database, ") + moment.name);
         auto stop = std::make_shared<RecoveryStop>();
         expectCancelled(recoverDatabaseFileFromCloud(
@@ -1062,7 +1076,7 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
         EXPECT_TRUE(stop->isRequested());
         expectNothingReplaced();
     }
-    for (const CancelMoment &moment : {download, projection, backingUp}) {
+    for (const CancelMoment &moment : {download, summaries, projection, backingUp}) {
         SCOPED_TRACE(std::string("working database, ") + moment.name);
         auto stop = std::make_shared<RecoveryStop>();
         PauseCounter pause;

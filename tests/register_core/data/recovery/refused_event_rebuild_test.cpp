@@ -48,10 +48,15 @@ protected:
     void pushRefusing(const Event &refused)
     {
         _server.setRefusal(refused.id().toStdString(), "La venta no cuadra con el catálogo del negocio.");
-        EventLog log(_live.events, _live.clock, _live.ids);
+        EXPECT_TRUE(push(_live.events));
+    }
+
+    bool push(EventStoreSqlite &store)
+    {
+        EventLog log(store, _live.clock, _live.ids);
         SyncClientHttp client(SyncServerAddress::parse(_server.base()), QStringLiteral("token"), _timers);
-        PushSynchronizer push(client, log, _live.clock);
-        EXPECT_TRUE(waitForTask(push.sync()));
+        PushSynchronizer synchronizer(client, log, _live.clock);
+        return waitForTask(synchronizer.sync());
     }
 
     CloudRecovery recovery()
@@ -132,8 +137,8 @@ TEST_F(RefusedEventRebuildTest, theServerHoldsALogWithTheRefusedNumberMissing)
     EXPECT_EQ(_server.events().size(), 2u);
 }
 
-// Over the working database the refused sale is still there: the log is whole with it, and the
-// sale stays to go up again as every event that had not gone up does.
+// Over the working database the refused sale is still there: the log is whole with it. It keeps
+// the server's refusal and its reason, so the next sync does not send it again to be refused again.
 TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheServerRefused)
 {
     const CloudRecoveryReport report = recoverOverTheWorkingDatabase();
@@ -142,12 +147,26 @@ TEST_F(RefusedEventRebuildTest, fromBackupsTheWorkingDatabaseFillsTheNumberTheSe
     EXPECT_EQ(report.kept, 1);
     EXPECT_EQ(report.keptRefused, 1) << "the kept sale is the one the server refused";
     EXPECT_EQ(report.missing, 0);
-    SQLite::Statement log(_live.db(), "SELECT group_concat(sequence || ':' || sent, ' ') FROM"
-                                      " (SELECT sequence, sent FROM events ORDER BY sequence)");
+    SQLite::Statement log(_live.db(),
+                          "SELECT group_concat(sequence || ':' || sent || ':' || failed, ' ') FROM"
+                          " (SELECT sequence, sent, failed FROM events ORDER BY sequence)");
     ASSERT_TRUE(log.executeStep());
-    EXPECT_EQ(log.getColumn(0).getString(), "1:1 2:0 3:1");
+    EXPECT_EQ(log.getColumn(0).getString(), "1:1:0 2:0:1 3:1:0") << "sequence:sent:failed";
+    SQLite::Statement refusal(_live.db(),
+                              "SELECT failed_reason, failed_contract FROM events WHERE sequence = 2");
+    ASSERT_TRUE(refusal.executeStep());
+    EXPECT_EQ(refusal.getColumn(0).getString(), "La venta no cuadra con el catálogo del negocio.");
+    EXPECT_EQ(refusal.getColumn(1).getString(), _live.events.contractVersion().toStdString())
+        << "a newer event contract still revives it";
     EXPECT_EQ(report.receiptCounters.front(), std::make_pair(QStringLiteral("A"), qint64{3}))
         << "nothing was lost, so the numbering only continues";
+
+    // The next sync, by the register that starts on the rebuilt database.
+    const int pushes = _server.pushRequests();
+    EventStoreSqlite store(_live.database, _live.clock);
+    push(store);
+    EXPECT_EQ(_server.pushRequests(), pushes) << "the refused sale went up again";
+    EXPECT_EQ(store.failedCount(), 1);
 }
 
 // Without the database nothing can fill the number: the owner hears how many operations are
