@@ -377,6 +377,17 @@ void walkToCatalog(WizardUnderTest &ui)
     ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
 }
 
+// From the first step to "Todo listo", starting the catalogue from nothing, in a window that has
+// the keyboard.
+void walkToTheSummary(WizardUnderTest &ui)
+{
+    QApplication::setActiveWindow(&ui.window.window);
+    walkToCatalog(ui);
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+}
+
 QCoro::Task<qint64> countOf(qint64 count)
 {
     co_return count;
@@ -578,11 +589,7 @@ TEST(OnboardingWizard, aRegisterWithoutAServerSaysSoWholeInTheSummary)
                                      SyncServer::none);
         };
         WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
-        QApplication::setActiveWindow(&ui.window.window);
-        walkToCatalog(ui);
-        ui.tap(QStringLiteral("catalogo-cero"));
-        ui.next();
-        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
         auto *pill = child<SyncIndicator>(ui.window.window, QStringLiteral("asistente-sincronizacion"));
         ASSERT_NE(pill, nullptr);
         EXPECT_EQ(pill->accessibleName(), QStringLiteral("Sin servidor: nada sube hasta conectar uno"));
@@ -659,11 +666,7 @@ TEST(OnboardingWizard, tabReachesEveryChangeOfTheSummaryWhileItsCountComesIn)
         OnboardingOperations operations;
         operations.countProducts = [&release, &counted] { return countOnceReleased(&release, ++counted); };
         WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
-        QApplication::setActiveWindow(&ui.window.window);
-        walkToCatalog(ui);
-        ui.tap(QStringLiteral("catalogo-cero"));
-        ui.next();
-        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
         QTimer *countTimer = nullptr;
         for (QTimer *timer : ui.wizard->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (timer->interval() == 2000) {
