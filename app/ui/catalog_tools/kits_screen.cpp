@@ -294,11 +294,11 @@ void KitSearchPicker::refresh()
     }
 }
 
-void KitSearchPicker::pick(const Product &product)
+// By value: clearing the field clears the products found, which the product may come from.
+void KitSearchPicker::pick(Product product)
 {
-    const Product picked = product;
     _text->setText(QString());
-    _onPicked(picked);
+    _onPicked(product);
 }
 
 void KitSearchPicker::submit()

@@ -44,7 +44,7 @@ public:
 
 private:
     void refresh();
-    void pick(const Product &product);
+    void pick(Product product);
     void submit();
 
     QString _key;
