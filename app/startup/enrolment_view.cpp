@@ -117,6 +117,8 @@ QLineEdit *EnrolmentView::addField(QWidget *form, const QString &key, const QStr
     field->setObjectName(key);
     field->setPlaceholderText(placeholder);
     form->layout()->addWidget(field);
+    // The message speaks of the form as it was when Continuar was pressed: typing again answers it.
+    connect(field, &QLineEdit::textEdited, this, [this] { _message->setText(QString()); });
     return field;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -54,8 +56,9 @@ void clearKitLayout(QLayout *layout)
 class KitEditorBody final : public QWidget
 {
 public:
-    KitEditorBody(KitsScreenInputs inputs, std::shared_ptr<KitEditorLogic> logic)
+    KitEditorBody(KitsScreenInputs inputs, std::shared_ptr<KitEditorLogic> logic, std::function<void()> save)
         : _inputs(std::move(inputs))
+        , _save(std::move(save))
         , _held(std::move(logic))
         , _logic(*_held)
         , _column(new QVBoxLayout(this))
@@ -75,6 +78,9 @@ public:
 
     void rebuild()
     {
+        // The control the keyboard worked on goes with the rebuild: the keyboard goes on to what
+        // comes next, never back to the top of the form.
+        const QString next = std::exchange(_next, QString());
         clearKitLayout(_column);
         _cost = nullptr;
         _column->addWidget(kitSectionTitle(QStringLiteral("Lo que se vende")));
@@ -93,7 +99,7 @@ public:
                                                      .onPressed =
                                                          [this] {
                                                              _logic.clearSold();
-                                                             rebuildLater();
+                                                             rebuildLater(soldSearchKey);
                                                          },
                                                      .compact = true}));
             }
@@ -103,27 +109,29 @@ public:
                                                .controller = _name,
                                                .label = QStringLiteral("Nombre del kit"),
                                                .hint = QStringLiteral("Despensa básica"),
-                                               .autofocus = true}));
+                                               .onSubmitted = [this](const QString &) { _save(); }}));
             _column->addWidget(new LTextField({.fieldKey = QStringLiteral("kit-new-price"),
                                                .controller = _price,
                                                .label = QStringLiteral("Precio"),
                                                .hint = QStringLiteral("$65.00"),
+                                               .onSubmitted = [this](const QString &) { _save(); },
                                                .keyboardType = LKeyboardType::decimal}));
             _column->addWidget(new LNote(QStringLiteral("Se le asigna un código interno para su etiqueta."),
                                          LTone::blue, LIcons::info()));
         } else {
             _column->addWidget(new KitSearchPicker(
-                QStringLiteral("kit-product-search"), QStringLiteral("Busca el producto del kit"),
-                _inputs.lookup, _inputs.money, [this](const Product &product) {
+                soldSearchKey, QStringLiteral("Busca el producto del kit"), _inputs.lookup, _inputs.money,
+                [this](const Product &product) {
                     _logic.pickSold(product);
-                    rebuildLater();
-                }));
+                    rebuildLater(partSearchKey);
+                },
+                _save));
             _column->addWidget(new LLinkButton({.key = QStringLiteral("kit-new-product"),
                                                 .label = QStringLiteral("Es nuevo: crearlo aquí"),
                                                 .onPressed =
                                                     [this] {
                                                         _logic.startNewProduct();
-                                                        rebuildLater();
+                                                        rebuildLater(QStringLiteral("kit-new-name"));
                                                     },
                                                 .icon = LIconRef{.markup = kitPlusIcon}}));
         }
@@ -132,13 +140,14 @@ public:
         for (std::size_t index = 0; index < lines.size(); ++index) {
             _column->addLayout(lineRow(lines[index], static_cast<int>(index)));
         }
-        _column->addWidget(
-            new KitSearchPicker(QStringLiteral("kit-component-search"),
-                                QStringLiteral("Agrega un producto: busca por nombre o código"),
-                                _inputs.lookup, _inputs.money, [this](const Product &product) {
-                                    _logic.addComponent(product);
-                                    rebuildLater();
-                                }));
+        _column->addWidget(new KitSearchPicker(
+            partSearchKey, QStringLiteral("Agrega un producto: busca por nombre o código"), _inputs.lookup,
+            _inputs.money,
+            [this](const Product &product) {
+                _logic.addComponent(product);
+                rebuildLater(partSearchKey);
+            },
+            _save));
         _cost = new LTextLabel(QString(), {.size = 13});
         _cost->setObjectName(QStringLiteral("kit-cost"));
         _cost->setMaxLines(0);
@@ -148,6 +157,9 @@ public:
             auto *note = new LNote(*error, LTone::red, LIcons::warning());
             note->setObjectName(QStringLiteral("kit-error"));
             _column->addWidget(note);
+        }
+        if (!next.isEmpty()) {
+            focusNamed(next);
         }
     }
 
@@ -163,6 +175,7 @@ private:
         });
         auto *field = new LTextField({.fieldKey = QStringLiteral("kit-qty-%1").arg(index),
                                       .controller = quantity,
+                                      .onSubmitted = [this](const QString &) { _save(); },
                                       .keyboardType = LKeyboardType::decimal});
         field->setFixedWidth(80);
         row->addWidget(field);
@@ -174,7 +187,7 @@ private:
                                         .onPressed =
                                             [this, index] {
                                                 _logic.removeLine(index);
-                                                rebuildLater();
+                                                rebuildLater(partSearchKey);
                                             },
                                         .tooltip = QStringLiteral("Quitar"),
                                         .size = 32}));
@@ -193,14 +206,33 @@ private:
         _cost->setStyle(style);
     }
 
-    // A pick comes from a control that the rebuild removes: the rebuild waits for its callback to end.
-    void rebuildLater()
+    // A pick comes from a control that the rebuild removes: the rebuild waits for its callback to
+    // end, then the keyboard goes to the control of that key.
+    void rebuildLater(const QString &next)
     {
+        _next = next;
         QMetaObject::invokeMethod(
             this, [this] { rebuild(); }, Qt::QueuedConnection);
     }
 
+    void focusNamed(const QString &key)
+    {
+        for (QWidget *control : findChildren<QWidget *>(key)) {
+            if (control->focusPolicy() != Qt::NoFocus && control->isEnabled()
+                && lShowsOrWillShow(control, this)) {
+                lShowPendingUpTo(control, this);
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+
+    inline static const QString soldSearchKey = QStringLiteral("kit-product-search");
+    inline static const QString partSearchKey = QStringLiteral("kit-component-search");
+
     KitsScreenInputs _inputs;
+    std::function<void()> _save;
+    QString _next;
     std::shared_ptr<KitEditorLogic> _held;
     KitEditorLogic &_logic;
     QVBoxLayout *_column;
@@ -214,19 +246,24 @@ private:
 KitSearchPicker::KitSearchPicker(const QString &key, const QString &hint,
                                  std::function<std::vector<Product>(const QString &)> lookup,
                                  std::function<QString(qint64)> money,
-                                 std::function<void(const Product &)> onPicked, QWidget *parent)
+                                 std::function<void(const Product &)> onPicked,
+                                 std::function<void()> onEmptyEnter, QWidget *parent)
     : QWidget(parent)
     , _key(key)
     , _lookup(std::move(lookup))
     , _money(std::move(money))
     , _onPicked(std::move(onPicked))
+    , _onEmptyEnter(std::move(onEmptyEnter))
     , _text(new LTextController(QString(), this))
     , _results(new QVBoxLayout)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new LSearchField({.fieldKey = key, .controller = _text, .hint = hint}));
+    column->addWidget(new LSearchField(
+        {.fieldKey = key, .controller = _text, .hint = hint, .onSubmitted = [this](const QString &) {
+             submit();
+         }}));
     _results->setContentsMargins(0, 0, 0, 0);
     _results->setSpacing(0);
     column->addLayout(_results);
@@ -236,28 +273,42 @@ KitSearchPicker::KitSearchPicker(const QString &key, const QString &hint,
 void KitSearchPicker::refresh()
 {
     clearKitLayout(_results);
+    _found.clear();
     const QString text = _text->text().trimmed();
     if (text.isEmpty()) {
         return;
     }
-    std::vector<Product> found = _lookup(text);
-    if (found.size() > 6) {
-        found.resize(6);
+    _found = _lookup(text);
+    if (_found.size() > 6) {
+        _found.resize(6);
     }
-    for (std::size_t index = 0; index < found.size(); ++index) {
-        const Product &product = found[index];
+    for (std::size_t index = 0; index < _found.size(); ++index) {
+        const Product &product = _found[index];
         auto *price = new LTextLabel(_money(product.price), {.size = 14, .weight = 600});
         _results->addWidget(new LRow({.key = QStringLiteral("%1-result-%2").arg(_key).arg(index),
                                       .title = product.description,
                                       .subtitle = product.code,
                                       .trailing = price,
-                                      .onTap =
-                                          [this, product] {
-                                              const Product picked = product;
-                                              _text->setText(QString());
-                                              _onPicked(picked);
-                                          },
+                                      .onTap = [this, product] { pick(product); },
                                       .verticalInset = 8}));
+    }
+}
+
+// By value: clearing the field clears the products found, which the product may come from.
+void KitSearchPicker::pick(Product product)
+{
+    _text->setText(QString());
+    _onPicked(product);
+}
+
+void KitSearchPicker::submit()
+{
+    if (_text->text().trimmed().isEmpty()) {
+        if (_onEmptyEnter) {
+            _onEmptyEnter();
+        }
+    } else if (_found.size() == 1) {
+        pick(_found.front());
     }
 }
 
@@ -267,9 +318,21 @@ QCoro::Task<bool> showKitEditor(QWidget *context, KitsScreenInputs inputs, std::
     const bool editing = kit.has_value();
     auto logic = std::make_shared<KitEditorLogic>(inputs.editor, std::move(kit), std::move(withComponent));
     LDialogBuilder builder = [&inputs, logic, editing](LRoute &route) -> QWidget * {
-        auto *body = new KitEditorBody(inputs, logic);
         const QPointer<LRoute> place(&route);
-        const QPointer<KitEditorBody> shown(body);
+        auto shown = std::make_shared<QPointer<KitEditorBody>>();
+        // Enter in any field of the editor saves, as its button does.
+        const std::function<void()> save = [logic, place, shown] {
+            if (!place || place->isClosed()) {
+                return;
+            }
+            if (logic->save()) {
+                place->close(true);
+            } else if (*shown) {
+                (*shown)->rebuild();
+            }
+        };
+        auto *body = new KitEditorBody(inputs, logic, save);
+        *shown = body;
         return new LDialog(
             {.key = QStringLiteral("kit-dialog"),
              .title = editing ? QStringLiteral("Editar kit") : QStringLiteral("Nuevo kit"),
@@ -277,17 +340,7 @@ QCoro::Task<bool> showKitEditor(QWidget *context, KitsScreenInputs inputs, std::
              .body = {body},
              .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("kit-save"),
                                                    .confirmLabel = QStringLiteral("Guardar kit"),
-                                                   .onConfirm =
-                                                       [logic, place, shown] {
-                                                           if (!place || place->isClosed()) {
-                                                               return;
-                                                           }
-                                                           if (logic->save()) {
-                                                               place->close(true);
-                                                           } else if (shown) {
-                                                               shown->rebuild();
-                                                           }
-                                                       },
+                                                   .onConfirm = save,
                                                    .cancelKey = QStringLiteral("kit-cancel"),
                                                    .tone = LButtonTone::blue},
              .maxWidth = 620});

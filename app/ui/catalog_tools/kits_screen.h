@@ -30,7 +30,8 @@ struct KitsScreenInputs
 };
 
 // The product search of the kit editor: a field and, while it holds text, the first six products
-// found. Picking one hands it over and clears the field.
+// found. Picking one hands it over and clears the field; Enter picks the only one found, and in
+// the empty field does `onEmptyEnter` (the editor's save).
 class KitSearchPicker final : public QWidget
 {
     Q_OBJECT
@@ -39,17 +40,21 @@ public:
     KitSearchPicker(const QString &key, const QString &hint,
                     std::function<std::vector<Product>(const QString &)> lookup,
                     std::function<QString(qint64)> money, std::function<void(const Product &)> onPicked,
-                    QWidget *parent = nullptr);
+                    std::function<void()> onEmptyEnter = {}, QWidget *parent = nullptr);
 
 private:
     void refresh();
+    void pick(Product product);
+    void submit();
 
     QString _key;
     std::function<std::vector<Product>(const QString &)> _lookup;
     std::function<QString(qint64)> _money;
     std::function<void(const Product &)> _onPicked;
+    std::function<void()> _onEmptyEnter;
     LTextController *_text;
     QVBoxLayout *_results;
+    std::vector<Product> _found;
 };
 
 // The list of kits with what each one holds, its cost, margin and how many the stock allows.

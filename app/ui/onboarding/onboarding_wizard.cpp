@@ -127,6 +127,14 @@ void OnboardingWizard::rebuild()
     if (auto *focused = qobject_cast<LBootOption *>(QApplication::focusWidget())) {
         _focusedOption = focused->objectName();
     }
+    // A step drawn again (its product count went up) keeps the keyboard on the control it was on.
+    QString keptKey;
+    if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && _frame != nullptr
+                                                        && _frame->isAncestorOf(focused)
+                                                        && _drawnStep == _flow.current()) {
+        keptKey = focused->objectName();
+    }
+    _drawnStep = _flow.current();
     QList<LBootStep> steps;
     for (const OnboardingTile &step : sideSteps()) {
         steps.append({step.icon, step.title});
@@ -153,10 +161,20 @@ void OnboardingWizard::rebuild()
     spec.contentWidth = 680;
     spec.keyHandler = [this](QKeyEvent *event) { return onKey(event); };
     spec.focusTarget = _nameInput != nullptr ? _nameInput->input() : optionToFocus(spec.content);
+    if (!keptKey.isEmpty()) {
+        for (QWidget *part : {spec.content, spec.footer}) {
+            if (auto *namesake = part->findChild<QWidget *>(keptKey); namesake != nullptr) {
+                spec.focusTarget = namesake;
+            }
+        }
+    }
 
     auto *frame = new LBootFrame(spec);
     if (_frame != nullptr) {
         delete layout()->replaceWidget(_frame, frame);
+        // Shown before the old frame hides: the keyboard moves to the new one's control, and is
+        // never left on a control of the frame that goes.
+        frame->show();
         _frame->hide();
         _frame->deleteLater();
     } else {
@@ -255,7 +273,6 @@ QWidget *OnboardingWizard::businessInfoStep()
                 _nameInput->setDecoration(lInputDecoration(look));
             }
         });
-        connect(edit, &QLineEdit::returnPressed, this, [this] { next(); });
         blocks.append(field(QStringLiteral("Nombre del negocio"), _nameInput));
     }
 

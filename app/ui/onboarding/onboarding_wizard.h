@@ -78,6 +78,8 @@ private:
     QWidget *_frame = nullptr;
     LDecoratedInput *_nameInput = nullptr;
     QString _focusedOption;
+    // The step last drawn: a control's namesake keeps the keyboard only in a step drawn again.
+    std::optional<OnboardingStep> _drawnStep;
     QTimer *_countTimer;
     bool _finished = false;
     bool _readingEntries = false;

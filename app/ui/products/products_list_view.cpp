@@ -62,13 +62,16 @@ ProductsListView::ProductsListView(ProductsListSources sources, Actions actions,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *search = new LSearchField(LSearchFieldSpec{.fieldKey = QStringLiteral("tabla-buscar"),
-                                                     .controller = _search,
-                                                     .hint = QStringLiteral("Buscar producto"),
-                                                     .onChanged = [this](const QString &text) {
-                                                         _logic.setSearch(text);
-                                                         rebuild();
-                                                     }});
+    auto *search =
+        new LSearchField(LSearchFieldSpec{.fieldKey = QStringLiteral("tabla-buscar"),
+                                          .controller = _search,
+                                          .hint = QStringLiteral("Buscar producto"),
+                                          .onChanged =
+                                              [this](const QString &text) {
+                                                  _logic.setSearch(text);
+                                                  rebuild();
+                                              },
+                                          .onSubmitted = [this](const QString &) { openOnlyMatch(); }});
     column->addWidget(search);
     column->addLayout(_tools);
     _rows->setContentsMargins(0, 0, 0, 0);
@@ -173,6 +176,14 @@ void ProductsListView::rebuildRows()
     } else {
         _table->setInputs(std::move(inputs));
         _table->show();
+    }
+}
+
+// Enter in the search opens the product when the search has narrowed the list to it.
+void ProductsListView::openOnlyMatch()
+{
+    if (!_logic.search().trimmed().isEmpty() && _page.rows.size() == 1 && !_page.hasMore && _actions.onRow) {
+        _actions.onRow(_page.rows.front());
     }
 }
 

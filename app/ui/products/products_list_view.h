@@ -44,6 +44,7 @@ public:
 private:
     void rebuildRows();
     void askForMore();
+    void openOnlyMatch();
     QWidget *viewSelector();
 
     ProductsListLogic _logic;

@@ -427,6 +427,19 @@ bool ServicesPage::keepTheKeyboard(const std::optional<QString> &heldKey, bool h
     if (card == nullptr && namesake == nullptr) {
         return false;
     }
+    // The control is gone with the answer: the card's first useful action takes the keyboard,
+    // with its ring. Never "Imprimir ticket": an Enter meant for "Consultar" must not print.
+    if (namesake == nullptr) {
+        for (const QString &key : {QStringLiteral("operation-check"), QStringLiteral("operation-new")}) {
+            QWidget *action = card->findChild<QWidget *>(key);
+            if (action != nullptr && action->isEnabled() && lShowsOrWillShow(action, this)) {
+                lShowPendingUpTo(action, this);
+                action->setFocus(Qt::OtherFocusReason);
+                _parkedKey.reset();
+                return true;
+            }
+        }
+    }
     QWidget *holder = card != nullptr ? card : this;
     lShowPendingUpTo(holder, this);
     holder->setFocus(Qt::OtherFocusReason);
@@ -441,7 +454,17 @@ bool ServicesPage::keepTheKeyboard(const std::optional<QString> &heldKey, bool h
 
 bool ServicesPage::focusNextPrevChild(bool next)
 {
-    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
+    if (lFocusNextInLayoutOrder(this, next)) {
+        return true;
+    }
+    // The form opens in the number, below the choices of company: from its last control Tab goes
+    // round to its first, so that every choice is reached from the fields by Tab alone.
+    const QList<QWidget *> stops = lTabStopsInLayoutOrder(this);
+    if (stops.size() > 1 && stops.contains(QApplication::focusWidget())) {
+        (next ? stops.front() : stops.back())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool ServicesPage::eventFilter(QObject *watched, QEvent *event)

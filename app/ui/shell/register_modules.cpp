@@ -83,8 +83,10 @@ std::vector<ModuleDefinition> registerModules(const ModulePages &pages)
                        {5, false},
                        peopleIcon,
                        orNotAvailable(pages.customers, QStringLiteral("Clientes")),
-                       std::nullopt,
-                       {QStringLiteral("customersEnabled"), QStringLiteral("creditEnabled")}});
+                       // Its own switch alone: a shop that keeps customers without selling on credit
+                       // reaches them too. What is on credit stays behind the credit switch.
+                       QStringLiteral("customersEnabled"),
+                       {}});
     modules.push_back({QStringLiteral("products"),
                        QStringLiteral("Productos"),
                        {4, false},

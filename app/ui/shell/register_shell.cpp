@@ -12,6 +12,7 @@
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/shell/intelligence_page.h"
 #include "ui/shell/module_frame.h"
@@ -210,6 +211,11 @@ void RegisterShell::replaceScreen(QWidget *next)
         _screen->deleteLater();
     }
     _screen = next;
+    // A gate screen comes after a wait (a PIN checked, a shift read): the keyboard starts on its
+    // first useful control rather than nowhere. The sale keeps the keys in its own capture field.
+    if (_gate != ShellGate::selling) {
+        LFocusHold::openOnFirstField(next);
+    }
     _stack->addWidget(next);
     _stack->setCurrentWidget(next);
 }

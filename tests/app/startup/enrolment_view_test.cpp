@@ -6,6 +6,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 
 #include <QApplication>
@@ -136,4 +137,33 @@ TEST(EnrolmentView, theChoiceAndTheServerFormFitASmallScreen)
         EXPECT_TRUE(window.findChild<QWidget *>(QString::fromLatin1(key))->isVisible()) << key;
     }
     saveSheet(window, QStringLiteral("enrolamiento-servidor-800x600"));
+}
+
+// A message about the server form speaks of what was on it when Continuar was pressed: once the
+// cashier types again, it goes, and comes back only if the form is still wrong.
+TEST(EnrolmentView, theServerFormsMessageGoesOnceTheCashierTypesAgain)
+{
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new EnrolmentView({.withoutServer = {}, .withServer = {}}, std::nullopt));
+    LOverlay::install(&window);
+    window.show();
+    QApplication::processEvents();
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("conectar-servidor")), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    auto *message = window.findChild<LTextLabel *>(QStringLiteral("enrolamiento-aviso"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->text().startsWith(QStringLiteral("Escribe la dirección del servidor")));
+
+    auto *address = window.findChild<QLineEdit *>(QStringLiteral("servidor-direccion"));
+    ASSERT_NE(address, nullptr);
+    address->setFocus();
+    QTest::keyClicks(address, QStringLiteral("https://servidor.example.com"));
+    EXPECT_EQ(message->text(), QString()) << "the address is typed: the message about it is gone";
+
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(message->text(), QStringLiteral("Pega el token de la caja, sin espacios."))
+        << "the next thing missing is said when Continuar is asked for again";
 }

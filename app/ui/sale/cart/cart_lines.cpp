@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,7 +136,28 @@ void CartLines::refresh()
     if (selected != _shownSelection) {
         _shownSelection = selected;
         if (selected) {
-            ensureWidgetVisible(_slots[static_cast<std::size_t>(*selected)].row, 0, 0);
+            showSelected();
+            // The row made for the selection is laid out a turn later; it is brought into view
+            // again once it has its place.
+            QTimer::singleShot(0, this, [this] { showSelected(); });
+        }
+    }
+}
+
+void CartLines::showSelected()
+{
+    if (!_shownSelection || *_shownSelection >= static_cast<int>(_slots.size())) {
+        return;
+    }
+    QWidget *row = _slots[static_cast<std::size_t>(*_shownSelection)].row;
+    if (row == nullptr) {
+        return;
+    }
+    ensureWidgetVisible(row, 0, 0);
+    // On a short window the whole cart panel scrolls too: the row must be in its view as well.
+    for (QWidget *up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(row, 0, 0);
         }
     }
 }

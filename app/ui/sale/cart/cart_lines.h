@@ -55,6 +55,8 @@ private:
     CartLineView viewOf(int index) const;
     QWidget *rowFor(const CartLineView &view);
     void buildMore(int howMany);
+    // Brings the selected line's row into view, in this list and in any scroll area around it.
+    void showSelected();
 
     SaleActions &_sale;
     bool _desk;

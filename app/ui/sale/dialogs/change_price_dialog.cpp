@@ -41,8 +41,10 @@ QCoro::Task<bool> changeSelectedLinePrice(QWidget *context, Cart &cart, std::opt
 {
     QPointer<QWidget> alive{context};
     if (!selectedLine || *selectedLine < 0 || *selectedLine >= static_cast<int>(cart.lines().size())) {
-        showLToast(context, QStringLiteral("Toca el renglón del ticket al que le quieres cambiar el precio."),
-                   LTone::amber);
+        showLToast(
+            context,
+            QStringLiteral("Elige con ↑ y ↓ el renglón del ticket al que le quieres cambiar el precio."),
+            LTone::amber);
         co_return false;
     }
     const int index = *selectedLine;

@@ -3,6 +3,7 @@
 #include "../services_sale/services_screen_harness.h"
 #include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -239,10 +240,12 @@ TEST_F(BillPaymentScreenTest, anUnconfirmedPaymentIsResentUnderItsIdWhenItsFollo
 
 } // namespace
 
-// "Pagar" shows its key, and Enter in the amount pays, as it says; the approval that follows moves
-// the keyboard nowhere Enter would act: a second Enter neither prints nor pays nor leaves.
-TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalLeavesTheKeyboardWhereEnterDoesNothing)
+// "Pagar" shows its key, and Enter in the amount pays, as it says; the approval that follows puts
+// the keyboard on "Nueva operación", with its ring: a second Enter there neither prints nor pays
+// nor leaves.
+TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalPutsTheKeyboardOnANewOperation)
 {
+    const LFocusRing ring;
     openShift();
     open();
     auto *pay = find<LPrimaryButton>(QStringLiteral("bill-submit"));
@@ -257,19 +260,22 @@ TEST_F(BillPaymentScreenTest, enterInTheAmountPaysAndTheApprovalLeavesTheKeyboar
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_NE(focused->objectName(), QStringLiteral("operation-print"));
-    QTest::keyClick(focused, Qt::Key_Return);
-    QTest::qWait(200);
-    EXPECT_TRUE(link->jobs.empty());
-    EXPECT_EQ(server.submits().size(), 1U);
-    EXPECT_EQ(closed, 0);
-    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-new"));
+    EXPECT_TRUE(LFocusRing::isShownOn(focused));
 
     press(QStringLiteral("operation-print"));
     press(QStringLiteral("operation-print"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 2; }, 3000));
     EXPECT_FALSE(EscPosText::read(link->jobs[0]).lines.join(u'\n').contains(QStringLiteral("COPIA")));
     EXPECT_TRUE(EscPosText::read(link->jobs[1]).lines.join(u'\n').contains(QStringLiteral("COPIA")));
+
+    find(QStringLiteral("operation-new"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_EQ(link->jobs.size(), 2U);
+    EXPECT_EQ(server.submits().size(), 1U);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(find(QStringLiteral("operation-result-approved")), nullptr) << "Enter starts a new operation";
 }
 
 // Before a biller is chosen the reference card says where the billers are: beside it on a wide

@@ -79,7 +79,8 @@ TEST_F(ChangePriceTest, showsTheListPriceAndTheUnitOfTheLine)
     }
 }
 
-TEST_F(ChangePriceTest, withoutALineSaysWhichToTouch)
+// Reached by its key as often as by a tap: the toast names the keys that choose a line.
+TEST_F(ChangePriceTest, withoutALineSaysWhichKeysChooseOne)
 {
     cart.add(productOf("a", 2500), 1);
     const Cashier owner = make("Dueña", "1111");
@@ -89,8 +90,9 @@ TEST_F(ChangePriceTest, withoutALineSaysWhichToTouch)
         ASSERT_TRUE(eventually([&] { return changing.isReady(); }));
         EXPECT_FALSE(waitForTask(std::move(changing)));
         EXPECT_FALSE(isOpen("cambiar-precio"));
-        EXPECT_EQ(toasts(), QStringList{QStringLiteral(
-                                "Toca el renglón del ticket al que le quieres cambiar el precio.")});
+        EXPECT_EQ(toasts(),
+                  QStringList{QStringLiteral(
+                      "Elige con ↑ y ↓ el renglón del ticket al que le quieres cambiar el precio.")});
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -306,4 +307,87 @@ TEST_F(KitsTest, drawsAtEveryWidth)
         click(child<QWidget>(window.window, QStringLiteral("kit-new")));
         window.sheet(QStringLiteral("kit-editor-%1").arg(width));
     }
+}
+
+namespace {
+
+QString focusedKey()
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// A kit made by keys alone: Enter picks the only product a search finds, the keyboard goes on to
+// what comes next (never back to the kit's name), Tab walks the editor in the order it reads, and
+// Enter saves.
+TEST_F(KitsTest, aKitIsMadeAndSavedByKeysAlone)
+{
+    addProduct(QStringLiteral("101"), QStringLiteral("Arroz"), 1000);
+    addProduct(QStringLiteral("102"), QStringLiteral("Frijol"), 1500);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        TestWindow window(size);
+        auto *host = new QWidget;
+        window.show(host);
+        QCoro::Task<bool> editing = showKitEditorFor(
+            host, productsStoresOf(reg()), reg().identity().receiptPrefix, std::nullopt, std::nullopt);
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return focusedKey() == QStringLiteral("kit-product-search"); }, 2000))
+            << focusedKey().toStdString();
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focusedKey(), QStringLiteral("kit-new-product"));
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("kit-new-name"); }, 2000))
+            << focusedKey().toStdString();
+        typeKeys(QApplication::focusWidget(), QStringLiteral("Despensa %1").arg(size.width()));
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focusedKey(), QStringLiteral("kit-new-price"));
+        typeKeys(QApplication::focusWidget(), QStringLiteral("65"));
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focusedKey(), QStringLiteral("kit-component-search"));
+
+        for (const char *name : {"Arroz", "Frijol"}) {
+            SCOPED_TRACE(name);
+            typeKeys(QApplication::focusWidget(), QString::fromUtf8(name));
+            pressKey(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return focusedKey() == QStringLiteral("kit-component-search")
+                           && child<QWidget>(window.window, QStringLiteral("kit-component-search"))
+                                  ->hasFocus();
+                },
+                2000))
+                << "after the pick the keyboard is on " << focusedKey().toStdString();
+        }
+        auto *second = child<LTextLabel>(window.window, QStringLiteral("kit-line-1"));
+        ASSERT_NE(second, nullptr) << "Enter picked the only product found";
+        EXPECT_EQ(second->text(), QStringLiteral("× Frijol"));
+
+        QStringList walked{focusedKey()};
+        for (int press = 0; press < 12 && focusedKey() != QStringLiteral("kit-save"); ++press) {
+            pressKey(Qt::Key_Tab);
+            walked << focusedKey();
+        }
+        EXPECT_EQ(walked, (QStringList{QStringLiteral("kit-component-search"), QStringLiteral("kit-cancel"),
+                                       QStringLiteral("kit-save")}))
+            << walked.join(u',').toStdString();
+        window.sheet(QStringLiteral("kit-por-teclado-%1").arg(size.width()));
+
+        child<QWidget>(window.window, QStringLiteral("kit-qty-1"))->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 3000)) << "Enter saves the kit";
+        EXPECT_TRUE(waitForTask(std::move(editing)));
+    }
+    EXPECT_EQ(open.eventsOf("kit.saved"), 2);
 }

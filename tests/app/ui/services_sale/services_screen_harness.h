@@ -54,12 +54,10 @@ template <typename Screen> struct ServicesScreenHarness : ServicesSaleFixture
         return screen.get();
     }
 
-    // The screen opened as the shell opens it over the sale, as a layer of the window whose keyboard
-    // was on the sale's entry: once its catalogue has loaded, the keyboard is on `firstFocus`, Tab
-    // and Shift+Tab stay inside, and Esc gives it back to the entry.
-    void expectOverTheSaleItHoldsTheKeyboard(const QString &firstFocus)
+    // The screen opened as the shell opens it over the sale: a layer of the window, whose keyboard
+    // was on the sale's entry ("entrada"); returned once its catalogue has loaded.
+    Screen *openOverTheSale(QWidget &window)
     {
-        QWidget window;
         window.resize(1280, 800);
         auto *entry = new LSecondaryButton(
             {.key = QStringLiteral("entrada"), .label = QStringLiteral("Servicios"), .onPressed = [] {}},
@@ -78,8 +76,19 @@ template <typename Screen> struct ServicesScreenHarness : ServicesSaleFixture
             layered->setMinimumSize(640, 520);
             return layered;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return layered != nullptr && !layered->logic().isLoading(); }));
+        [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return layered != nullptr && !layered->logic().isLoading(); }));
+        }();
         QTest::qWait(60);
+        return layered;
+    }
+
+    // Over the sale, once its catalogue has loaded, the keyboard is on `firstFocus`, Tab and
+    // Shift+Tab stay inside, and Esc gives it back to the entry.
+    void expectOverTheSaleItHoldsTheKeyboard(const QString &firstFocus)
+    {
+        QWidget window;
+        ASSERT_NE(openOverTheSale(window), nullptr);
         expectTheLayerHoldsTheKeyboard(window, firstFocus, QStringLiteral("entrada"));
     }
 

@@ -6,13 +6,18 @@
 #include "support/window_reach.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
 #include "ui/shell/sync_indicator.h"
 
+#include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QLineEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -372,6 +377,17 @@ void walkToCatalog(WizardUnderTest &ui)
     ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
 }
 
+// From the first step to "Todo listo", starting the catalogue from nothing, in a window that has
+// the keyboard.
+void walkToTheSummary(WizardUnderTest &ui)
+{
+    QApplication::setActiveWindow(&ui.window.window);
+    walkToCatalog(ui);
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+}
+
 QCoro::Task<qint64> countOf(qint64 count)
 {
     co_return count;
@@ -573,10 +589,7 @@ TEST(OnboardingWizard, aRegisterWithoutAServerSaysSoWholeInTheSummary)
                                      SyncServer::none);
         };
         WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
-        walkToCatalog(ui);
-        ui.tap(QStringLiteral("catalogo-cero"));
-        ui.next();
-        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
         auto *pill = child<SyncIndicator>(ui.window.window, QStringLiteral("asistente-sincronizacion"));
         ASSERT_NE(pill, nullptr);
         EXPECT_EQ(pill->accessibleName(), QStringLiteral("Sin servidor: nada sube hasta conectar uno"));
@@ -619,4 +632,106 @@ TEST(OnboardingWizard, theChoicesAreMadeWithTheKeyboardAlone)
     EXPECT_EQ(focusedKey(), QStringLiteral("modulo-inventario"));
     press(Qt::Key_Return);
     EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::currencies);
+}
+
+namespace {
+
+// A product count that answers once the test lets it, as a catalogue still coming down does.
+QCoro::Task<qint64> countOnceReleased(QTimer *release, qint64 count)
+{
+    co_await qCoro(release, &QTimer::timeout);
+    co_return count;
+}
+
+QString focusedKey()
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+}
+
+} // namespace
+
+// "Todo listo" walked by Tab while its product count keeps coming in: every "Cambiar" is reached in
+// turn, each showing the keyboard's ring, and a count that draws the step again leaves the keyboard
+// where it was, never on a stop that shows nothing.
+TEST(OnboardingWizard, tabReachesEveryChangeOfTheSummaryWhileItsCountComesIn)
+{
+    const LFocusRing ring;
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        OpenRegister open;
+        QTimer release;
+        release.setSingleShot(true);
+        qint64 counted = 0;
+        OnboardingOperations operations;
+        operations.countProducts = [&release, &counted] { return countOnceReleased(&release, ++counted); };
+        WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
+        ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
+        QTimer *countTimer = nullptr;
+        for (QTimer *timer : ui.wizard->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (timer->interval() == 2000) {
+                countTimer = timer;
+            }
+        }
+        ASSERT_NE(countTimer, nullptr);
+        countTimer->stop();
+        countTimer->setSingleShot(true);
+        release.start(0);
+        QCoreApplication::processEvents();
+
+        QStringList reached;
+        for (int press = 0; press < 12 && reached.size() < 4; ++press) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            const QString key = focusedKey();
+            EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget())
+                        || !key.startsWith(QStringLiteral("cambiar-")))
+                << key.toStdString();
+            if (key.startsWith(QStringLiteral("cambiar-")) && !reached.contains(key)) {
+                reached << key;
+            }
+            // The count is asked again and comes in, and draws the step again.
+            auto *before = ui.wizard->findChild<LBootFrame *>();
+            const qint64 asked = counted;
+            countTimer->start(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return counted > asked; }, 3000));
+            release.start(0);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QList<LBootFrame *> frames = ui.wizard->findChildren<LBootFrame *>();
+                    return std::any_of(frames.begin(), frames.end(), [&](LBootFrame *frame) {
+                        return frame != before && frame->isVisible();
+                    });
+                },
+                3000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(focusedKey(), key) << "the count's redraw moved the keyboard";
+        }
+        EXPECT_EQ(reached,
+                  (QStringList{QStringLiteral("cambiar-Tienda"), QStringLiteral("cambiar-Giro"),
+                               QStringLiteral("cambiar-Módulos"), QStringLiteral("cambiar-Monedas")}));
+        ui.window.sheet(QStringLiteral("asistente-listo-teclado-%1").arg(size.width()));
+    }
+}
+
+// Back from the type of business with Esc, one Enter in the name goes one step forward, to the
+// type again: the name's own Enter and the page's were both taken, and the type was skipped.
+TEST(OnboardingWizard, oneEnterInTheNameAfterGoingBackGoesOneStepForward)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.typeName(QStringLiteral("Abarrotes Luz"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
+    ui.tap(QStringLiteral("giro-grocery"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::businessInfo);
+    ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("asistente-nombre"); }, 2000))
+        << focusedKey().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType) << ui.stepName();
 }

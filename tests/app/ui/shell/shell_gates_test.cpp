@@ -126,10 +126,7 @@ TEST(RegisterModules, fixedOrderKeysAndTheFlagsEachNeeds)
         QStringList flags;
     };
     const Row rows[] = {
-        {"customers",
-         "Clientes",
-         {5, false},
-         {QStringLiteral("customersEnabled"), QStringLiteral("creditEnabled")}},
+        {"customers", "Clientes", {5, false}, {QStringLiteral("customersEnabled")}},
         {"products", "Productos", {4, false}, {}},
         {"suppliers", "Compras", {6, false}, {QStringLiteral("suppliersEnabled")}},
         {"cash", "Turno", {2, false}, {QStringLiteral("shiftsEnabled")}},
@@ -163,12 +160,18 @@ TEST(RegisterModules, aModuleIsOnOnlyWhenEveryFlagIs)
         return ids;
     };
     BusinessSettings settings;
-    settings.customersEnabled = true;
-    settings.creditEnabled = false;
+    settings.customersEnabled = false;
+    settings.creditEnabled = true;
     settings.shiftsEnabled = false;
     settings.suppliersEnabled = false;
     EXPECT_EQ(enabledIds(settings), (QStringList{QStringLiteral("products"), QStringLiteral("sales_history"),
                                                  QStringLiteral("settings")}));
+    // The customers switched on without credit: the module is there all the same.
+    settings.customersEnabled = true;
+    settings.creditEnabled = false;
+    EXPECT_EQ(enabledIds(settings),
+              (QStringList{QStringLiteral("customers"), QStringLiteral("products"),
+                           QStringLiteral("sales_history"), QStringLiteral("settings")}));
     settings.creditEnabled = true;
     settings.shiftsEnabled = true;
     settings.suppliersEnabled = true;

@@ -55,6 +55,7 @@
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
@@ -2448,4 +2449,159 @@ TEST_F(RealShellTest, aCashiersChangeToTheSettingsAsksForAnAdministratorAndKeeps
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return reg->currencies().readTax().showBreakdownOnReceipt != before; }, 5000))
         << "the owner's PIN keeps the change";
+}
+
+// The selected line of the cart is always in view: ↓ walks down a ticket longer than a short
+// window, and AvPág then asks the price of the line the cashier can see.
+TEST_F(RealShellTest, onASmallWindowTheCartsSelectedLineIsBroughtIntoViewByTheArrows)
+{
+    for (int code = 7601; code <= 7614; ++code) {
+        ProductDraft item;
+        item.id = QStringLiteral("p-") + QString::number(code);
+        item.code = QString::number(code);
+        item.description = QStringLiteral("Artículo ") + QString::number(code);
+        item.price = 1000;
+        addProduct(item);
+    }
+    QWidget window;
+    SaleScreen *screen = selling(window, 800, nullptr, nullptr, 600);
+    ASSERT_NE(screen, nullptr);
+    auto *capture = screen->findChild<QLineEdit *>(QStringLiteral("captura"));
+    if (capture == nullptr) {
+        capture = screen->findChild<QWidget *>(QStringLiteral("captura"))->findChild<QLineEdit *>();
+    }
+    ASSERT_NE(capture, nullptr);
+    for (int code = 7601; code <= 7614; ++code) {
+        QTest::keyClicks(capture, QString::number(code));
+        QTest::keyClick(capture, Qt::Key_Return);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.lines().size() == 14; }, 5000));
+    const auto wholeInView = [&](int index) {
+        QWidget *row = shown(window, QStringLiteral("renglon-%1").arg(index));
+        return row != nullptr && row->visibleRegion().boundingRect() == row->rect();
+    };
+    for (int step = 0; step < 14; ++step) {
+        press(Qt::Key_Down);
+        const std::optional<int> selected = screen->logic().validSelectedLine();
+        ASSERT_TRUE(selected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(*selected); }, 3000))
+            << "line " << *selected << " selected out of view";
+    }
+    const std::optional<int> last = screen->logic().validSelectedLine();
+    ASSERT_TRUE(last);
+    press(Qt::Key_PageDown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("cambiar-precio")) != nullptr; }));
+    EXPECT_TRUE(wholeInView(*last)) << "AvPág asks the price of a line on view";
+    saveSheet(window, QStringLiteral("carrito-renglon-elegido-800"));
+}
+
+// The shell at the desk's size and at the small window's.
+struct RealShellAtSize : RealShellTest, ::testing::WithParamInterface<QSize>
+{
+    SaleScreen *sellingAtSize(QWidget &window)
+    {
+        return selling(window, GetParam().width(), nullptr, nullptr, GetParam().height());
+    }
+
+    QString sized(const char *name) const
+    {
+        return QString::fromLatin1(name) + QLatin1Char('-') + QString::number(GetParam().width());
+    }
+
+    static QString focusedKey()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, RealShellAtSize, ::testing::Values(QSize(1280, 800), QSize(800, 600)),
+                         [](const ::testing::TestParamInfo<QSize> &size) {
+                             return "w" + std::to_string(size.param.width());
+                         });
+
+// With one product left in the search, Enter opens it: no Tabs to reach its row.
+TEST_P(RealShellAtSize, enterInTheProductsSearchOpensTheOnlyProductLeft)
+{
+    ProductDraft other;
+    other.id = QStringLiteral("p-frijol");
+    other.code = QStringLiteral("7502");
+    other.description = QStringLiteral("Frijol negro 1 kg");
+    other.price = 3200;
+    addProduct(other);
+    QWidget window;
+    ASSERT_NE(sellingAtSize(window), nullptr);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("tabla-buscar")) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("tabla-buscar"); }, 3000))
+        << focusedKey().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("leche"));
+    QTest::qWait(60);
+    EXPECT_EQ(shown(window, QStringLiteral("producto-p-frijol")), nullptr);
+    ASSERT_NE(shown(window, QStringLiteral("producto-p-leche")), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("drawer-tab-price")) != nullptr; }, 3000))
+        << "Enter opens the only product the search left";
+    saveSheet(window, sized("productos-enter-unico"));
+}
+
+// A shift left open for days: once the PIN is checked, "Hay un turno sin corte" comes with the
+// keyboard on its count button, shown by its ring; Enter starts the count and the digits typed
+// next go into it.
+TEST_P(RealShellAtSize, thePendingCutScreenThatComesAfterTheSignInHasTheKeyboardOnItsCount)
+{
+    const LFocusRing ring;
+    QWidget window;
+    ASSERT_NE(sellingAtSize(window), nullptr);
+    clock.advanceDays(2);
+    shell->signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::signIn; }));
+    shell->signIn(owner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::pendingCut; }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("pending-cut"); }, 3000))
+        << "the keyboard is on " << focusedKey().toStdString();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget()));
+    saveSheet(window, sized("turno-sin-corte"));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return QApplication::focusWidget() != nullptr
+                   && LFocusHold::takesText(QApplication::focusWidget());
+        },
+        3000))
+        << "the count has no field with the keyboard: " << focusedKey().toStdString();
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr) << focusedKey().toStdString();
+    QTest::keyClicks(field, QStringLiteral("450"));
+    EXPECT_TRUE(field->text().contains(QStringLiteral("450"))) << field->text().toStdString();
+    saveSheet(window, sized("turno-sin-corte-conteo"));
+}
+
+// A shop of another kind sells nothing on credit; with its customers switched on, the rail lists
+// them and F5 opens them, for the owner and for a cashier without rights alike.
+TEST_P(RealShellAtSize, customersSwitchedOnWithoutCreditAreReachedFromTheRailAndF5)
+{
+    BusinessSettings settings =
+        BusinessSettings::defaultsFor(BusinessType::other, QStringLiteral("Papelería"));
+    settings.customersEnabled = true;
+    ASSERT_FALSE(settings.creditEnabled);
+    reg->settings().save(settings);
+    const Cashier cashier = waitForTask(reg->cashiers().create(
+        QStringLiteral("Carlos"), QStringLiteral("5678"), QStringLiteral("Cajero"), NewCashier{}));
+    for (const Cashier *who : std::initializer_list<const Cashier *>{&owner, &cashier}) {
+        SCOPED_TRACE(who->name.toStdString());
+        QWidget window;
+        SaleScreen *screen = selling(window, GetParam().width(), nullptr, who, GetParam().height());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_NE(shown(window, QStringLiteral("rail-customers")), nullptr);
+        press(Qt::Key_F5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->section() == QStringLiteral("customers"); }, 3000));
+        if (who == &owner) {
+            saveSheet(window, sized("clientes-sin-fiado"));
+        }
+        reg->shifts().close(reg->shifts().currentOpen()->id, 0);
+    }
 }

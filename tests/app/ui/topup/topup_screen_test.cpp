@@ -2,8 +2,10 @@
 
 #include "../services_sale/services_screen_harness.h"
 #include "support/escpos_text.h"
+#include "support/screen_sheet.h"
 #include "ticket/escpos_documents.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -276,8 +278,9 @@ TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
 // Enter takes the keyboard away from a button that waits for the answer; once the approval takes
 // that button away, the keyboard stays on the card, where Enter does nothing (neither prints nor
 // leaves), and Tab leads on to the card's buttons.
-TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmationLeavesTheKeyboardWhereEnterDoesNothing)
+TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndTheApprovalGivesTheKeyboardToTheCardsFirstAction)
 {
+    const LFocusRing ring;
     openShift();
     open();
     server.scriptNextOperation({"pending", "approved"});
@@ -289,25 +292,22 @@ TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmationLeavesTheKe
     waitIdle();
     ASSERT_EQ(server.submits().size(), 1U) << "Enter on the chosen amount sends it";
     ASSERT_NE(find(QStringLiteral("operation-result-pending")), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-check"))
+        << "the pending card's answer, Consultar, takes the keyboard";
 
     QWidget *consult = find(QStringLiteral("operation-check"));
     ASSERT_NE(consult, nullptr);
-    consult->setFocus(Qt::TabFocusReason);
     QTest::keyClick(consult, Qt::Key_Return);
     waitIdle();
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused, find(QStringLiteral("operation-result-approved")));
-    QTest::keyClick(focused, Qt::Key_Return);
-    QTest::qWait(200);
-    EXPECT_TRUE(link->jobs.empty()) << "the Enter meant for «Consultar» prints nothing";
-    EXPECT_EQ(closed, 0);
-    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-new"))
+        << "the approval puts the keyboard on the card's first action, never on its ticket";
+    EXPECT_TRUE(LFocusRing::isShownOn(focused)) << "and shows it there";
+    EXPECT_TRUE(link->jobs.empty());
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-new"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("operation-print"));
@@ -317,9 +317,9 @@ TEST_F(TopupScreenTest, enterSendsFromTheChosenAmountAndAConfirmationLeavesTheKe
 }
 
 // The screen's own follow-up answers while the keyboard is on "Consultar": a pending answer gives
-// the keyboard back to it, the approval leaves it where Enter does nothing. The cashier's two
-// Enters print nothing; the ticket asked for prints once, and a second one of the same operation
-// says it is a copy.
+// the keyboard back to it, the approval puts it on the card's first action, never on its ticket.
+// The cashier's two Enters print nothing; the ticket asked for prints once, and a second one of
+// the same operation says it is a copy.
 TEST_F(TopupScreenTest, aFollowUpAnsweredUnderTheKeyboardPrintsNothingAndASecondTicketIsACopy)
 {
     openShift();
@@ -344,13 +344,7 @@ TEST_F(TopupScreenTest, aFollowUpAnsweredUnderTheKeyboardPrintsNothingAndASecond
     ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_NE(focused->objectName(), QStringLiteral("operation-print")) << "the answer moved the keyboard";
-    QTest::keyClick(focused, Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::qWait(200);
-    EXPECT_TRUE(link->jobs.empty()) << "Enter meant for «Consultar» printed " << link->jobs.size();
-    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
-    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("operation-new")) << "the answer moved the keyboard";
 
     const QString code = screen->logic().result()->authorizationCode.value_or(QStringLiteral("?"));
     press(QStringLiteral("operation-print"));
@@ -362,8 +356,15 @@ TEST_F(TopupScreenTest, aFollowUpAnsweredUnderTheKeyboardPrintsNothingAndASecond
     ASSERT_TRUE(QTest::qWaitFor([&] { return link->jobs.size() == 2; }, 3000));
     const QString again = EscPosText::read(link->jobs[1]).lines.join(u'\n');
     EXPECT_TRUE(again.contains(code + QStringLiteral(" COPIA"))) << again.toStdString();
-    QTest::qWait(100);
-    EXPECT_EQ(link->jobs.size(), 2U);
+
+    find(QStringLiteral("operation-new"))->setFocus(Qt::TabFocusReason);
+    timers.advance(10s);
+    waitIdle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_EQ(link->jobs.size(), 2U) << "Enter meant for «Consultar» printed again";
+    EXPECT_EQ(closed, 0);
 }
 
 // The card and the ticket name what the customer bought, as the catalogue calls it, never its code.
@@ -437,4 +438,50 @@ TEST_F(TopupScreenTest, anApprovalLearnedWithTheShiftClosedIsShownWaitingForItsD
         << texts.join(u'|').toStdString();
     EXPECT_TRUE(deposits().empty()) << "no drawer is open to take it";
     picture(QStringLiteral("topup-awaiting-deposit"));
+}
+
+// Over the sale, from the number it opens in, Tab alone reaches the company, and once a company is
+// chosen with Space, the amounts; Enter sends, and the approval leaves the keyboard on a control
+// that shows it.
+TEST_F(TopupScreenTest, tabFromTheConfirmedNumberReachesTheCompanyAndThenItsAmounts)
+{
+    const LFocusRing ring;
+    openShift();
+    QWidget window;
+    TopupScreen *layered = openOverTheSale(window);
+    ASSERT_NE(layered, nullptr);
+    const auto focusedKey = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
+    };
+    const auto tabTo = [&](const QString &key) {
+        QStringList walked;
+        for (int i = 0; i < 10 && focusedKey() != key && QApplication::focusWidget() != nullptr; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            walked << focusedKey();
+        }
+        EXPECT_EQ(focusedKey(), key) << walked.join(u',').toStdString();
+        return focusedKey() == key;
+    };
+    ASSERT_EQ(focusedKey(), QStringLiteral("phone"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5512345678"));
+    ASSERT_TRUE(tabTo(QStringLiteral("phone-confirm")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5512345678"));
+    ASSERT_TRUE(tabTo(QStringLiteral("carrier-Telcel")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(layered->logic().carrier(), QStringLiteral("Telcel"));
+    ASSERT_TRUE(tabTo(QStringLiteral("product-TEL20")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(layered->logic().product());
+    EXPECT_EQ(layered->logic().product()->code, QStringLiteral("TEL20"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layered->logic().isBusy(); }));
+    ASSERT_NE(layered->findChild<QWidget *>(QStringLiteral("operation-result-approved")), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(focusedKey(), QStringLiteral("operation-new"));
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget())) << "the keyboard shows where it is";
+    saveSheet(window, QStringLiteral("recarga-aprobada-teclado"));
 }
