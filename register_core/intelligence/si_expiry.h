@@ -80,9 +80,9 @@ private:
     std::map<std::string, double, std::less<>> _byCategory;
 };
 
-// The product's stock split by expiry, first-expired-first-out: dated lots, then the newest
-// receipts aged by the category's shelf life, then any rest at half a shelf life. Nothing without
-// stock, or without both a shelf life and dated lots.
+// The product's sellable stock split by expiry, first-expired-first-out: dated lots not yet expired,
+// then the newest receipts aged by the category's shelf life, then any rest at half a shelf life.
+// Nothing without stock that sells, or without both a shelf life and dated lots.
 std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowledge &knowledge,
                                          SiInstant now);
 
