@@ -101,6 +101,17 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
         return screen;
     }
 
+    // Opened at the window's size and drawn there.
+    PanoramaScreen *openSized(QSize size)
+    {
+        PanoramaScreen *screen = open(size.width());
+        window->resize(size);
+        screen->resize(size);
+        screen->redraw();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the body drawn before
+        return screen;
+    }
+
     LocalZone zone{"America/Mexico_City"};
     std::unique_ptr<PanoramaData> data;
     std::unique_ptr<QWidget> window;
@@ -144,13 +155,18 @@ TEST_F(PanoramaScreenTest, whatLeavesInsideAKitIsNoSlowMover)
     sell("2026-03-28T09:00:00", "p-kit", 3);
     sell("2026-03-30T09:00:00", "p-kit", 3);
 
-    PanoramaScreen *screen = open(1280);
-    const QStringList shown = textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-dormidos")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Jabón"))) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(shown.contains(QStringLiteral("Leche entera 1 L")))
-        << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(shown.contains(QStringLiteral("Piloncillo 500 g")))
-        << shown.join(QLatin1Char('|')).toStdString();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        PanoramaScreen *screen = openSized(size);
+        QWidget *card = screen->findChild<QWidget *>(QStringLiteral("panorama-dormidos"));
+        ASSERT_NE(card, nullptr);
+        const QStringList shown = textsIn(card);
+        const std::string seen = shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Jabón"))) << seen;
+        EXPECT_FALSE(shown.contains(QStringLiteral("Leche entera 1 L"))) << seen;
+        EXPECT_FALSE(shown.contains(QStringLiteral("Piloncillo 500 g"))) << seen;
+        saveSheet(*card, QStringLiteral("panorama-no-se-mueven-kit-%1").arg(size.width()));
+    }
 
     std::map<QString, std::optional<int>> yesterday;
     for (const PanoramaSlowMover &mover :
@@ -347,11 +363,7 @@ TEST_F(PanoramaScreenTest, withInventoryOffNoFigureRestsOnTheStock)
         reg->settings().save(settings);
         for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(500, 800)}) {
             SCOPED_TRACE(size.width());
-            PanoramaScreen *screen = open(size.width());
-            window->resize(size);
-            screen->resize(size);
-            screen->redraw();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the body drawn before
+            PanoramaScreen *screen = openSized(size);
             EXPECT_EQ(screen->logic().figures().stockKept, kept);
 
             EXPECT_EQ(has(screen, QStringLiteral("panorama-kpi-riesgo")), kept);
