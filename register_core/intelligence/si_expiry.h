@@ -23,7 +23,8 @@ struct SiExpiryRisk
     double units = 0.0;
     // The unrounded units × cost, in centavos.
     std::int64_t value = 0;
-    // Days until the earliest portion expires, one decimal; negative when already past.
+    // Days until the earliest portion expires, one decimal; below zero only for stock that its receipt
+    // dates past its shelf life (an expired lot is no stock that sells).
     double daysLeft = 0.0;
     // "high" when every unit is placed by a dated lot or a recent receipt, else "low".
     std::string source = "high";
