@@ -130,7 +130,7 @@ void operationalInsightsOfHalfAYear(benchmark::State &state)
     const FixedOffsetZone zone(-6h);
     std::size_t found = 0;
     for (auto _ : state) {
-        found = SiOperationalInsights(database.connection(), zone, "MXN").compute(opsBenchNow).size();
+        found = SiOperationalInsights(database.connection(), zone, "MXN", 50).compute(opsBenchNow).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["findings"] = static_cast<double>(found);

@@ -9,6 +9,7 @@
 #include "intelligence/si_product.h"
 #include "intelligence/si_reorder.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_shelf.h"
 #include "intelligence/si_sound_forecast.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ InventoryIntelligence::rawExpiryRisk(const SiProduct &product, SiInstant now,
     }
     std::optional<SiExpiryRisk> risk =
         forecast ? expiryRiskFromForecast(product, *portions, *forecast)
-                 : expiryRiskAtRate(product, *portions, _model.dailyRate(product.id, now));
+                 : expiryRiskAtRate(product, *portions, movementRate(product, _model, now));
     if (risk && risk->expires) {
         risk->calendarDays = localDayIndex(*risk->expires, _zone) - localDayIndex(now, _zone);
     }
@@ -74,11 +75,14 @@ std::optional<SiReorder> InventoryIntelligence::reorder(const SiProduct &product
     if (!product.stockKept) {
         return std::nullopt;
     }
+    // Expired units stay in the count but sell no more: the order and the run-out leave them out.
+    const std::optional<SiProduct> shelf = withoutExpiredLots(product, now);
+    const SiProduct &onShelf = shelf ? *shelf : product;
     const LocalReading local = readLocal(now, _zone);
     if (const std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, local.day)) {
-        return reorderFromForecast(product, *forecast, _forecaster, _knowledge);
+        return reorderFromForecast(onShelf, *forecast, _forecaster, _knowledge);
     }
-    return reorderWithoutForecast(product, _model, _knowledge, now, local.weekday);
+    return reorderWithoutForecast(onShelf, _model, _knowledge, now, local.weekday);
 }
 
 std::vector<SiRotation> InventoryIntelligence::rotation(const std::vector<SiProduct> &products,
@@ -113,12 +117,16 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
             proposals.push_back(std::move(*proposal));
         }
     };
-    for (const SiProduct &product : products) {
+    for (const SiProduct &listed : products) {
+        // Expired units are no stock to mark down: only what can still sell is weighed.
+        const std::optional<SiProduct> shelf = withoutExpiredLots(listed, now);
+        const SiProduct &product = shelf ? *shelf : listed;
         if (!product.active || !product.stockKept || !(product.stock > 0.0) || product.price <= 0) {
             continue;
         }
         const SiCategory &category = _knowledge.categoryFor(product.department, product.description);
-        const double dailyRate = _model.dailyRate(product.id, now);
+        // What leaves inside kits sells the stock down as its own sales do.
+        const double dailyRate = movementRate(product, _model, now);
         std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, today);
         const std::optional<SiExpiryRisk> risk = calibrated(rawExpiryRisk(product, now, forecast), product);
         if (forecast && !isSoundForecast(*forecast)) {

@@ -4,6 +4,8 @@
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_sale.h"
 
+#include <algorithm>
+
 namespace {
 
 // The prior chance that a stock figure is phantom, and the certainty from which a signal is raised.
@@ -72,4 +74,10 @@ const std::vector<std::int64_t> &SalesIntelligence::denominationsOf(std::string_
 {
     const auto found = _knowledge.denominations.find(std::string(currencyCode));
     return found != _knowledge.denominations.end() ? found->second : _knowledge.denominations.at("MXN");
+}
+
+std::int64_t SalesIntelligence::smallestCoinOf(std::string_view currencyCode) const
+{
+    const std::vector<std::int64_t> &denominations = denominationsOf(currencyCode);
+    return denominations.empty() ? 1 : *std::min_element(denominations.begin(), denominations.end());
 }

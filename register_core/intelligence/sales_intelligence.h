@@ -53,6 +53,8 @@ public:
     SignalDetector signalDetector();
     // The built-in bills and coins of a currency code; pesos for a code the table lacks.
     const std::vector<std::int64_t> &denominationsOf(std::string_view currencyCode) const;
+    // The smallest of them: what a count can tell apart at all.
+    std::int64_t smallestCoinOf(std::string_view currencyCode) const;
 
     const SiKnowledge &knowledge() const { return _knowledge; }
     const SiAccess &access() const { return _access; }

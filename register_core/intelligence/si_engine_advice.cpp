@@ -5,6 +5,7 @@
 #include "intelligence/si_money_text.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_shelf.h"
 
 #include <chrono>
 #include <unordered_map>
@@ -45,12 +46,12 @@ SiInsight adviceInsight(InsightKind kind, std::string productId, std::string tit
 }
 
 // How long the stock lasts, in words that hold for stock already gone or nearly gone.
-std::string runOutText(const SiProduct &product, const SiReorder &reorder)
+std::string runOutText(const SiProduct &product, const SiReorder &reorder, SiInstant now)
 {
     if (!reorder.daysLeft) {
         return "Para cubrir la siguiente visita del proveedor.";
     }
-    if (!(product.stock > 0.0)) {
+    if (!(sellableStock(product, now) > 0.0)) {
         return "Ya se agotó.";
     }
     // Below a twentieth of a day one decimal would read "0.0 días".
@@ -146,7 +147,7 @@ void SiEngineAdvice::addReorders(std::vector<SiInsight> &found, const std::vecto
             adviceInsight(runsOut ? InsightKind::stockout : InsightKind::reorder, product.id,
                           "Pide " + unitsText(reorder->quantity, product.unit) + " de " + nameOf(product.id)
                               + (reorder->daysUntilOrder == 0 ? " hoy" : " mañana"),
-                          runOutText(product, *reorder),
+                          runOutText(product, *reorder, now),
                           adviceRounded(reorder->daysLeft.value_or(0.0) >= 2.0 ? takings : 2.0 * takings));
         const ProductDemand *history = _demand.product(product.id);
         const bool shortHistory =

@@ -4,6 +4,7 @@
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_shelf.h"
 #include "intelligence/si_sound_forecast.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ double ExpiryCalibrator::factorFor(std::string_view categoryKey) const
 std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowledge &knowledge,
                                          SiInstant now)
 {
-    double rest = product.stock;
+    // What sits in expired lots no longer sells: the stock is placed among the lots still ahead.
+    double rest = sellableStock(product, now);
     if (!product.stockKept || !(rest > 0.0)) {
         return std::nullopt;
     }
@@ -87,8 +89,8 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
         if (!(rest > 0.0)) {
             break;
         }
-        // A lot with nothing left (or a broken count) places no stock.
-        if (!(lot.quantity > 0.0) || !std::isfinite(lot.quantity)) {
+        // A lot with nothing left (or a broken count) places no stock, nor does one already expired.
+        if (!(lot.quantity > 0.0) || !std::isfinite(lot.quantity) || isExpiredLot(lot, now)) {
             continue;
         }
         const double units = std::min(rest, lot.quantity);

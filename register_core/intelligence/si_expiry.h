@@ -23,7 +23,8 @@ struct SiExpiryRisk
     double units = 0.0;
     // The unrounded units × cost, in centavos.
     std::int64_t value = 0;
-    // Days until the earliest portion expires, one decimal; negative when already past.
+    // Days until the earliest portion expires, one decimal; below zero only for stock that its receipt
+    // dates past its shelf life (an expired lot is no stock that sells).
     double daysLeft = 0.0;
     // "high" when every unit is placed by a dated lot or a recent receipt, else "low".
     std::string source = "high";
@@ -80,9 +81,9 @@ private:
     std::map<std::string, double, std::less<>> _byCategory;
 };
 
-// The product's stock split by expiry, first-expired-first-out: dated lots, then the newest
-// receipts aged by the category's shelf life, then any rest at half a shelf life. Nothing without
-// stock, or without both a shelf life and dated lots.
+// The product's sellable stock split by expiry, first-expired-first-out: dated lots not yet expired,
+// then the newest receipts aged by the category's shelf life, then any rest at half a shelf life.
+// Nothing without stock that sells, or without both a shelf life and dated lots.
 std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowledge &knowledge,
                                          SiInstant now);
 

@@ -21,6 +21,13 @@ struct SiReceipt
     double quantity = 0.0;
 };
 
+// A kit that holds a product, and how much of it one kit sold takes.
+struct SiKitShare
+{
+    std::string kitId;
+    double quantity = 0.0;
+};
+
 // The engine's view of one product, built by the store before every computation and only read by
 // the engine. Money in centavos; quantities are real numbers because loose goods sell in fractions.
 struct SiProduct
@@ -55,4 +62,7 @@ struct SiProduct
     // or any product while inventory is off. Its stock, lots and receipts then say nothing, and no
     // advice may rest on them.
     bool stockKept = true;
+    // The active kits the product goes into: what leaves inside a kit sold leaves the shelf as
+    // surely as a sale of its own, so it counts as movement.
+    std::vector<SiKitShare> inKits;
 };

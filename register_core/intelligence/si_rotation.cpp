@@ -3,6 +3,7 @@
 #include "intelligence/demand_model.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_shelf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,32 @@ RotationStatus statusOf(double stock, std::optional<std::int64_t> daysSinceLastS
     return *daysOfCover > slowCoverDays ? RotationStatus::slow : RotationStatus::healthy;
 }
 
+// The last time the product left the shelf, sold on its own or inside a kit.
+std::optional<SiInstant> lastMovement(const SiProduct &product, const DemandModel &model)
+{
+    std::optional<SiInstant> last;
+    const auto keepLater = [&last](const ProductDemand *demand) {
+        if (demand != nullptr && demand->lastSale && (!last || *demand->lastSale > *last)) {
+            last = demand->lastSale;
+        }
+    };
+    keepLater(model.product(product.id));
+    for (const SiKitShare &kit : product.inKits) {
+        keepLater(model.product(kit.kitId));
+    }
+    return last;
+}
+
 } // namespace
+
+double movementRate(const SiProduct &product, const DemandModel &model, SiInstant now)
+{
+    double rate = model.dailyRate(product.id, now);
+    for (const SiKitShare &kit : product.inKits) {
+        rate += model.dailyRate(kit.kitId, now) * kit.quantity;
+    }
+    return rate;
+}
 
 std::vector<SiRotation> rotationOf(const std::vector<SiProduct> &products, const DemandModel &model,
                                    SiInstant now)
@@ -77,14 +103,15 @@ std::vector<SiRotation> rotationOf(const std::vector<SiProduct> &products, const
         const SiProduct &product = products[at];
         SiRotation rotation;
         rotation.productId = product.id;
-        rotation.dailyRate = model.dailyRate(product.id, now);
-        const ProductDemand *demand = model.product(product.id);
-        if (demand != nullptr && demand->lastSale) {
-            rotation.daysSinceLastSale =
-                std::chrono::duration_cast<std::chrono::days>(now - *demand->lastSale).count();
+        // Units that leave inside a kit are movement: a component sold only in kits is neither dead
+        // nor slow while its kits sell.
+        rotation.dailyRate = movementRate(product, model, now);
+        if (const std::optional<SiInstant> moved = lastMovement(product, model)) {
+            rotation.daysSinceLastSale = std::chrono::duration_cast<std::chrono::days>(now - *moved).count();
         }
-        // Stock nobody counts covers no days and ties up no money.
-        const double stock = product.stockKept ? product.stock : 0.0;
+        // Stock nobody counts covers no days and ties up no money; nor do expired units, which no
+        // sale takes.
+        const double stock = product.stockKept ? sellableStock(product, now) : 0.0;
         if (rotation.dailyRate > 0.0 && product.stockKept) {
             rotation.daysOfCover = stock / rotation.dailyRate;
         }

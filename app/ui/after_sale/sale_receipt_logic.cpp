@@ -1,6 +1,7 @@
 #include "ui/after_sale/sale_receipt_logic.h"
 
 #include "domain/base/money.h"
+#include "domain/catalog/unit_quantity.h"
 #include "domain/sale/payment_method_label.h"
 
 #include <cmath>
@@ -11,10 +12,7 @@ QString receiptQuantityText(double quantity)
     if (std::abs(quantity - std::round(quantity)) < quantityTolerance) {
         text = QString::number(roundToInt64(quantity));
     } else {
-        text = QString::number(quantity, 'f', 3);
-        while (text.endsWith(QLatin1Char('0'))) {
-            text.chop(1);
-        }
+        text = trimmedQuantityText(quantity, 3);
     }
     return text + QStringLiteral("×");
 }

@@ -2,6 +2,7 @@
 
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
+#include "domain/catalog/unit_quantity.h"
 
 #include <cmath>
 
@@ -28,11 +29,7 @@ QString quantityText(double quantity)
     if (quantity == std::floor(quantity)) {
         return QString::number(static_cast<qint64>(quantity));
     }
-    QString text = QString::number(quantity, 'f', 2);
-    while (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    return text;
+    return trimmedQuantityText(quantity, 2);
 }
 
 } // namespace

@@ -41,27 +41,18 @@ QString wholePercent(double value)
 // A stock figure as the stock screens write it: pieces as "pz", a weight or volume in its unit.
 QString stockFigure(double quantity, const QString &unitKey)
 {
-    QString number = quantity == std::floor(quantity) ? QString::number(quantity, 'f', 0)
-                                                      : QString::number(quantity, 'f', 2);
-    if (number.contains(QLatin1Char('.'))) {
-        while (number.endsWith(QLatin1Char('0'))) {
-            number.chop(1);
-        }
-    }
-    if (number == QLatin1String("-0")) {
-        number = QStringLiteral("0");
-    }
-    return number + QLatin1Char(' ')
+    return trimmedQuantityText(quantity, 2) + QLatin1Char(' ')
            + (isMeasuredUnit(unitKey) ? unitShortOf(unitKey) : QStringLiteral("pz"));
 }
 
-// The open lot with an expiry that runs out first; the first of equals in the store's order.
+// The open lot with an expiry that runs out first, of those not expired yet: an expired lot's units
+// can no longer be saved, and its days would read below zero. The first of equals in the store's order.
 std::optional<std::pair<StockLot, qint64>> nearestLot(const std::vector<StockLot> &lots, const QDate &today)
 {
     std::optional<std::pair<StockLot, qint64>> nearest;
     for (const StockLot &lot : lots) {
         const std::optional<qint64> days = lot.daysLeft(today);
-        if (lot.remaining <= 0 || !days) {
+        if (lot.remaining <= 0 || !days || *days < 0) {
             continue;
         }
         if (!nearest || *days < nearest->second) {

@@ -186,11 +186,7 @@ QString quantityText(double quantity)
     if (quantity == std::round(quantity)) {
         return QString::number(quantity + 0.0, 'f', 0);
     }
-    QString text = QString::number(quantity, 'f', 3);
-    while (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    return text;
+    return trimmedQuantityText(quantity, 3);
 }
 
 QString coverageText(std::optional<double> stock, double dailyRate)

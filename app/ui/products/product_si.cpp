@@ -126,7 +126,9 @@ std::optional<SiProductCell> SiCache::cell(const Product &product)
     const QDate today = _clock.now().toDateTime().toLocalTime().date();
     for (const StockLot &lot : _sources.lotsOf(product.id)) {
         const std::optional<qint64> days = lot.daysLeft(today);
-        if (lot.remaining > 0 && days && *days <= expiringCellDays) {
+        // An expired lot can no longer be sold before its date, and would read below zero days: the
+        // cell speaks of the first lot still ahead.
+        if (lot.remaining > 0 && days && *days >= 0 && *days <= expiringCellDays) {
             return SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en %1 días").arg(*days),
                                  QStringLiteral("Caduca %1 d").arg(*days), false};
         }

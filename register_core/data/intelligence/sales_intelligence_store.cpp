@@ -624,7 +624,9 @@ bool SalesIntelligenceStore::keepsStockOf(const std::string &productId) const
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const
 {
-    return SiOperationalInsights(_connection, *_zone, _engine->currency()).compute(siInstantOf(now));
+    return SiOperationalInsights(_connection, *_zone, _engine->currency(),
+                                 _engine->smallestCoinOf(_engine->currency()))
+        .compute(siInstantOf(now));
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::moreInsights(Timestamp now,

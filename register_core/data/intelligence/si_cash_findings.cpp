@@ -4,6 +4,7 @@
 #include "intelligence/si_beta_binomial.h"
 #include "intelligence/si_money_text.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -18,12 +19,20 @@ constexpr double shopRateWithoutSales = 0.025;
 } // namespace
 
 SiCashFindings::SiCashFindings(const SiCashHistory &history, SiInstant now,
-                               const std::map<std::string, std::string> &cashierNames, std::string currency)
+                               const std::map<std::string, std::string> &cashierNames, std::string currency,
+                               std::int64_t smallestCoin)
     : _history(history)
     , _now(now)
     , _names(cashierNames)
     , _currency(std::move(currency))
+    , _smallestCoin(smallestCoin)
 {
+}
+
+std::int64_t SiCashFindings::shortageOf(const SiCashEvent &close) const
+{
+    const std::int64_t shortage = close.shortage();
+    return shortage >= std::max<std::int64_t>(1, _smallestCoin) ? shortage : 0;
 }
 
 std::string SiCashFindings::nameOr(const std::string &cashier, const char *fallback) const
@@ -78,7 +87,7 @@ std::optional<std::vector<SiInsight>> SiCashFindings::cashAnomalies() const
             break;
         case SiCashEventType::close:
             ++window.closes;
-            if (const std::int64_t shortage = event.shortage(); shortage > 0) {
+            if (const std::int64_t shortage = shortageOf(event); shortage > 0) {
                 ++window.shortCloses;
                 window.shortage += shortage;
             }
@@ -140,7 +149,7 @@ std::vector<SiInsight> SiCashFindings::cashRules(std::int64_t shopSales, std::in
             ++recent[*event.cashier].sales;
         } else if (event.type == SiCashEventType::voided) {
             ++recent[*event.cashier].voids;
-        } else if (const std::int64_t shortage = event.shortage(); shortage > 0) {
+        } else if (const std::int64_t shortage = shortageOf(event); shortage > 0) {
             shortages[*event.cashier].push_back(shortage);
         }
     }

@@ -17,9 +17,11 @@ public:
     static constexpr int windowDays = 14;
     static constexpr int historyDays = 182;
 
-    // `history` holds the sales, voids and closes of the last `historyDays` days.
+    // `history` holds the sales, voids and closes of the last `historyDays` days; `smallestCoin` is
+    // the currency's smallest coin in centavos: a close short by less is counting noise, not a shortage.
     SiCashFindings(const SiCashHistory &history, SiInstant now,
-                   const std::map<std::string, std::string> &cashierNames, std::string currency);
+                   const std::map<std::string, std::string> &cashierNames, std::string currency,
+                   std::int64_t smallestCoin);
 
     // Nothing when the model does not apply (under 19 earlier windows of 20 sales or more, all
     // cashiers together); a list, maybe empty, when it does: then the rules stay silent.
@@ -29,6 +31,8 @@ public:
 
 private:
     std::string nameOr(const std::string &cashier, const char *fallback) const;
+    // What the close came up short by, when that is a coin or more; else 0.
+    std::int64_t shortageOf(const SiCashEvent &close) const;
     SiInsight voidInsight(const std::string &cashier, const CashWindow &window, double rate, double typical,
                           const char *typicalText, double certainty) const;
 
@@ -36,4 +40,5 @@ private:
     SiInstant _now;
     const std::map<std::string, std::string> &_names;
     std::string _currency;
+    std::int64_t _smallestCoin;
 };

@@ -96,8 +96,9 @@ void recordExpiryForecasts(SQLite::Database &connection, SalesIntelligence &engi
             product.lots.begin(), product.lots.end(),
             [](const SiLot &left, const SiLot &right) { return left.expires < right.expires; });
         // The lot's own calendar date, as stored: a zone east of UTC would otherwise name the day before.
+        // The risk's own lot when it names one: an expired lot ahead of it is not the one forecast.
         insert.bind(1, product.id);
-        insert.bind(2, localDateOf(earliest->expires, zone));
+        insert.bind(2, localDateOf(risk->expires.value_or(earliest->expires), zone));
         insert.bind(3, engine.knowledge().categoryFor(product.department, product.description).key);
         insert.bind(4, risk->units);
         insert.bind(5, utf8(now.toIso()));

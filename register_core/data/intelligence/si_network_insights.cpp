@@ -35,18 +35,23 @@ std::unique_ptr<SiNetworkPass> SalesIntelligenceStore::networkPass(Timestamp now
                                                                    const std::vector<SiProduct> &view,
                                                                    SiNetworkInputs inputs) const
 {
+    const SiInstant instant = siInstantOf(now);
+    SiAtExpiryRisk atExpiryRisk = [inventory = _engine->inventory(), instant](const SiProduct &product) {
+        const std::optional<SiExpiryRisk> risk = inventory.expiryRisk(product, instant);
+        return risk && risk->daysLeft > 0.0 && risk->units > 0.0;
+    };
     return std::make_unique<SiNetworkPass>(_connection, *_engine, *_zone, now, view, zoneData(),
-                                           std::move(inputs));
+                                           std::move(inputs), std::move(atExpiryRisk));
 }
 
 SiNetworkPass::SiNetworkPass(SQLite::Database &connection, const SalesIntelligence &engine,
                              const LocalTimeZone &clockZone, Timestamp now,
                              const std::vector<SiProduct> &view, std::optional<SiZoneData> zone,
-                             SiNetworkInputs inputs)
+                             SiNetworkInputs inputs, SiAtExpiryRisk atExpiryRisk)
     : _context(connection, engine, clockZone, now, view)
     , _rateOf([this](const std::string &productId) { return _context.dailyRate(productId); })
     , _zone(std::move(zone))
-    , _tests(_context, _rateOf)
+    , _tests(_context, _rateOf, std::move(atExpiryRisk))
     , _runs(_tests.runs())
     , _untouched(std::move(inputs.excluded))
     , _reorders(std::move(inputs.reorders))

@@ -35,7 +35,7 @@ class SiNetworkPass final
 public:
     SiNetworkPass(SQLite::Database &connection, const SalesIntelligence &engine,
                   const LocalTimeZone &clockZone, Timestamp now, const std::vector<SiProduct> &view,
-                  std::optional<SiZoneData> zone, SiNetworkInputs inputs);
+                  std::optional<SiZoneData> zone, SiNetworkInputs inputs, SiAtExpiryRisk atExpiryRisk);
     SiNetworkPass(const SiNetworkPass &) = delete;
     SiNetworkPass &operator=(const SiNetworkPass &) = delete;
     ~SiNetworkPass();

@@ -61,10 +61,11 @@ template <typename Stage> void guardedStage(const char *name, Stage stage)
 } // namespace
 
 SiOperationalInsights::SiOperationalInsights(SQLite::Database &connection, const LocalTimeZone &zone,
-                                             std::string currency)
+                                             std::string currency, std::int64_t smallestCoin)
     : _connection(connection)
     , _zone(zone)
     , _currency(std::move(currency))
+    , _smallestCoin(smallestCoin)
 {
 }
 
@@ -95,7 +96,7 @@ const SiCashHistory &SiOperationalInsights::cashHistory(SiInstant now)
 void SiOperationalInsights::addCashFindings(SiInstant now, std::vector<SiInsight> &insights)
 {
     const std::map<std::string, std::string> names = cashierNames(_connection);
-    const SiCashFindings cash(cashHistory(now), now, names, _currency);
+    const SiCashFindings cash(cashHistory(now), now, names, _currency, _smallestCoin);
     if (std::optional<std::vector<SiInsight>> found = cash.cashAnomalies()) {
         insights.insert(insights.end(), found->begin(), found->end());
         return;

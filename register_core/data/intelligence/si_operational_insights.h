@@ -19,7 +19,9 @@ class Database;
 class SiOperationalInsights final
 {
 public:
-    SiOperationalInsights(SQLite::Database &connection, const LocalTimeZone &zone, std::string currency);
+    // `smallestCoin`: the currency's smallest coin in centavos, below which a close is not short.
+    SiOperationalInsights(SQLite::Database &connection, const LocalTimeZone &zone, std::string currency,
+                          std::int64_t smallestCoin);
 
     // Cash findings, then credit, then lapsed customers, then the peak hour. Never throws.
     std::vector<SiInsight> compute(SiInstant now);
@@ -38,5 +40,6 @@ private:
     SQLite::Database &_connection;
     const LocalTimeZone &_zone;
     std::string _currency;
+    std::int64_t _smallestCoin;
     std::optional<SiCashHistory> _history;
 };

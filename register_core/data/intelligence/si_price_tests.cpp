@@ -8,6 +8,7 @@
 #include "domain/base/timestamp.h"
 #include "intelligence/si_calendar.h"
 #include "intelligence/si_knowledge.h"
+#include "intelligence/si_shelf.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -59,9 +60,10 @@ bool SiPriceTestRun::isFinished(SiInstant now) const
     return wholeDaysSince(started, now) >= test.days;
 }
 
-SiPriceTests::SiPriceTests(const SiFindingsContext &context, SiRateOf rateOf)
+SiPriceTests::SiPriceTests(const SiFindingsContext &context, SiRateOf rateOf, SiAtExpiryRisk atExpiryRisk)
     : _context(context)
     , _rateOf(std::move(rateOf))
+    , _atExpiryRisk(std::move(atExpiryRisk))
 {
 }
 
@@ -113,7 +115,9 @@ std::vector<SiInsight> SiPriceTests::proposals(const std::optional<SiZoneData> &
             continue;
         }
         const double rate = _rateOf(product->id);
-        if (rate >= minTestRate && product->stock >= rate * testDays) {
+        // The test's days are covered by stock that sells: expired units are no part of it.
+        if (rate >= minTestRate && sellableStock(*product, now) >= rate * testDays
+            && !(_atExpiryRisk && _atExpiryRisk(*product))) {
             candidates.push_back({product, rate});
         }
     }

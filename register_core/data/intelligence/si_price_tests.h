@@ -27,6 +27,8 @@ struct SiPriceTestRun
 
 // A product's units per day.
 using SiRateOf = std::function<double(const std::string &productId)>;
+// Whether some of the product's units are expected to expire unsold.
+using SiAtExpiryRisk = std::function<bool(const SiProduct &product)>;
 
 // The whole life of a price test on the store's side: proposing one, measuring it when its days are
 // over, and learning the product's price elasticity from the verdict. Tests live only as approved
@@ -38,12 +40,14 @@ public:
     static constexpr int restDays = 90;
     static constexpr int maxRunning = 3;
 
-    SiPriceTests(const SiFindingsContext &context, SiRateOf rateOf);
+    // Without `atExpiryRisk` no product counts as at risk.
+    SiPriceTests(const SiFindingsContext &context, SiRateOf rateOf, SiAtExpiryRisk atExpiryRisk = {});
 
     // Every approved test; none while the decisions cannot be read (no table yet).
     std::vector<SiPriceTestRun> runs() const;
     // At most two proposals, one when two tests run and none when three do, for the best sellers of
-    // the context's products not in `excluded` and not tested in the last 90 days.
+    // the context's products not in `excluded` and not tested in the last 90 days. A product with units
+    // at risk of expiring is left out: its price has to clear them, not be measured.
     std::vector<SiInsight> proposals(const std::optional<SiZoneData> &zone,
                                      const std::vector<SiPriceTestRun> &runs,
                                      const std::set<std::string> &excluded) const;
@@ -58,6 +62,7 @@ private:
 
     const SiFindingsContext &_context;
     SiRateOf _rateOf;
+    SiAtExpiryRisk _atExpiryRisk;
 };
 
 // The proposal to test a price on `product`, selling `rate` units a day, down when the zone's upper

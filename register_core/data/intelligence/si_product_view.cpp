@@ -4,6 +4,7 @@
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
+#include "data/kits/kit_shares.h"
 #include "data/stock/untracked_stock.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
@@ -353,7 +354,14 @@ std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, 
     readStock(connection, sources);
     std::vector<SiProduct> products = readCatalogue(connection);
     const UntrackedStock untracked = untrackedStockOf(connection);
+    std::unordered_map<std::string, std::vector<SiKitShare>> inKits;
+    readOptional([&] {
+        for (KitShare &share : kitSharesOf(connection)) {
+            inKits[share.componentId].push_back({std::move(share.kitId), share.quantity});
+        }
+    });
     for (SiProduct &product : products) {
+        product.inKits = valueIn(inKits, product.id);
         product.receipts = valueIn(sources.receipts, product.id);
         product.lots = valueIn(sources.lots, product.id);
         product.stock = valueIn(sources.stock, product.id);

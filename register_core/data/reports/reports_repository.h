@@ -23,8 +23,9 @@ public:
 
     // Throws TypeError when a sale of the period lacks a value the report needs.
     SalesReport report(Timestamp from, Timestamp to, int slowMoverCount);
-    // The `count` active products, services aside, that no sale sold in [from, to): never sold
-    // first, then the longest idle, then the most in stock, then by description.
+    // The `count` active products, services aside, that did not leave the shelf in [from, to): no sale
+    // sold them, on their own or inside a kit. Never sold first, then the longest idle, then the most
+    // in stock, then by description.
     std::vector<SlowMover> slowMovers(Timestamp from, Timestamp to, int count);
     // The period against the one of equal length just before it.
     ReportComparison compare(Timestamp from, Timestamp to);

@@ -4,7 +4,15 @@
 
 QString quantityCountText(double quantity)
 {
-    QString text = QString::number(quantity, 'f', 3);
+    return trimmedQuantityText(quantity, 3);
+}
+
+QString trimmedQuantityText(double quantity, int decimals)
+{
+    QString text = QString::number(quantity, 'f', decimals);
+    if (!text.contains(QLatin1Char('.'))) {
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    }
     while (text.endsWith(QLatin1Char('0'))) {
         text.chop(1);
     }

@@ -7,6 +7,9 @@
 
 // A count with up to three decimals, trailing zeros dropped: "3", "2.5", "0.125".
 QString quantityCountText(double quantity);
+// A quantity with at most `decimals` decimals, its trailing zeros dropped and then a point left bare:
+// 6.001 at two decimals reads "6", never "6." nor "6.00"; a zero below nothing reads "0", not "-0".
+QString trimmedQuantityText(double quantity, int decimals);
 
 // Sold by weight or volume: "kg" or "liter".
 bool isMeasuredUnit(const QString &unitKey);

@@ -38,6 +38,23 @@ TEST(UnitQuantity, aWeightOrVolumeReadsInItsUnitAndACountInPieces)
     }
 }
 
+TEST(UnitQuantity, aTrimmedQuantityNeverEndsInABarePoint)
+{
+    struct Row
+    {
+        double quantity;
+        int decimals;
+        const char *text;
+    };
+    const Row rows[] = {{6.001, 2, "6"}, {6.0001, 3, "6"}, {2.5, 2, "2.5"},  {0.125, 3, "0.125"},
+                        {100, 0, "100"}, {100, 2, "100"},  {-0.001, 2, "0"}, {-1.25, 2, "-1.25"},
+                        {1.999, 2, "2"}, {0.35, 3, "0.35"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.quantity) + " at " + std::to_string(row.decimals));
+        EXPECT_EQ(trimmedQuantityText(row.quantity, row.decimals), QString::fromUtf8(row.text));
+    }
+}
+
 // A weighed line counts as one piece for the clear-cart question; the captions count only what is
 // sold by the piece and say what the weighed goods weigh.
 TEST(CartCount, countsPiecesOrSaysTheWeightOfACartOfWeighedGoods)

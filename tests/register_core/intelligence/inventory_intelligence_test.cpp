@@ -199,14 +199,19 @@ TEST_F(InventoryAdviceTest, expiryRiskFromTheForecastIsTheExpectedLeftoverOfTheL
     EXPECT_EQ(risk->daysLeft, 2.0);
     EXPECT_EQ(risk->probability, 0.999999);
 
-    // Expired stock has no time left: all of it is left over, surely.
+    // Expired stock sells no more: it is no risk left to warn of, and an expired lot ahead of the
+    // rolls leaves the warning to them, never a count of days below zero.
     SiProduct stale = productOf("bolillo", "Pan", 1000, 400, 3.0);
     stale.lots = {{3.0, shopNow - 36h}};
-    const std::optional<SiExpiryRisk> staleRisk = adviser().expiryRisk(stale, shopNow);
-    ASSERT_TRUE(staleRisk.has_value());
-    EXPECT_EQ(staleRisk->units, 3.0);
-    EXPECT_EQ(staleRisk->daysLeft, -1.5);
-    EXPECT_EQ(staleRisk->probability, 1.0);
+    EXPECT_FALSE(adviser().expiryRisk(stale, shopNow).has_value());
+    SiProduct behind = bread;
+    behind.stock = 21.0;
+    behind.lots = {{3.0, shopNow - 36h}, {18.0, shopNow + 48h}};
+    const std::optional<SiExpiryRisk> behindRisk = adviser().expiryRisk(behind, shopNow);
+    ASSERT_TRUE(behindRisk.has_value());
+    EXPECT_EQ(behindRisk->units, 14.02);
+    EXPECT_EQ(behindRisk->daysLeft, 2.0);
+    EXPECT_EQ(behindRisk->expires, shopNow + 48h);
 
     // The calibrated view halves the bread's warning: 14.019992 × 0.5 = 7.009996 at 400.
     const auto halfForBread = [](std::string_view key) { return key == "pan" ? 0.5 : 1.0; };

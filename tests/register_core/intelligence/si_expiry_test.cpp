@@ -37,7 +37,7 @@ TEST(ExpiryPortions, placesLotsThenNewestReceiptsThenTheRestAtHalfAShelfLife)
     fruit.receipts = {{expiryNow - 24h, 10.0}};
     SiProduct bread = productOf("bolillo", "Pan", 300, 100, 5.0);
     bread.receipts = {{expiryNow - 48h, 3.0}, {expiryNow - 24h, 4.0}};
-    SiProduct cutOff = productOf("leche", "Lacteos", 2500, 2000, 3.0);
+    SiProduct cutOff = productOf("leche", "Lacteos", 2500, 2000, 7.0);
     cutOff.lots = {{2.0, expiryNow + 59min}, {5.0, expiryNow - 36h}};
     SiProduct soap = productOf("jabon", "Limpieza", 2000, 1500, 5.0);
     soap.lots = {{3.0, expiryNow + 72h}};
@@ -51,7 +51,7 @@ TEST(ExpiryPortions, placesLotsThenNewestReceiptsThenTheRestAtHalfAShelfLife)
         {"lot, then the receipt's rest aged one day", fruit, {{4.0, 2.0}, {6.0, 4.0}}, "high"},
         {"no lots nor receipts", productOf("tomate", "Verduras", 1000, 600, 10.0), {{10.0, 2.5}}, "low"},
         {"newest receipt first, sorted soonest first", bread, {{1.0, 1.0}, {4.0, 2.0}}, "high"},
-        {"whole hours only; past lots count negative", cutOff, {{1.0, -1.5}, {2.0, 0.0}}, "high"},
+        {"whole hours only; an expired lot's units sell no more", cutOff, {{2.0, 0.0}}, "high"},
         {"no shelf life: only the lots carry risk", soap, {{3.0, 3.0}}, "low"},
         {"an emptied or broken lot places nothing", emptyLot, {{1.0, 1.0}, {1.0, 2.5}}, "low"},
     };
@@ -68,7 +68,9 @@ TEST(ExpiryPortions, findsNothingWithoutStockOrWithoutAnyWayToDateIt)
 {
     SiProduct negative = productOf("pan dulce", "Pan", 800, 300, -2.0);
     negative.lots = {{3.0, expiryNow + 24h}};
-    for (const SiProduct &product : {productOf("concha", "Pan", 800, 300, 0.0), negative,
+    SiProduct expired = productOf("bolillo", "Pan", 300, 100, 3.0);
+    expired.lots = {{3.0, expiryNow - 36h}};
+    for (const SiProduct &product : {productOf("concha", "Pan", 800, 300, 0.0), negative, expired,
                                      productOf("cloro", "Limpieza", 2000, 1500, 5.0),
                                      productOf("tornillo", "Ferreteria", 200, 100, 5.0)}) {
         SCOPED_TRACE(product.id);

@@ -119,3 +119,65 @@ TEST_F(RotationTest, aProductWhoseSalesWereVoidedIsHealthyWithoutCover)
     EXPECT_EQ(rotation.status, RotationStatus::healthy);
     EXPECT_EQ(rotation.stockValue, 6300);
 }
+
+// What leaves inside a kit leaves the shelf: piloncillo sold only in baskets (two to a basket, one
+// basket a day until ten days ago) has moved ten days ago, at twice the basket's pace; the same
+// product outside any kit never sold and is dead.
+TEST_F(RotationTest, unitsThatLeaveInsideAKitAreMovement)
+{
+    for (int day = 10; day < 40; ++day) {
+        sell(rotationNow - std::chrono::days{day}, "canasta", 1.0, 9000);
+    }
+    SiProduct inBaskets = productOf("piloncillo", "Abarrotes", 2500, 1500, 20.0);
+    inBaskets.inKits = {{"canasta", 2.0}, {"otro-kit", 1.0}};
+    const SiProduct alone = productOf("piloncillo", "Abarrotes", 2500, 1500, 20.0);
+    const std::vector<SiRotation> rotations = rotationOf({inBaskets, alone}, model, rotationNow);
+    ASSERT_EQ(rotations.size(), 2U);
+    const double basketRate = model.dailyRate("canasta", rotationNow);
+    ASSERT_GT(basketRate, 0.0);
+    EXPECT_DOUBLE_EQ(rotations[0].dailyRate, 2.0 * basketRate);
+    EXPECT_EQ(rotations[0].daysSinceLastSale, 10);
+    ASSERT_TRUE(rotations[0].daysOfCover.has_value());
+    EXPECT_DOUBLE_EQ(*rotations[0].daysOfCover, 20.0 / (2.0 * basketRate));
+    EXPECT_NE(rotations[0].status, RotationStatus::dead);
+    EXPECT_EQ(rotations[1].status, RotationStatus::dead);
+    EXPECT_FALSE(rotations[1].daysSinceLastSale.has_value());
+}
+
+// Units in a lot whose date has passed stay in the count but sell no more: they cover no days and
+// tie up no money that a sale could bring back.
+TEST_F(RotationTest, expiredUnitsAreNoStockThatSells)
+{
+    for (int day = 1; day < 30; ++day) {
+        sell(rotationNow - std::chrono::days{day}, "natilla", 1.0, 2200);
+    }
+    struct Row
+    {
+        const char *name;
+        double stock;
+        std::vector<SiLot> lots;
+        RotationStatus status;
+        std::int64_t stockValue;
+    };
+    const std::vector<Row> rows{
+        {"all of it expired", 2.0, {{2.0, rotationNow - 72h}}, RotationStatus::noStock, 0},
+        {"an expired lot ahead of a good one",
+         12.0,
+         {{2.0, rotationNow - 72h}, {10.0, rotationNow + 48h}},
+         RotationStatus::healthy,
+         10 * 1400},
+        {"an expired lot claiming more than the count",
+         1.0,
+         {{3.0, rotationNow - 1h}},
+         RotationStatus::noStock,
+         0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SiProduct custard = productOf("natilla", "Lacteos", 2200, 1400, row.stock);
+        custard.lots = row.lots;
+        const SiRotation rotation = rotationOf({custard}, model, rotationNow).front();
+        EXPECT_EQ(rotation.status, row.status);
+        EXPECT_EQ(rotation.stockValue, row.stockValue);
+    }
+}

@@ -348,7 +348,11 @@ namespace {
 // sugar counted below zero (-3), salt gone (0), oil about to go (2), cheese sold by the kilo
 // (0.5 kg a day, 1 kg left), yogurt in two lots (24 expiring in 4 days, 30 in 12), coffee plenty
 // (100), soap that stopped selling 55 days ago (15 on the shelf) and a pantry kit made of coffee,
-// whose own stock nobody counts.
+// whose own stock nobody counts. Beside them: piloncillo and biscuits that leave only inside a
+// basket kit (one a day until 10 days ago, 5 of each left), custard whose last unit sits in a lot expired 3
+// days ago, sour cream with such a lot ahead of 20 expiring in 2 days, an almond drink with 7 of its 30
+// expiring in 3 days (one more than sells by then; its cost leaves no room for a markdown) and ham with 6.001
+// kg left of 3 kg a day.
 struct ShelfAdvice : ShopFindings
 {
     struct Shelf
@@ -357,11 +361,16 @@ struct ShelfAdvice : ShopFindings
         qint64 price, cost;
         const char *department;
     };
-    static constexpr Shelf shelf[] = {
-        {"p-azucar", "Azúcar", 2500, 1800, "Abarrotes"},     {"p-sal", "Sal", 1200, 800, "Abarrotes"},
-        {"p-aceite", "Aceite", 4200, 3000, "Abarrotes"},     {"p-yogur", "Yogur", 2500, 1500, "Lacteos"},
-        {"p-cafe", "Café", 9000, 6000, "Abarrotes"},         {"p-jabon", "Jabón", 1500, 1000, "Limpieza"},
-        {"p-despensa", "Despensa", 12000, 8000, "Abarrotes"}};
+    static constexpr Shelf shelf[] = {{"p-azucar", "Azúcar", 2500, 1800, "Abarrotes"},
+                                      {"p-sal", "Sal", 1200, 800, "Abarrotes"},
+                                      {"p-aceite", "Aceite", 4200, 3000, "Abarrotes"},
+                                      {"p-yogur", "Yogur", 2500, 1500, "Lacteos"},
+                                      {"p-cafe", "Café", 9000, 6000, "Abarrotes"},
+                                      {"p-jabon", "Jabón", 1500, 1000, "Limpieza"},
+                                      {"p-despensa", "Despensa", 12000, 8000, "Abarrotes"},
+                                      {"p-natilla", "Natilla", 2200, 1400, "Lacteos"},
+                                      {"p-crema", "Crema ácida", 3000, 2000, "Lacteos"},
+                                      {"p-almendra", "Bebida de almendra 1 l", 2000, 1960, "Lacteos"}};
 
     ShelfAdvice()
     {
@@ -377,10 +386,24 @@ struct ShelfAdvice : ShopFindings
         cheese.price = 18000;
         cheese.cost = 12000;
         shop.addProduct(cheese);
+        ProductDraft ham = cheese;
+        ham.id = QStringLiteral("p-jamon");
+        ham.code = QStringLiteral("jamon");
+        ham.description = QStringLiteral("Jamón");
+        shop.addProduct(ham);
+        add("p-piloncillo", "Piloncillo 500 g", 2500, 1500, "Endulzantes");
+        add("p-galletas", "Galletas marías", 1800, 1200, "Galletas");
+        add("p-canasta", "Canasta", 9000, 6000);
         shop.reg->kitService().save(Kit{QStringLiteral("p-despensa"), {{QStringLiteral("p-cafe"), 1}}, true});
+        shop.reg->kitService().save(
+            Kit{QStringLiteral("p-canasta"),
+                {{QStringLiteral("p-piloncillo"), 1}, {QStringLiteral("p-galletas"), 1}},
+                true});
         connection().exec(
             "INSERT INTO stock (product_id, quantity) VALUES ('p-azucar', -3), ('p-sal', 0),"
-            " ('p-aceite', 2), ('p-queso', 1), ('p-yogur', 54), ('p-cafe', 100), ('p-jabon', 15)");
+            " ('p-aceite', 2), ('p-queso', 1), ('p-yogur', 54), ('p-cafe', 100), ('p-jabon', 15),"
+            " ('p-piloncillo', 5), ('p-galletas', 5), ('p-natilla', 1), ('p-crema', 21), ('p-almendra', 30), "
+            "('p-jamon', 6.001)");
         const QDate today = shop.clock.now().toDateTime().toLocalTime().date();
         SQLite::Statement lots(connection(),
                                "INSERT INTO stock_lots (id, product_id, expires_at, received_at,"
@@ -391,6 +414,26 @@ struct ShelfAdvice : ShopFindings
         lots.bind(3, today.addDays(12).toString(Qt::ISODate).toStdString());
         lots.bind(4, shop.clock.now().plusDays(-1).toIso().toStdString());
         lots.exec();
+        const auto lot = [&](const char *id, const char *productId, int expiresIn, double quantity) {
+            SQLite::Statement insert(connection(),
+                                     "INSERT INTO stock_lots (id, product_id, expires_at, received_at,"
+                                     " quantity_in, remaining) VALUES (?, ?, ?, ?, ?, ?)");
+            insert.bind(1, id);
+            insert.bind(2, productId);
+            insert.bind(3, today.addDays(expiresIn).toString(Qt::ISODate).toStdString());
+            insert.bind(4, shop.clock.now().plusDays(-10).toIso().toStdString());
+            insert.bind(5, quantity);
+            insert.bind(6, quantity);
+            insert.exec();
+        };
+        lot("l-natilla", "p-natilla", -3, 1);
+        lot("l-crema-vieja", "p-crema", -3, 1);
+        lot("l-crema", "p-crema", 2, 20);
+        lot("l-almendra", "p-almendra", 3, 7);
+        lot("l-almendra-2", "p-almendra", 30, 23);
+        for (int day = 10; day <= 19; ++day) {
+            sell("p-canasta-" + std::to_string(day), day, "p-canasta", 1.0, 9000);
+        }
         for (int day = 1; day <= 56; ++day) {
             const std::string on = std::to_string(day);
             for (const Shelf &item : shelf) {
@@ -399,6 +442,7 @@ struct ShelfAdvice : ShopFindings
                 }
             }
             sell("p-queso-" + on, day, "p-queso", 0.5, 18000);
+            sell("p-jamon-" + on, day, "p-jamon", 3.0, 18000);
         }
     }
 
@@ -471,6 +515,21 @@ TEST_F(ShelfAdvice, eachProductGetsTheAdviceItsStockSupportsInItsOwnWords)
         {"p-cafe", {InsightKind::priceTest}, ".*", ".*"},
         {"p-jabon", {InsightKind::deadStock}, "Rebaja Jabón 20 %", "Sin venta en 55\\+ días\\. .*"},
         {"p-despensa", {}, "", ""},
+        // Ten left inside baskets, the last 10 days ago: it moves, it is not dead stock.
+        {"p-piloncillo", {}, "", ""},
+        // Nor are its five packs of biscuits left to expire: they leave inside the baskets.
+        {"p-galletas", {}, "", ""},
+        {"p-canasta", {}, "", ""},
+        // Its only unit expired: none is left to sell.
+        {"p-natilla", {InsightKind::stockout}, "Pide [0-9]+ pzas de Natilla hoy", "Ya se agotó\\."},
+        // The expired unit ahead does not hide the lot that can still be saved.
+        {"p-crema",
+         {InsightKind::expiry},
+         "Rebaja hoy Crema ácida [0-9]+ %",
+         "[0-9]+ pzas por caducar en 2 días al ritmo de venta\\. .*"},
+        // Units at risk of expiring: its price has to clear them, not be tested.
+        {"p-almendra", {}, "", ""},
+        {"p-jamon", {InsightKind::reorder}, "Pide [0-9]+ kg de Jamón hoy", "Se acaba en 2\\.0 días.*"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.productId);

@@ -32,7 +32,8 @@ TEST_F(Receipts, printsQuantitiesAndLabelsPaymentsAsTheCounterSaysThem)
         double quantity;
         const char *text;
     };
-    for (const Row &row : {Row{0.35, "0.35×"}, Row{2, "2×"}, Row{1.125, "1.125×"}, Row{1.5, "1.5×"}}) {
+    for (const Row &row :
+         {Row{0.35, "0.35×"}, Row{2, "2×"}, Row{1.125, "1.125×"}, Row{1.5, "1.5×"}, Row{2.0004, "2×"}}) {
         EXPECT_EQ(receiptQuantityText(row.quantity), QString::fromUtf8(row.text));
     }
     EXPECT_EQ(receiptPaymentLabel(QStringLiteral("credit")), QStringLiteral("Crédito"));

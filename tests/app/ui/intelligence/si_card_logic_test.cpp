@@ -169,6 +169,7 @@ TEST(SiCardFacts, writesEachFactOnlyWhenItsDataIsThere)
         {"lot tomorrow", 0, 750, 1, "Caducan 3 pzas en 1 día", true},
         {"lot in 30 days", 0, 750, 30, "Caducan 3 pzas en 30 días", true},
         {"lot 31 days away", 0, 750, 31, "Caducan", false},
+        {"lot expired three days ago", 0, 750, -3, "Caducan", false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -180,6 +181,19 @@ TEST(SiCardFacts, writesEachFactOnlyWhenItsDataIsThere)
         const QString line = facts(siWhyFacts(suggestion, product, std::nullopt, today, moneyText));
         EXPECT_EQ(line.contains(QString::fromUtf8(row.expectedPart)), row.present) << line.toStdString();
     }
+}
+
+// An expired lot ahead of one still to come: the card speaks of the lot that can still be saved, and
+// no figure counts days below zero.
+TEST(SiCardFacts, theLotThatExpiresFirstIsTheFirstNotExpiredYet)
+{
+    const QDate today(2026, 3, 10);
+    SiProductView cream = milkAt(3000, 9, 2000);
+    cream.lots = {lotOf(1, today.addDays(-3)), lotOf(8, today.addDays(2))};
+    const QString line = facts(siWhyFacts(suggestionOf(SiSuggestionKind::other, InsightKind::expiry), cream,
+                                          std::nullopt, today, moneyText));
+    EXPECT_TRUE(line.contains(QStringLiteral("Caducan 8 pzas en 2 días"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1Char('-'))) << line.toStdString();
 }
 
 // Cheese sold by the kilo never reads in pieces: its stock, daily sale, lots, two weeks and the
@@ -201,6 +215,10 @@ TEST(SiCardFacts, aProductSoldByWeightReadsInItsUnit)
     EXPECT_EQ(siSalesLine(sold, cheese.unit),
               QStringLiteral("Vendió 1.5 kg en 2 semanas (0.1 al día) · 2 de 14 días con venta"));
     EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 6, moneyText, cheese.unit), QStringLiteral("6 kg"));
+    // A gram over six kilos trims to the six, never to a bare point.
+    cheese.stock = 6.001;
+    EXPECT_TRUE(facts(siWhyFacts(reorder, cheese, sold, today, moneyText))
+                    .startsWith(QStringLiteral("Quedan 6 kg · ")));
     EXPECT_EQ(siValueText(SiSuggestionKind::reorder, 4, moneyText, QStringLiteral("liter")),
               QStringLiteral("4 L"));
 }

@@ -2,6 +2,7 @@
 
 #include "app/exports/readers.h"
 #include "data/branches/branches_client_http.h"
+#include "data/kits/kit_service.h"
 #include "data/panorama/panorama_sales.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
@@ -100,12 +101,85 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
         return screen;
     }
 
+    // Opened at the window's size and drawn there.
+    PanoramaScreen *openSized(QSize size)
+    {
+        PanoramaScreen *screen = open(size.width());
+        window->resize(size);
+        screen->resize(size);
+        screen->redraw();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the body drawn before
+        return screen;
+    }
+
     LocalZone zone{"America/Mexico_City"};
     std::unique_ptr<PanoramaData> data;
     std::unique_ptr<QWidget> window;
 };
 
 } // namespace
+
+// What leaves inside a kit leaves the shelf: milk sold on its own three days ago and, with the
+// piloncillo, inside the pantry kit sold two days ago and today, is not called unsold today; over
+// yesterday alone both count from the kit sold the day before, not from the milk's own sale, and the
+// piloncillo, never sold on its own, is not "Sin ventas".
+TEST_F(PanoramaScreenTest, whatLeavesInsideAKitIsNoSlowMover)
+{
+    for (const auto &[id, description] : {std::pair{"p-pil", "Piloncillo 500 g"},
+                                          std::pair{"p-kit", "Despensa"}, std::pair{"p-jabon", "Jabón"}}) {
+        ProductDraft draft;
+        draft.id = QString::fromLatin1(id);
+        draft.code = QString::fromLatin1(id).mid(2);
+        draft.description = QString::fromUtf8(description);
+        draft.price = 5000;
+        draft.cost = 3000;
+        addProduct(draft);
+    }
+    reg->kitService().save(
+        Kit{QStringLiteral("p-kit"), {{QStringLiteral("p-leche"), 1}, {QStringLiteral("p-pil"), 2}}, true});
+    const auto sell = [this](const char *when, const char *productId, double quantity) {
+        const Timestamp keep = clock.now();
+        clock.set(Timestamp::parseIso(QString::fromLatin1(when)));
+        reg->recorder()(EventType::saleRecorded,
+                        Json{{"total", 5000},
+                             {"cashierName", "Ana"},
+                             {"lines", Json::array({Json{{"productId", productId},
+                                                         {"description", productId},
+                                                         {"quantity", quantity},
+                                                         {"unitPrice", 5000}}})},
+                             {"payments", Json::array({Json{{"method", "cash"}, {"amount", 5000}}})}},
+                        {});
+        clock.set(keep);
+    };
+    sell("2026-03-27T09:00:00", "p-leche", 1);
+    sell("2026-03-28T09:00:00", "p-kit", 3);
+    sell("2026-03-30T09:00:00", "p-kit", 3);
+
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        PanoramaScreen *screen = openSized(size);
+        QWidget *card = screen->findChild<QWidget *>(QStringLiteral("panorama-dormidos"));
+        ASSERT_NE(card, nullptr);
+        const QStringList shown = textsIn(card);
+        const std::string seen = shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Jabón"))) << seen;
+        EXPECT_FALSE(shown.contains(QStringLiteral("Leche entera 1 L"))) << seen;
+        EXPECT_FALSE(shown.contains(QStringLiteral("Piloncillo 500 g"))) << seen;
+        saveSheet(*card, QStringLiteral("panorama-no-se-mueven-kit-%1").arg(size.width()));
+    }
+
+    std::map<QString, std::optional<int>> yesterday;
+    for (const PanoramaSlowMover &mover :
+         data->slowMovers(Timestamp::parseIso(QStringLiteral("2026-03-29T00:00:00")),
+                          Timestamp::parseIso(QStringLiteral("2026-03-30T00:00:00")), clock.now())) {
+        yesterday[mover.description] = mover.daysWithoutSale;
+    }
+    EXPECT_EQ(yesterday[QStringLiteral("Leche entera 1 L")], 2);
+    EXPECT_EQ(yesterday[QStringLiteral("Piloncillo 500 g")], 2);
+    EXPECT_EQ(yesterday[QStringLiteral("Despensa")], 2);
+    EXPECT_EQ(yesterday.count(QStringLiteral("Jabón")), 1U);
+    EXPECT_EQ(yesterday[QStringLiteral("Jabón")], std::nullopt);
+}
 
 // The window decides the arrangement even though the row inside the screen's margins is narrower.
 // Six key figures (no stock kept) close up into even rows of three rather than four and two.
@@ -289,11 +363,7 @@ TEST_F(PanoramaScreenTest, withInventoryOffNoFigureRestsOnTheStock)
         reg->settings().save(settings);
         for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(500, 800)}) {
             SCOPED_TRACE(size.width());
-            PanoramaScreen *screen = open(size.width());
-            window->resize(size);
-            screen->resize(size);
-            screen->redraw();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the body drawn before
+            PanoramaScreen *screen = openSized(size);
             EXPECT_EQ(screen->logic().figures().stockKept, kept);
 
             EXPECT_EQ(has(screen, QStringLiteral("panorama-kpi-riesgo")), kept);

@@ -186,6 +186,8 @@ TEST(DrawerStockTexts, coverUnitsLotsAndMovementTimes)
     EXPECT_EQ(dailyRateText(shelfProduct(), 0), QStringLiteral("0.0 pzas"));
     EXPECT_EQ(movementDeltaText(2.5), QStringLiteral("+2.5"));
     EXPECT_EQ(movementDeltaText(-1), QStringLiteral("-1"));
+    // A hair over a whole number reads as that number, never with a bare point.
+    EXPECT_EQ(movementDeltaText(6.0001), QStringLiteral("+6"));
 
     const QDate today(2026, 3, 10);
     EXPECT_EQ(lotExpiryText(std::nullopt, today), QStringLiteral("—"));

@@ -131,7 +131,12 @@ TEST_F(SiCacheTest, withoutASuggestionStockOutsAndNearExpiriesAreShown)
         {QStringLiteral("vacio"),
          {{QStringLiteral("vacio"), 0, today().addDays(2), std::nullopt},
           {QStringLiteral("vacio"), 4, today().addDays(9), std::nullopt}}},
-        {QStringLiteral("sin-fecha"), {{QStringLiteral("sin-fecha"), 4, std::nullopt, std::nullopt}}}};
+        {QStringLiteral("sin-fecha"), {{QStringLiteral("sin-fecha"), 4, std::nullopt, std::nullopt}}},
+        {QStringLiteral("vencido"),
+         {{QStringLiteral("vencido"), 2, today().addDays(-3), std::nullopt},
+          {QStringLiteral("vencido"), 4, today().addDays(9), std::nullopt}}},
+        {QStringLiteral("solo-vencido"),
+         {{QStringLiteral("solo-vencido"), 1, today().addDays(-3), std::nullopt}}}};
     struct Row
     {
         const char *id;
@@ -152,7 +157,12 @@ TEST_F(SiCacheTest, withoutASuggestionStockOutsAndNearExpiriesAreShown)
                         {"vacio", 2500,
                          SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 9 días"),
                                        QStringLiteral("Caduca 9 d"), false}},
-                        {"sin-fecha", 2500, std::nullopt}};
+                        {"sin-fecha", 2500, std::nullopt},
+                        // An expired lot is passed over: no figure counts days below zero.
+                        {"vencido", 2500,
+                         SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 9 días"),
+                                       QStringLiteral("Caduca 9 d"), false}},
+                        {"solo-vencido", 2500, std::nullopt}};
     SiCache cells = cache();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.id);

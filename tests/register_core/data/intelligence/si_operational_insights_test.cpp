@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -107,7 +108,7 @@ protected:
 
     std::vector<SiInsight> insights()
     {
-        return SiOperationalInsights(connection(), zone, "MXN").compute(opsNow);
+        return SiOperationalInsights(connection(), zone, "MXN", pesosSmallestCoin).compute(opsNow);
     }
     std::vector<SiInsight> insightsOf(InsightKind kind)
     {
@@ -122,6 +123,8 @@ protected:
 
     AppDatabase database = AppDatabase::inMemory();
     FixedOffsetZone zone{-6h};
+    // What the engine's own table of bills and coins says a peso count can tell apart.
+    const std::int64_t pesosSmallestCoin = SalesIntelligence(opsNow, zone).smallestCoinOf("MXN");
 
 private:
     int _ids = 0;
@@ -159,6 +162,52 @@ TEST_F(OperationalInsightsFixture, aSingleCashierIsJudgedByTheRules)
     EXPECT_EQ(found[1].impact, 750);
     EXPECT_EQ(found[1].certainty, 0.9);
     EXPECT_FALSE(found[1].dropPromotions);
+}
+
+// A count cannot come out shorter than the smallest coin (50 centavos for pesos): a close short by
+// less is counting noise. Each row is a cashier of its own over the last 14 days.
+TEST_F(OperationalInsightsFixture, aCloseShortByLessThanTheSmallestCoinIsNoShortage)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<std::int64_t> shortBy;
+        const char *detail; // empty when no card
+    };
+    const std::vector<Row> rows{
+        {"six closes short by a few centavos", {9, 5, 3, 7, 1, 9}, ""},
+        {"three closes short by 49 centavos", {49, 49, 49}, ""},
+        {"three closes short by the coin",
+         {50, 50, 50},
+         "3 cortes con faltante en 14 días, $1.50 MXN en total."},
+        {"two real shortages among noise", {100, 200, 5, 8}, ""},
+        {"the noise is left out of the sum",
+         {100, 200, 300, 5},
+         "3 cortes con faltante en 14 días, $6.00 MXN en total."},
+    };
+    ASSERT_EQ(pesosSmallestCoin, 50);
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const std::string id = "c" + std::to_string(at);
+        int day = 1;
+        for (const std::int64_t missing : rows[at].shortBy) {
+            close(id, opsNow - days{day++}, 100000 - missing, 100000);
+        }
+    }
+    const std::vector<SiInsight> found = insightsOf(InsightKind::cashShortage);
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        SCOPED_TRACE(rows[at].name);
+        const std::string subject = "cajero:c" + std::to_string(at);
+        const auto card = std::find_if(found.begin(), found.end(), [&](const SiInsight &insight) {
+            return insight.productId == subject;
+        });
+        if (std::string_view(rows[at].detail).empty()) {
+            EXPECT_EQ(card, found.end());
+        } else if (card == found.end()) {
+            ADD_FAILURE() << "no card";
+        } else {
+            EXPECT_EQ(card->detail, rows[at].detail);
+        }
+    }
 }
 
 TEST_F(OperationalInsightsFixture, theVoidRuleWantsEnoughSalesARateAboveFivePercentAndAnUnlikelyCount)

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/kits/kit_repository.h"
+#include "data/kits/kit_shares.h"
 #include "data/kits/kit_units.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
@@ -18,6 +19,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -265,6 +268,36 @@ TEST_F(KitServiceTest, aSaleTakesOnlyWhatTheCatalogueStillSells)
                                     " WHERE reference = 'A1-000004'");
     movements.executeStep();
     EXPECT_EQ(movements.getColumn(0).getString(), "B");
+}
+
+// The shares read for every kit at once are the stock's own expansion of one kit sold: components
+// in order, a component the catalogue no longer sells left out, and nothing of a kit that is
+// inactive or whose own product is.
+TEST_F(KitServiceTest, theSharesOfAllKitsAreWhatTheStockTakesForEachKitSold)
+{
+    SQLite::Database &db = _database.connection();
+    _service.save(kit("K", {piece("B", 3), piece("A", 0.5), piece("C", 2)}));
+    _service.save(kit("J", {piece("A", 1)}));
+    db.exec("UPDATE products SET active = 0 WHERE id = 'C'");
+    std::map<std::string, std::vector<std::pair<std::string, double>>> byKit;
+    for (const KitShare &share : kitSharesOf(db)) {
+        byKit[share.kitId].emplace_back(share.componentId, share.quantity);
+    }
+    const auto stockTakes = [this](const char *kitId) {
+        std::vector<std::pair<std::string, double>> taken;
+        for (const ProductQuantity &unit : unitsPerSold(_catalog, _kits)(QString::fromUtf8(kitId))) {
+            taken.emplace_back(unit.productId.toStdString(), unit.quantity);
+        }
+        return taken;
+    };
+    EXPECT_EQ(byKit["K"], stockTakes("K"));
+    EXPECT_EQ(byKit["K"], (std::vector<std::pair<std::string, double>>{{"B", 3}, {"A", 0.5}}));
+    EXPECT_EQ(byKit["J"], stockTakes("J"));
+
+    db.exec("UPDATE products SET active = 0 WHERE id = 'J'");
+    db.exec("UPDATE kits SET active = 0 WHERE product_id = 'K'");
+    EXPECT_TRUE(kitSharesOf(db).empty());
+    EXPECT_EQ(stockTakes("K"), (std::vector<std::pair<std::string, double>>{{"K", 1}}));
 }
 
 } // namespace
