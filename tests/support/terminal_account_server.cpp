@@ -3,9 +3,14 @@
 TerminalAccountServer::TerminalAccountServer()
 {
     const auto respond = [this](const httplib::Request &request, httplib::Response &response) {
-        std::lock_guard lock(_mutex);
         const std::string route = request.method + " " + request.path;
+        std::unique_lock lock(_mutex);
         _arrived.push_back({route, request.get_header_value("authorization"), request.body});
+        if (_held.count(route) != 0) {
+            lock.unlock();
+            _server.holdUntilReleased();
+            lock.lock();
+        }
         const auto found = _answers.find(route);
         const Answer answer = found != _answers.end() ? found->second : Answer{404, ""};
         response.status = answer.status;
@@ -22,6 +27,12 @@ void TerminalAccountServer::answer(const std::string &route, Answer answer)
 {
     std::lock_guard lock(_mutex);
     _answers[route] = std::move(answer);
+}
+
+void TerminalAccountServer::hold(const std::string &route)
+{
+    std::lock_guard lock(_mutex);
+    _held.insert(route);
 }
 
 std::vector<TerminalAccountServer::Arrived> TerminalAccountServer::arrived()

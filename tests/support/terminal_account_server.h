@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,15 @@ public:
     void answer(const std::string &route, Answer answer);
     std::vector<Arrived> arrived();
     QString base() const { return _server.base(); }
+    // The route's answers wait from now on until release(); isHolding() once one waits.
+    void hold(const std::string &route);
+    void release() { _server.release(); }
+    bool isHolding() const { return _server.isHolding(); }
 
 private:
     LocalHttpServer _server;
     std::mutex _mutex;
     std::map<std::string, Answer> _answers;
+    std::set<std::string> _held;
     std::vector<Arrived> _arrived;
 };

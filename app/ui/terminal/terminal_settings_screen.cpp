@@ -39,6 +39,15 @@ QWidget *buttonRow(const QList<QWidget *> &buttons)
     return row;
 }
 
+// A field kept across rebuilds is shown again only once it sits in its new card: shown while it has
+// no parent it would open as a window of its own.
+void showKept(std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields) {
+        field->setVisible(true);
+    }
+}
+
 QLineEdit *terminalField(const QString &key)
 {
     auto *field = new QLineEdit;
@@ -165,6 +174,13 @@ void TerminalSettingsScreen::rebuild()
         _content->addWidget(testCard());
     }
     _content->addStretch();
+    // Shown now, not at the event loop's next turn as a layout shows what it is given: the fields kept
+    // across rebuilds stay on the screen the whole time, and the focus goes back to a shown field.
+    for (int i = 0; i < _content->count(); ++i) {
+        if (QWidget *card = _content->itemAt(i)->widget()) {
+            card->show();
+        }
+    }
     if (typing != nullptr) {
         typing->setFocus();
     }
@@ -282,9 +298,6 @@ QWidget *TerminalSettingsScreen::accountCard()
 
 QWidget *TerminalSettingsScreen::accountForm()
 {
-    for (QLineEdit *field : {_ownerEmail, _ownerPassword, _accessToken}) {
-        field->setVisible(true);
-    }
     LSecondaryButtonSpec store{.key = QStringLiteral("terminal-account-save"),
                                .label = QStringLiteral("Guardar cuenta en el servidor")};
     if (!_logic.isBusy()) {
@@ -311,17 +324,18 @@ QWidget *TerminalSettingsScreen::accountForm()
                                       .value = _logic.isTestCredential(),
                                       .onChanged = [this](bool on) { _logic.setTestCredential(on); }}));
     layout->addWidget(buttonRow({new LSecondaryButton(store)}));
+    showKept({_ownerEmail, _ownerPassword, _accessToken});
     return form;
 }
 
 QWidget *TerminalSettingsScreen::deviceCard()
 {
-    _terminalId->setVisible(true);
     QList<QWidget *> children{new LDecoratedInput(
         _terminalId,
         lInputDecoration({.label = QStringLiteral("Id de la terminal"),
                           .helperText = QStringLiteral(
                               "MODELO__SERIE. La virtual de pruebas es NEWLAND_N950__SBX0000001")}))};
+    showKept({_terminalId});
     LSecondaryButtonSpec find{.key = QStringLiteral("terminal-find-devices"),
                               .label = QStringLiteral("Buscar mis terminales")};
     const std::optional<TerminalAccountStatus> &status = _logic.accountStatus();
@@ -349,19 +363,17 @@ QWidget *TerminalSettingsScreen::deviceCard()
 
 QWidget *TerminalSettingsScreen::commissionCard()
 {
-    _commission->setVisible(true);
     auto *print = new LSwitchRow({.key = QStringLiteral("terminal-print"),
                                   .title = QStringLiteral("Que la terminal imprima su comprobante"),
                                   .value = _logic.edited().printOnTerminal,
                                   .onChanged = [this](bool on) { _logic.setPrintOnTerminal(on); }});
-    return columnCard(
-        QStringLiteral("Comisión"),
-        {new LDecoratedInput(
-             _commission,
-             lInputDecoration({.label = QStringLiteral("Comisión por cobro, % con IVA"),
-                               .helperText = QStringLiteral(
-                                   "La que tienes contratada. Point al instante: 3.5 % + IVA = 4.06 %.")})),
-         print});
+    auto *commission = new LDecoratedInput(
+        _commission,
+        lInputDecoration({.label = QStringLiteral("Comisión por cobro, % con IVA"),
+                          .helperText = QStringLiteral(
+                              "La que tienes contratada. Point al instante: 3.5 % + IVA = 4.06 %.")}));
+    showKept({_commission});
+    return columnCard(QStringLiteral("Comisión"), {commission, print});
 }
 
 QWidget *TerminalSettingsScreen::testCard()
@@ -374,10 +386,10 @@ QWidget *TerminalSettingsScreen::testCard()
                                                     "Devuélvelo después desde tu panel de Mercado Pago."),
                                      LTone::red));
     }
-    _testAmount->setVisible(true);
     _testAmount->setEnabled(!_logic.isTestRunning());
     children.append(new LDecoratedInput(_testAmount, lInputDecoration({.label = QStringLiteral("Monto"),
                                                                        .prefixText = QStringLiteral("$ ")})));
+    showKept({_testAmount});
     if (!_logic.isTestRunning()) {
         LPrimaryButtonSpec start{.key = QStringLiteral("terminal-test-charge"),
                                  .label = QStringLiteral("Cobrar prueba en la terminal")};

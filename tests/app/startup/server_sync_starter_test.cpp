@@ -202,9 +202,11 @@ TEST_F(ServerSyncStarterTest, aDeadServerLeavesTheRegisterUsable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return _starter.connectivity()->unreachableSince().has_value(); }));
     EXPECT_FALSE(_starter.stream()->isConnected());
     EXPECT_EQ(reg.events().pendingCount(), 1);
-    // The pull's refusal can arrive before the push's: a pass asked while that push still runs
-    // would join it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reg.pushSynchronizer().isRunning(); }));
+    // The push's refusal can arrive before the pull's, and the other way round: a sync now asked
+    // while that pass still runs is told so and starts nothing, and with the timers held no later
+    // pass would come.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !reg.pushSynchronizer().isRunning() && !_starter.synchronizer()->isRunning(); }));
 
     // The server comes back: the sale leaves at the next pass and nothing was lost.
     _server.start();

@@ -1857,7 +1857,11 @@ TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
     ASSERT_NE(selling(window), nullptr);
     press(Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_NE(window.findChild<SettingsScreen *>(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-business"));
+    // The frame holds the keys as the settings open, and hands them to the first section once the
+    // settings' widgets have settled, which under load can be later than the pause after a key.
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return focusedControl() == QStringLiteral("settings-open-business"); }, 5000))
+        << focusedControl().toStdString();
     QStringList walked;
     for (int i = 0; i < 8; ++i) {
         press(Qt::Key_Tab);

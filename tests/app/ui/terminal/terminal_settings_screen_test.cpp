@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -79,13 +80,45 @@ protected:
     template <typename T = QWidget> T *find(const QString &key)
     {
         settle();
-        // Rebuilt controls replace hidden ones that are still waiting to be deleted.
-        for (T *widget : _window->findChildren<T *>(key)) {
-            if (widget->isVisibleTo(_window.get())) {
-                return widget;
+        // Rebuilt controls replace hidden ones that are still waiting to be deleted. One a rebuild
+        // has just placed may wait for the event loop's next turn to be shown: it is there.
+        T *found = nullptr;
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                bool coming = false;
+                for (T *widget : _window->findChildren<T *>(key)) {
+                    if (widget->isVisibleTo(_window.get())) {
+                        found = widget;
+                        return true;
+                    }
+                    coming = coming || !isHiddenOnPurpose(widget);
+                }
+                return !coming;
+            },
+            5000);
+        return found;
+    }
+
+    // Hidden by a rebuild or a stack, as opposed to not shown yet.
+    bool isHiddenOnPurpose(const QWidget *widget) const
+    {
+        for (; widget != nullptr && widget != _window.get(); widget = widget->parentWidget()) {
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                return true;
             }
         }
-        return nullptr;
+        return widget == nullptr;
+    }
+
+    // The text of a shown field; a missing field fails the test instead of ending the program.
+    QString fieldText(const QString &key)
+    {
+        auto *field = find<QLineEdit>(key);
+        if (field == nullptr) {
+            ADD_FAILURE() << key.toStdString() << " is not shown";
+            return QStringLiteral("(no field)");
+        }
+        return field->text();
     }
 
     void type(const QString &key, const QString &text)
@@ -156,7 +189,7 @@ TEST_F(TerminalSettingsScreenTest, savesTheCommissionAsTypedOnlyWhenItReads)
         saved.clear();
         store.save(TerminalSettings{.provider = TerminalProvider::simulated});
         TerminalSettingsScreen *screen = open();
-        EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-fee"))->text(), QStringLiteral("4.06"));
+        EXPECT_EQ(fieldText(QStringLiteral("terminal-fee")), QStringLiteral("4.06"));
         type(QStringLiteral("terminal-fee"), QString::fromUtf8(row.typed));
         press(QStringLiteral("terminal-save"));
         if (row.saved) {
@@ -405,8 +438,7 @@ TEST_F(TerminalSettingsScreenTest, theOwnersCredentialGoesToTheServerAndLeavesNo
     press(QStringLiteral("terminal-account-save"));
     EXPECT_TRUE(shows(QStringLiteral("terminal-error"),
                       QStringLiteral("Sólo el dueño puede guardar la cuenta de cobro.")));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("mp-access-token"))->text(),
-              QStringLiteral("APP_USR-secreto-42"));
+    EXPECT_EQ(fieldText(QStringLiteral("mp-access-token")), QStringLiteral("APP_USR-secreto-42"));
 
     server.answer("PUT /dashboard/payments/terminal/account", {204, ""});
     server.answer("GET /payments/terminal/status", {200, R"({"configured":true,"mode":"live"})"});
@@ -415,9 +447,9 @@ TEST_F(TerminalSettingsScreenTest, theOwnersCredentialGoesToTheServerAndLeavesNo
                       QStringLiteral("Cuenta guardada en el servidor. Esta caja no guarda el token.")));
     EXPECT_TRUE(shows(QStringLiteral("terminal-account-status"),
                       QStringLiteral("Configurada con credenciales de PRODUCCIÓN: los cobros son reales.")));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("owner-email"))->text(), QStringLiteral("dueno@tienda.mx"));
-    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("owner-password"))->text().isEmpty());
-    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("mp-access-token"))->text().isEmpty());
+    EXPECT_EQ(fieldText(QStringLiteral("owner-email")), QStringLiteral("dueno@tienda.mx"));
+    EXPECT_TRUE(fieldText(QStringLiteral("owner-password")).isEmpty());
+    EXPECT_TRUE(fieldText(QStringLiteral("mp-access-token")).isEmpty());
     EXPECT_EQ(textOf(QStringLiteral("terminal-account-form-title")), QStringLiteral("Cambiar la cuenta"));
     EXPECT_NE(find(QStringLiteral("terminal-live-warning")), nullptr) << "a test charge now takes real money";
 
@@ -479,16 +511,20 @@ TEST_F(TerminalSettingsScreenTest, listsTheAccountsDevicesAndPutsAChosenOneInInt
     for (const int width : {1280, 800, 500}) {
         screen->resize(width, 1400);
         settle();
-        EXPECT_LE(find(QStringLiteral("terminal-find-devices"))->width(), width);
+        QWidget *findDevices = find(QStringLiteral("terminal-find-devices"));
+        ASSERT_NE(findDevices, nullptr) << width;
+        EXPECT_LE(findDevices->width(), width);
         saveSheet(*screen, QStringLiteral("terminal-devices-%1").arg(width));
     }
 
     press(QStringLiteral("terminal-device-N950__C"));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-id"))->text(), QStringLiteral("N950__C")) << "at once";
+    EXPECT_EQ(fieldText(QStringLiteral("terminal-id")), QStringLiteral("N950__C")) << "at once";
     EXPECT_TRUE(
         shows(QStringLiteral("terminal-notice"),
               QStringLiteral("La terminal quedó en modo integrado. Reiníciala si no toma el cambio.")));
-    EXPECT_TRUE(find<LChoiceCard>(QStringLiteral("terminal-device-N950__C"))->isSelectedCard());
+    auto *chosen = find<LChoiceCard>(QStringLiteral("terminal-device-N950__C"));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->isSelectedCard());
     std::vector<std::string> routes;
     for (const TerminalAccountServer::Arrived &request : server.arrived()) {
         routes.push_back(request.route);
@@ -498,12 +534,103 @@ TEST_F(TerminalSettingsScreenTest, listsTheAccountsDevicesAndPutsAChosenOneInInt
     EXPECT_EQ(routes.back(), "GET /payments/terminal/devices") << "the list is asked again";
 
     press(QStringLiteral("terminal-device-N950__SBX1"));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-id"))->text(), QStringLiteral("N950__SBX1"));
+    EXPECT_EQ(fieldText(QStringLiteral("terminal-id")), QStringLiteral("N950__SBX1"));
     EXPECT_EQ(server.arrived().size(), routes.size()) << "a device already integrated needs no call";
     press(QStringLiteral("terminal-save"));
     EXPECT_EQ(store.read().terminalId, QStringLiteral("N950__SBX1"));
     EXPECT_EQ(store.read().provider, TerminalProvider::mercadoPagoPoint);
     delete screen;
+}
+
+namespace {
+
+// Every widget shown as a window of its own while it lives, other than the test's window.
+class WindowsShown final : public QObject
+{
+public:
+    explicit WindowsShown(const QWidget *window)
+        : _window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WindowsShown() override { qApp->removeEventFilter(this); }
+    WindowsShown(const WindowsShown &) = delete;
+    WindowsShown &operator=(const WindowsShown &) = delete;
+
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow() && watched != _window) {
+            shown << watched->objectName();
+        }
+        return false;
+    }
+
+private:
+    const QWidget *_window;
+};
+
+} // namespace
+
+// Putting a device in integrated mode rebuilds the screen as it is chosen, as the call starts, as
+// the answer comes and as the list comes again: the id field is kept through them all, shown at
+// every turn of the event loop, and never opens as a window of its own on the way.
+TEST_F(TerminalSettingsScreenTest, theTerminalIdStaysShownThroughEveryRebuildOfTheIntegration)
+{
+    TerminalAccountServer server;
+    server.answer("GET /payments/terminal/status", {200, R"({"configured":true,"mode":"test"})"});
+    server.answer("GET /payments/terminal/devices", {200, R"({"terminals":[{"id":"N950__C"}]})"});
+    server.answer("POST /payments/terminal/devices/N950__C/pdv", {200, "{}"});
+    account =
+        std::make_shared<MercadoPagoPointAccount>(SyncServerAddress::parse(server.base()), "tok-1", timers);
+    open();
+    press(QStringLiteral("terminal-provider-mercadoPagoPoint"));
+    ASSERT_TRUE(shows(QStringLiteral("terminal-account-status"),
+                      QStringLiteral("Configurada con credenciales de PRUEBA: no se cobra dinero real.")));
+    press(QStringLiteral("terminal-find-devices"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find(QStringLiteral("terminal-device-N950__C")) != nullptr; }, 5000));
+    auto *id = find<QLineEdit>(QStringLiteral("terminal-id"));
+    ASSERT_NE(id, nullptr);
+    QWidget *device = find(QStringLiteral("terminal-device-N950__C"));
+    ASSERT_NE(device, nullptr);
+
+    const WindowsShown windows(_window.get());
+    server.hold("POST /payments/terminal/devices/N950__C/pdv");
+    QTest::mouseClick(device, Qt::LeftButton);
+    // No turn of the event loop yet: the rebuilds of the choice and of the call's start are over.
+    EXPECT_TRUE(id->isVisibleTo(_window.get())) << "as soon as the device is chosen";
+    EXPECT_EQ(id->text(), QStringLiteral("N950__C"));
+
+    const auto notice = [this] {
+        const QList<LNote *> notes = _window->findChildren<LNote *>(QStringLiteral("terminal-notice"));
+        return std::any_of(notes.begin(), notes.end(),
+                           [this](const LNote *note) { return note->isVisibleTo(_window.get()); });
+    };
+    // One turn at a time, so that the turn right after each rebuild is looked at.
+    int hiddenTurns = 0;
+    const auto turnUntil = [&](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            hiddenTurns += id->isVisibleTo(_window.get()) ? 0 : 1;
+        }
+        return done();
+    };
+    ASSERT_TRUE(turnUntil([&] { return server.isHolding(); }));
+    EXPECT_TRUE(id->isVisibleTo(_window.get())) << "while the call waits for its answer";
+    EXPECT_EQ(id->text(), QStringLiteral("N950__C"));
+    server.release();
+    ASSERT_TRUE(turnUntil(notice)) << "the answer and the list asked again have come";
+    EXPECT_EQ(hiddenTurns, 0) << "turns of the event loop with the field off the screen";
+    EXPECT_TRUE(id->isVisibleTo(_window.get()));
+    EXPECT_EQ(id->text(), QStringLiteral("N950__C"));
+    EXPECT_TRUE(windows.shown.isEmpty()) << windows.shown.join(u',').toStdString();
 }
 
 namespace {
