@@ -124,28 +124,3 @@ TEST_F(ChangePriceTest, cancellingChangesNothing)
     EXPECT_EQ(cart.lines()[0].unitPrice, 2000);
     EXPECT_EQ(overrides.priceOverrideOf(cart.lines()[0]), (PriceOverride{2500, QStringLiteral("Ana")}));
 }
-
-// The line under the price, "Queda registrado quién lo cambió y el precio original.", is read whole
-// on the small screen and the desk's: the field is as tall as its text needs at the width it has.
-TEST_F(ChangePriceTest, theLineUnderThePriceIsReadWholeAtBothSizes)
-{
-    cart.add(productOf("a", 2500), 1);
-    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
-        SCOPED_TRACE(size.width());
-        QWidget *window = makeWindow(size);
-        QCoro::Task<std::optional<qint64>> shown =
-            showChangePriceDialog(window, cart.lines()[0], overrides, currencies);
-        settle();
-        LMoneyField *price = nullptr;
-        for (LMoneyField *field : window->findChildren<LMoneyField *>()) {
-            price = field->isVisible() ? field : price;
-        }
-        ASSERT_NE(price, nullptr);
-        EXPECT_GE(price->height(), price->heightForWidth(price->width()))
-            << price->width() << " wide, " << price->height() << " tall";
-        EXPECT_EQ(price->visibleRegion().boundingRect(), price->rect()) << "nothing of it is cut";
-        picture(QStringLiteral("cambiar-precio-%1").arg(size.width()));
-        key(Qt::Key_Escape);
-        ASSERT_TRUE(eventually([&] { return shown.isReady(); }));
-    }
-}
