@@ -29,6 +29,11 @@ ServicesScreenLogic::~ServicesScreenLogic()
     close();
 }
 
+bool ServicesScreenLogic::hasServer() const
+{
+    return _service.hasServer();
+}
+
 QCoro::Task<> ServicesScreenLogic::load()
 {
     const std::shared_ptr<bool> open = _open;

@@ -44,6 +44,8 @@ public:
     bool isLoading() const { return _loading; }
     const std::optional<QString> &loadError() const { return _loadError; }
     bool wasUnreachable() const { return _unreachable; }
+    // A register without a server: the catalogue will never load, whatever the signal.
+    bool hasServer() const;
     const std::optional<ServiceCatalog> &catalog() const { return _catalog; }
     const std::optional<QString> &error() const { return _error; }
     bool isBusy() const { return _busy; }

@@ -347,7 +347,7 @@ void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
         hasServer ? QStringLiteral("Las personas se dan de alta en el panel y bajan solas a esta caja. "
                                    "El dueño entra con su número y el PIN que escogió al crear la cuenta.")
                   : QStringLiteral("En esta caja las personas se dan de alta aquí. La primera es el dueño: "
-                                   "escoge su número y su PIN."),
+                                   "escribe su nombre y escoge su PIN."),
         bodyStyle, QStringLiteral("login-espera-texto")));
     _pullLabel = textLabel({},
                            {.size = 14,
@@ -407,8 +407,11 @@ void CashierLoginScreen::openFirstPerson()
 QCoro::Task<> CashierLoginScreen::createFirstPerson()
 {
     QPointer<CashierLoginScreen> alive{this};
+    // Without a server nobody's record goes up: it stays here and the person signs in by PIN.
+    const PersonRecordHome home =
+        _logic->inputs().onSync ? PersonRecordHome::panel : PersonRecordHome::thisRegister;
     QCoro::Task<std::optional<Cashier>> dialog =
-        FirstPersonDialog::show(this, _logic->inputs().onCreateFirst);
+        FirstPersonDialog::show(this, _logic->inputs().onCreateFirst, home);
     const std::optional<Cashier> created = co_await std::move(dialog);
     if (created && alive && _logic->inputs().onSignedIn) {
         _logic->inputs().onSignedIn(*created);

@@ -40,10 +40,11 @@ LTextField *pinField(const QString &key, const QString &hint, LTextController *c
 
 } // namespace
 
-FirstPersonDialog::FirstPersonDialog(CreatePersonCallback create, LRoute &route,
+FirstPersonDialog::FirstPersonDialog(CreatePersonCallback create, PersonRecordHome home, LRoute &route,
                                      std::optional<Cashier> &result)
     : QObject(&route)
     , _create(std::move(create))
+    , _home(home)
     , _route(&route)
     , _result(result)
     , _givenNames(new LTextController({}, this))
@@ -53,14 +54,15 @@ FirstPersonDialog::FirstPersonDialog(CreatePersonCallback create, LRoute &route,
 {
 }
 
-QCoro::Task<std::optional<Cashier>> FirstPersonDialog::show(QWidget *context, CreatePersonCallback create)
+QCoro::Task<std::optional<Cashier>> FirstPersonDialog::show(QWidget *context, CreatePersonCallback create,
+                                                            PersonRecordHome home)
 {
     // Lives in this frame, which waits for the dialog to close.
     std::optional<Cashier> result;
     // Every task is started in a statement of its own and then awaited: g++ 12 may destroy twice an
     // argument made inside an awaited expression.
-    LDialogBuilder builder = [&create, &result](LRoute &route) -> QWidget * {
-        auto *dialog = new FirstPersonDialog(std::move(create), route, result);
+    LDialogBuilder builder = [&create, home, &result](LRoute &route) -> QWidget * {
+        auto *dialog = new FirstPersonDialog(std::move(create), home, route, result);
         return dialog->build(&route);
     };
     QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
@@ -97,8 +99,11 @@ QWidget *FirstPersonDialog::build(QWidget *)
     return new LDialog(
         {.key = QStringLiteral("alta-dialogo"),
          .title = QStringLiteral("Quién va a cobrar"),
-         .subtitle = QStringLiteral("Cuando haya internet, sus datos suben al panel y ahí le das su "
-                                    "número."),
+         .subtitle =
+             _home == PersonRecordHome::panel
+                 ? QStringLiteral("Cuando haya internet, sus datos suben al panel y ahí le das su número.")
+                 : QStringLiteral("Esta caja trabaja sin servidor: sus datos se quedan aquí y entra con "
+                                  "su PIN."),
          .tone = LTone::blue,
          .body = {names, pins, _error},
          .actions = {cancel, _saveButton},

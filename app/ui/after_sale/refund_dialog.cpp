@@ -79,7 +79,6 @@ RefundDialog::RefundDialog(RefundDialogInput input, const CurrencyCatalog &curre
     auto *reasonField = new LTextField({.fieldKey = QStringLiteral("refund-reason"),
                                         .controller = _reason,
                                         .hint = QStringLiteral("¿Por qué se devuelve?"),
-                                        .autofocus = true,
                                         .onChanged = [this](const QString &) { changed(); },
                                         .onSubmitted = [this](const QString &) { confirm(); }});
     column->addWidget(reasonField);
@@ -99,6 +98,7 @@ QWidget *RefundDialog::frame()
                                         .keyHint = QStringLiteral("Esc")});
     _confirm = new LPrimaryButton({});
     refresh();
+    _opening = false;
     const SaleRecord &sale = _logic.sale();
     auto *dialog =
         new LDialog({.key = QStringLiteral("refund-dialog"),
@@ -203,6 +203,9 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
                                   afterSaleText(700, chosen > 0 ? LPalette::ink : LPalette::faint, 15)),
                         0, Qt::AlignVCenter);
     controls->addWidget(plus);
+    // The dialog opens on what comes first, the first line, so on a small screen it opens at its
+    // top with the keyboard in sight rather than scrolled down to the reason.
+    const bool opening = _opening && _rows->count() == 0;
     controls->addWidget(new LSecondaryButton({.key = QStringLiteral("refund-all-") + line.productId,
                                               .label = QStringLiteral("Todo"),
                                               .onPressed =
@@ -210,7 +213,8 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
                                                       _logic.toggleAll(line);
                                                       refresh();
                                                   },
-                                              .compact = true}));
+                                              .compact = true,
+                                              .autofocus = opening}));
     controls->addStretch(1);
     const qint64 amount = _logic.rowAmount(line);
     controls->addWidget(keyedText(QStringLiteral("refund-amount-") + line.productId,

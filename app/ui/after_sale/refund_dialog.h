@@ -59,6 +59,8 @@ private:
     QPointer<LRoute> _route;
     std::optional<RefundRequest> &_result;
     bool _busy = false;
+    // While the first draw is made: the first line takes the keyboard as the dialog opens.
+    bool _opening = true;
     LTextController *_reason;
     AuthoriserFields _authoriser;
     QVBoxLayout *_rows;

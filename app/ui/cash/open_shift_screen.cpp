@@ -67,9 +67,13 @@ OpenShiftScreen::OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent)
         block->setContentsMargins(0, 0, 0, 0);
         block->addWidget(
             new LTextLabel(QStringLiteral("¿No vas a cobrar?"), cashText(700, LPalette::surface, 14)));
-        block->addWidget(
-            new LTextLabel(QStringLiteral("Productos, inventario, reportes y ajustes no necesitan turno."),
-                           cashText(500, LPalette::secondaryOnDark, 12)));
+        auto *line = new LTextLabel(
+            _input.inventoryKept
+                ? QStringLiteral("Productos, inventario, reportes y ajustes no necesitan turno.")
+                : QStringLiteral("Productos, reportes y ajustes no necesitan turno."),
+            cashText(500, LPalette::secondaryOnDark, 12));
+        line->setObjectName(QStringLiteral("open-shift-without-line"));
+        block->addWidget(line);
         if (_input.onManageWithoutShift) {
             block->addWidget(
                 new LBootButton(LBootButtonSpec{.key = QStringLiteral("open-shift-without"),

@@ -28,6 +28,8 @@ struct OpenShiftScreenInput
     std::function<void()> onManageWithoutShift; // optional
     std::function<void()> onPriceChecker;       // optional
     QDateTime now;                              // local, for the side panel
+    // Whether the shop keeps inventory: the work offered without a shift names it only then.
+    bool inventoryKept = true;
 };
 
 // The step that opens a shift: the float of every currency, the day's rates, or the drawer the

@@ -84,6 +84,8 @@ QString pendingCutExplanation(const PendingCutScreenInput &input)
     if (date.endsWith(QLatin1Char('.'))) {
         date.chop(1);
     }
+    // Inside a sentence Spanish writes the weekday in lowercase.
+    date[0] = date[0].toLower();
     QString text = QStringLiteral("El turno de ") + input.shiftCashierName
                    + QStringLiteral(" está abierto desde el ") + date + QStringLiteral(". ");
     if (input.recovered) {

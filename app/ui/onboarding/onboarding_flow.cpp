@@ -259,7 +259,8 @@ bool OnboardingFlow::canGoNext() const
     case OnboardingStep::businessType:
         return _businessType.has_value();
     case OnboardingStep::catalog:
-        return !_saving && !(_previewing && selectedCount() == 0);
+        // A starter catalogue that could not be brought is no way to start: another must be chosen.
+        return !_saving && !(_previewing && selectedCount() == 0) && !starterCatalogueUnavailable();
     default:
         return true;
     }
@@ -352,9 +353,14 @@ bool OnboardingFlow::saveCurrencies()
     return true;
 }
 
+bool OnboardingFlow::starterCatalogueUnavailable() const
+{
+    return _catalogStart == CatalogStart::baseCatalog && hasBaseCatalog() && _baseCatalogCount == 0;
+}
+
 CatalogAction OnboardingFlow::beginCatalog()
 {
-    if (_saving || _current != OnboardingStep::catalog) {
+    if (_saving || _current != OnboardingStep::catalog || starterCatalogueUnavailable()) {
         return CatalogAction::nothing;
     }
     if (_catalogStart == CatalogStart::baseCatalog && hasBaseCatalog() && !_previewing) {
@@ -434,7 +440,9 @@ std::vector<OnboardingSummaryRow> OnboardingFlow::summary() const
 
 QString OnboardingFlow::productCountText() const
 {
-    const bool fromNothing = _chosenStart.value_or(CatalogStart::empty) == CatalogStart::empty;
+    // Without a server nothing comes down whatever way was chosen.
+    const bool fromNothing =
+        _chosenStart.value_or(CatalogStart::empty) == CatalogStart::empty || !_panelReachable;
     if (fromNothing && _productCount.value_or(0) <= 0) {
         // Nothing is coming down: saying the catalogue is on its way would have the owner wait.
         return QStringLiteral("Empiezas sin productos: das de alta cada uno al venderlo o desde Productos.");

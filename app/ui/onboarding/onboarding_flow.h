@@ -82,6 +82,10 @@ public:
 
     CatalogStart catalogStart() const { return _catalogStart; }
     void chooseCatalogStart(CatalogStart start);
+    // Whether a server can bring the panel's catalogue down; without one it is not offered and
+    // nothing is said to be on its way.
+    bool panelReachable() const { return _panelReachable; }
+    void setPanelReachable(bool reachable) { _panelReachable = reachable; }
     bool isPreviewing() const { return _previewing; }
     bool isSaving() const { return _saving; }
     const std::optional<qint64> &baseCatalogCount() const { return _baseCatalogCount; }
@@ -129,6 +133,8 @@ private:
     bool stored(const std::function<void()> &writes);
     bool saveBusinessInfo();
     bool saveCurrencies();
+    // The starter catalogue is the choice but could not be brought: no count of it came back.
+    bool starterCatalogueUnavailable() const;
 
     AppDatabase &_database;
     BusinessSettingsRepository &_settings;
@@ -152,6 +158,7 @@ private:
     QSet<QString> _excluded;
     bool _previewing = false;
     bool _saving = false;
+    bool _panelReachable = true;
     OnboardingStep _current = OnboardingStep::businessInfo;
     std::vector<OnboardingStep> _history;
     std::optional<QString> _problem;

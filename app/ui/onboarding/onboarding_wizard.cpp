@@ -106,6 +106,7 @@ OnboardingWizard::OnboardingWizard(AppDatabase &database, BusinessSettingsReposi
     , _countTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("asistente"));
+    _flow.setPanelReachable(static_cast<bool>(_operations.syncFromPanel));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _countTimer->setInterval(2000);
@@ -426,9 +427,11 @@ QWidget *OnboardingWizard::catalogStep()
     tiles.append(option({QStringLiteral("catalogo-archivo"), QStringLiteral("Traer de un archivo"),
                          QStringLiteral("Excel o CSV"), moduleTiles()[0].icon},
                         selected(CatalogStart::importFile), true, choose(CatalogStart::importFile)));
-    tiles.append(option({QStringLiteral("catalogo-panel"), QStringLiteral("Ya lo capturé en el panel"),
-                         QStringLiteral("Se baja de panel.lumaro.mx"), sideSteps()[3].icon},
-                        selected(CatalogStart::panel), true, choose(CatalogStart::panel)));
+    if (_flow.panelReachable()) {
+        tiles.append(option({QStringLiteral("catalogo-panel"), QStringLiteral("Ya lo capturé en el panel"),
+                             QStringLiteral("Se baja de panel.lumaro.mx"), sideSteps()[3].icon},
+                            selected(CatalogStart::panel), true, choose(CatalogStart::panel)));
+    }
     tiles.append(option({QStringLiteral("catalogo-cero"), QStringLiteral("Empezar de cero"),
                          QStringLiteral("Capturas al ir vendiendo"), moduleTiles()[2].icon},
                         selected(CatalogStart::empty), true, choose(CatalogStart::empty)));

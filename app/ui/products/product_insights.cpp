@@ -232,13 +232,14 @@ ProductInsights productInsights(const ProductsStores &stores, const ProductInsig
     auto salesMemo = std::make_shared<SalesByDayMemo>(
         [history](Timestamp now) { return history->dailySales(now); }, *clock);
     insights.salesByDay = [salesMemo] { return (*salesMemo)(); };
-    auto cells = std::make_shared<SiCache>(
-        SiCacheSources{
-            .pending = services.pending,
-            .stockOf = [stock](const QString &productId) { return stock->quantity(productId); },
-            .lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); },
-            .moneyCode = [currencies](qint64 cents) { return formatMoneyCode(cents, *currencies); }},
-        *clock);
+    SiCacheSources cellSources{.pending = services.pending, .moneyCode = [currencies](qint64 cents) {
+                                   return formatMoneyCode(cents, *currencies);
+                               }};
+    if (services.inventoryOn) {
+        cellSources.stockOf = [stock](const QString &productId) { return stock->quantity(productId); };
+        cellSources.lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); };
+    }
+    auto cells = std::make_shared<SiCache>(std::move(cellSources), *clock);
     insights.siCell = [cells](const Product &product) { return cells->cell(product); };
     insights.approveSi = [pending = services.pending, approve = services.approve,
                           clock](const QPointer<QWidget> &, const Product &product) {

@@ -109,6 +109,8 @@ struct ProductSuggestions
 struct ProductInsightsServices
 {
     bool suppliersOn = true;
+    // Without inventory no stock is counted: the suggestion cells show no stock-out or expiry.
+    bool inventoryOn = true;
     ThermalPrinter *printer = nullptr;
     QString businessName{};
     SiPendingSource pending{};

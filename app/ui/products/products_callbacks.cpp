@@ -159,6 +159,7 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     // The suppliers' members are given only where business settings switch the module on.
     inputs.insights = productInsights(
         stores, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
+                 .inventoryOn = inputs.inventoryEnabled,
                  .printer = printer,
                  .businessName = settings ? settings->businessName : QString(),
                  .pending = std::move(suggestions.pending),

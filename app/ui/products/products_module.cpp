@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
-                                           std::function<void(const Product &)> continueToStock,
+                                           std::function<QCoro::Task<>(Product)> continueToStock,
                                            QWidget *parent, ProductsListSources list)
     : QWidget(parent)
     , _inputs(std::move(inputs))
@@ -219,7 +219,12 @@ QCoro::Task<> ProductsModuleScreen::newProduct()
     }
     rebuild();
     if (continues && _continueToStock) {
-        _continueToStock(product);
+        QCoro::Task<> receiving = _continueToStock(product);
+        co_await std::move(receiving);
+        // The entry shows in the list at once, so nobody enters the same stock twice.
+        if (alive) {
+            rebuild();
+        }
     }
 }
 
@@ -465,10 +470,8 @@ ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const Ba
     auto place = std::make_shared<QPointer<QWidget>>();
     auto *screen = new ProductsModuleScreen(
         std::move(inputs),
-        [stores, place](const Product &product) {
-            runDetached(receiveStock(*place, stores, product), QStringLiteral("recibir existencia"));
-        },
-        parent, std::move(list));
+        [stores, place](Product product) { return receiveStock(*place, stores, std::move(product)); }, parent,
+        std::move(list));
     *place = screen;
     return screen;
 }

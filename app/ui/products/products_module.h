@@ -35,11 +35,11 @@ class ProductsModuleScreen final : public QWidget
     Q_OBJECT
 
 public:
-    // `continueToStock` opens stock receiving for a product saved with "Continuar"; absent, nothing
-    // follows the save.
+    // `continueToStock` receives stock for a product saved with "Continuar", completing once the
+    // entry is done or dismissed; absent, nothing follows the save.
     ProductsModuleScreen(ProductsScreenInputs inputs,
-                         std::function<void(const Product &)> continueToStock = {}, QWidget *parent = nullptr,
-                         ProductsListSources list = {});
+                         std::function<QCoro::Task<>(Product)> continueToStock = {},
+                         QWidget *parent = nullptr, ProductsListSources list = {});
 
     void openNewProduct();
     // Shows the product in the drawer beside the list (over it on a narrow screen).
@@ -85,7 +85,7 @@ private:
     QCoro::Task<> editKit(std::optional<QString> kitProductId, Product product);
 
     ProductsScreenInputs _inputs;
-    std::function<void(const Product &)> _continueToStock;
+    std::function<QCoro::Task<>(Product)> _continueToStock;
     LTextLabel *_count;
     ProductsListView *_list = nullptr;
     QHBoxLayout *_body = nullptr;

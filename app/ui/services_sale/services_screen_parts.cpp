@@ -244,14 +244,22 @@ QWidget *awaitingDepositList(const std::vector<StoredOperation> &rows, const Cur
     return card;
 }
 
-QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry)
+QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry,
+                               bool hasServer)
 {
+    // Without a server no signal will bring the services back: the notice says what they need.
     QList<QWidget *> children{
-        cardText(QString(), QStringLiteral("☁ Sin internet"), 800),
-        cardText(QString(),
-                 QStringLiteral("Las recargas, los pagos de servicios y los pines necesitan conexión: la "
-                                "compañía tiene que confirmar cada operación. Puedes seguir vendiendo "
-                                "normalmente; esto se activa cuando vuelva la señal.")),
+        cardText(QString(), hasServer ? QStringLiteral("☁ Sin internet") : QStringLiteral("☁ Sin servidor"),
+                 800),
+        cardText(
+            QString(),
+            hasServer
+                ? QStringLiteral("Las recargas, los pagos de servicios y los pines necesitan conexión: la "
+                                 "compañía tiene que confirmar cada operación. Puedes seguir vendiendo "
+                                 "normalmente; esto se activa cuando vuelva la señal.")
+                : QStringLiteral("Las recargas, los pagos de servicios y los pines pasan por un servidor "
+                                 "donde la compañía confirma cada operación, y esta caja trabaja sin "
+                                 "servidor. Puedes seguir vendiendo normalmente.")),
     };
     if (detail) {
         children.append(new LCard({.child = cardText(QStringLiteral("services-offline-detail"), *detail)}));
@@ -299,8 +307,9 @@ QList<QWidget *> ServicesPage::partsOf(const ServicesBodySpec &spec) const
         parts.append(new LCard({.child = cardText(QStringLiteral("services-loading"),
                                                   QStringLiteral("Cargando el catálogo…"))}));
     } else if (logic.loadError()) {
-        parts.append(
-            servicesOfflineNotice(logic.wasUnreachable() ? std::nullopt : logic.loadError(), spec.onRetry));
+        parts.append(servicesOfflineNotice(logic.wasUnreachable() || !logic.hasServer() ? std::nullopt
+                                                                                        : logic.loadError(),
+                                           spec.onRetry, logic.hasServer()));
     } else if (logic.result()) {
         const ServiceOperation &operation = *logic.result();
         std::function<void()> print;

@@ -51,7 +51,8 @@ QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool bu
 QWidget *awaitingDepositList(const std::vector<StoredOperation> &rows, const CurrencyCatalog &currencies);
 
 // Shown instead of the cards when the catalogue could not be loaded.
-QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry);
+QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry,
+                               bool hasServer);
 
 // What a services screen draws from its logic and its own three cards.
 struct ServicesBodySpec

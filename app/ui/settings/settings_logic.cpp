@@ -57,7 +57,7 @@ void SettingsLogic::init()
 BusinessSettings SettingsLogic::composed() const
 {
     BusinessSettings settings = _copy.draft;
-    const QString trimmed = _name.trimmed();
+    const QString trimmed = _copy.typedName.value_or(_name).trimmed();
     if (!trimmed.isEmpty()) {
         settings.businessName = trimmed;
     }
@@ -65,8 +65,8 @@ BusinessSettings SettingsLogic::composed() const
     settings.country = _copy.country;
     BusinessProfile profile;
     profile.taxId = _copy.taxId;
-    profile.address = _copy.draft.profile.address;
-    profile.branchAddress = _copy.draft.profile.branchAddress;
+    profile.address = _copy.draft.profile.address.trimmed();
+    profile.branchAddress = _copy.draft.profile.branchAddress.trimmed();
     profile.phone = _copy.phone;
     profile.ticketFooter = _copy.footer;
     profile.logoPng = _copy.logoPng;
@@ -102,6 +102,11 @@ bool SettingsLogic::storeAtOnce(const std::function<void()> &writes)
 
 bool SettingsLogic::save()
 {
+    if (_copy.typedName && _copy.typedName->trimmed().isEmpty()) {
+        _problem =
+            tr(QStringLiteral("Captura el nombre del negocio"), QStringLiteral("Type the business name"));
+        return false;
+    }
     const BusinessSettings settings = composed();
     const CashRules rules = cashRulesFromFields();
     const bool stored = storeAtOnce([&] {
@@ -116,6 +121,8 @@ bool SettingsLogic::save()
     });
     if (stored) {
         _copy.draft = settings;
+        _name = settings.businessName;
+        _copy.typedName.reset();
     }
     return stored;
 }

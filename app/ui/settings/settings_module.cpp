@@ -24,6 +24,7 @@ SettingsScreen *makeSettingsModule(const SettingsStores &stores, SettingsCollabo
     inputs.onSaved = std::move(collaborators.onSaved);
     inputs.equipmentActions = std::move(collaborators.equipmentActions);
     inputs.branchRegisterLabel = std::move(collaborators.branchRegisterLabel);
+    inputs.withServer = collaborators.withServer;
     inputs.siAutoApprove = collaborators.siAutoApprove;
     inputs.openStaff = std::move(collaborators.openStaff);
     inputs.pickLogo = std::move(collaborators.pickLogo);

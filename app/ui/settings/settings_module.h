@@ -18,6 +18,8 @@ struct SettingsCollaborators
     std::function<void(const BusinessSettings &)> onSaved{};
     std::vector<EquipmentAction> equipmentActions{};
     std::optional<QString> branchRegisterLabel{};
+    // Without a server the business name and address are edited on the page.
+    bool withServer = true;
     // Whether the organisation lets suggestions be approved without a person.
     bool siAutoApprove = false;
     std::function<void()> openStaff{};

@@ -63,9 +63,21 @@ QList<QWidget *> SettingsScreen::businessRows()
 {
     const SettingsWorkingCopy &copy = _logic.copy();
     QList<QWidget *> rows;
-    rows.append(row({}, _logic.tr(QStringLiteral("Nombre del negocio"), QStringLiteral("Business name")),
-                    _logic.businessName() + QStringLiteral(" · Se edita en el panel"), readOnlyTag(), {},
-                    QStringLiteral("business-name")));
+    const QString nameTitle =
+        _logic.tr(QStringLiteral("Nombre del negocio"), QStringLiteral("Business name"));
+    if (_inputs.withServer) {
+        rows.append(row({}, nameTitle, _logic.businessName() + QStringLiteral(" · Se edita en el panel"),
+                        readOnlyTag(), {}, QStringLiteral("business-name")));
+    } else {
+        // No panel to edit it in: the register's own name, printed on its tickets.
+        rows.append(row({}, nameTitle, _logic.businessName(),
+                        editButton(QStringLiteral("editar-nombre"),
+                                   [this, nameTitle] {
+                                       edit({QStringLiteral("settings-name-dialog"), nameTitle, std::nullopt,
+                                             [this] { return nameSection(); }});
+                                   }),
+                        {}, QStringLiteral("business-name")));
+    }
     if (_inputs.branchRegisterLabel) {
         rows.append(row({}, QStringLiteral("Sucursal y caja"), *_inputs.branchRegisterLabel, readOnlyTag()));
     }
@@ -281,6 +293,11 @@ QString SettingsScreen::printerDetail() const
                          QStringLiteral("Receipt paper, cash drawer and labels"));
     }
     const PrinterSettings &settings = _inputs.printer->settings();
+    if (settings.link == PrinterLinkKind::none) {
+        // No ticket comes out on paper: a paper width would say otherwise.
+        return _logic.tr(QStringLiteral("Sin impresora · el ticket no sale en papel"),
+                         QStringLiteral("No printer · receipts are not printed"));
+    }
     const QString drawer =
         settings.openDrawer
             ? _logic.tr(QStringLiteral("abre el cajón"), QStringLiteral("opens the drawer"))

@@ -38,6 +38,9 @@ struct SettingsScreenInputs
     std::vector<EquipmentAction> equipmentActions{};
     bool siAutoApprove = false;
     std::optional<QString> branchRegisterLabel{};
+    // With a server the business name and the branch's address are the panel's, shown read-only;
+    // without one they are the register's own and edited here.
+    bool withServer = true;
     AdministratorGate requireAdmin = actingAdministrator;
     // Pages the shell opens over the screen; a missing one shows its row without an action.
     std::function<void()> openStaff{};
@@ -124,6 +127,8 @@ private:
 
     // The bodies of the edit dialogs.
     QWidget *taxSection();
+    QWidget *nameSection();
+    QWidget *addressControl();
     QWidget *contactSection();
     QWidget *businessSection();
     QWidget *logoSection();

@@ -135,11 +135,38 @@ QWidget *SettingsScreen::taxSection()
          include, breakdown});
 }
 
-QWidget *SettingsScreen::contactSection()
+QWidget *SettingsScreen::nameSection()
+{
+    const SettingsWorkingCopy &copy = _logic.copy();
+    const QString title = _logic.tr(QStringLiteral("Nombre del negocio"), QStringLiteral("Business name"));
+    return stack({settingRow(
+        title,
+        textField(QStringLiteral("business-name-field"), copy.typedName.value_or(_logic.businessName()),
+                  title, [this](const QString &text) { _logic.edit().typedName = text; }),
+        _logic.tr(QStringLiteral("Sale en el ticket."), QStringLiteral("Printed on the receipt.")))});
+}
+
+// With a server the address is the branch's, edited in the panel; without one it is typed here,
+// into whichever address the ticket prints.
+QWidget *SettingsScreen::addressControl()
 {
     const QString address = _logic.copy().draft.profile.printedAddress().trimmed();
+    if (!_inputs.withServer) {
+        return textField(
+            QStringLiteral("business-address"), address,
+            _logic.tr(QStringLiteral("Calle, número y colonia"), QStringLiteral("Street and number")),
+            [this](const QString &text) {
+                BusinessProfile &edited = _logic.edit().draft.profile;
+                (edited.branchAddress.trimmed().isEmpty() ? edited.address : edited.branchAddress) = text;
+            });
+    }
     auto *shown = new LTextLabel(address.isEmpty() ? QStringLiteral("Sin capturar") : address, LTextStyle{});
     shown->setObjectName(QStringLiteral("branch-address"));
+    return shown;
+}
+
+QWidget *SettingsScreen::contactSection()
+{
     // The store's own country is the field's home: its numbers are kept without the dialling code.
     // A change of country makes a new field with the new home.
     const QString country = _logic.copy().country;
@@ -155,8 +182,11 @@ QWidget *SettingsScreen::contactSection()
             [this, phoneText] { _logic.edit().phone = phoneText->text(); });
     return stack(
         {settingRow(phoneLabel, phone),
-         settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), shown,
-                    QStringLiteral("La de esta sucursal. Se cambia en el panel web, en Sucursales."))});
+         settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), addressControl(),
+                    _inputs.withServer
+                        ? QStringLiteral("La de esta sucursal. Se cambia en el panel web, en Sucursales.")
+                        : _logic.tr(QStringLiteral("La que sale en el ticket."),
+                                    QStringLiteral("The one printed on the receipt.")))});
 }
 
 QWidget *SettingsScreen::businessSection()

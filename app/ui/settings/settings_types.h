@@ -42,6 +42,8 @@ struct SettingsWorkingCopy
     // By department name: its margin as typed.
     std::map<QString, QString> departmentFields;
     QString country;
+    // The business name as typed here, on a register without a server; none while untouched.
+    std::optional<QString> typedName;
     std::optional<QByteArray> logoPng;
     std::optional<QString> logoError;
 };

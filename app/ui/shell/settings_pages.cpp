@@ -171,6 +171,7 @@ QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &ca
         .onSaved = [owner](const BusinessSettings &) { owner->scheduleRefresh(); },
         .equipmentActions = equipmentRows(owner, equipment),
         .branchRegisterLabel = registerLabelOf(),
+        .withServer = static_cast<bool>(shell.inputs().syncNow),
         .siAutoApprove = autoApproves(shell.reg().intelligence().access()),
         .openStaff = staffOpener(owner, cashier),
         .openReceiptTemplate = receiptTemplateOpener(owner, pages),

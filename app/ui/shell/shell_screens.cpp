@@ -8,6 +8,7 @@
 #include "data/kits/kit_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/services_sale/services_sale_service.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "domain/base/clock.h"
@@ -269,6 +270,8 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
         input.onPriceChecker = shell.inputs().onKiosk;
     }
     input.now = reg.clock().now().toDateTime().toLocalTime();
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    input.inventoryKept = !settings || settings->inventoryEnabled;
     return new OpenShiftScreen(std::move(input));
 }
 

@@ -271,7 +271,10 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     QFont font = this->font();
 
     if (_style == SyncIndicatorStyle::pill) {
-        const PillColours colours = pillColours(state);
+        // Without a server nothing is waiting: the pill says so in the neutral colours, not amber.
+        const PillColours colours = _server == SyncServer::none && !_syncing
+                                        ? PillColours{grey, QColor(0x667389), QColor(0xF3F5F9)}
+                                        : pillColours(state);
         QPainterPath pill;
         pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
         painter.fillPath(pill, colours.background);
@@ -297,6 +300,11 @@ void SyncIndicator::paintEvent(QPaintEvent *)
 
     if (_style == SyncIndicatorStyle::railIcon) {
         const QRectF icon(12, 12, 20, 20);
+        if (_server == SyncServer::none && !_syncing) {
+            // Nothing waits to go up and no sync can be asked for: the cloud alone, as the row shows it.
+            paintLineIcon(painter, icon, LIcons::cloud(), grey, 2.0);
+            return;
+        }
         if (_syncing) {
             painter.setPen(QPen(grey, 2));
             painter.drawArc(icon.adjusted(2, 2, -2, -2), 0, 270 * 16);

@@ -52,6 +52,8 @@ public:
                                                  std::optional<qint64> customerFee) = 0;
     // None when the server never received the id.
     virtual QCoro::Task<std::optional<ServiceOperation>> status(QString id, ServiceKind kind) = 0;
+    // False for a register that has no server at all: no call will ever go through.
+    virtual bool hasServer() const { return true; }
 };
 
 // A register without a server credential: every call fails at once.
@@ -64,4 +66,5 @@ public:
                                          std::optional<qint64> amount,
                                          std::optional<qint64> customerFee) override;
     QCoro::Task<std::optional<ServiceOperation>> status(QString id, ServiceKind kind) override;
+    bool hasServer() const override { return false; }
 };

@@ -64,6 +64,11 @@ ServicesSaleService::ServicesSaleService(ServicesSaleParts parts)
 {
 }
 
+bool ServicesSaleService::hasServer() const
+{
+    return _parts.api.hasServer();
+}
+
 QCoro::Task<ServiceCatalog> ServicesSaleService::loadCatalog()
 {
     co_return co_await _parts.api.catalog();

@@ -49,6 +49,8 @@ public:
     explicit ServicesSaleService(ServicesSaleParts parts);
 
     QCoro::Task<ServiceCatalog> loadCatalog();
+    // False when the register has no server: nothing can be sold through it until one is linked.
+    bool hasServer() const;
     QCoro::Task<BillQuote> quote(ServiceProduct product, QString reference);
     // Throws StateError without journalling anything when the shop works with shifts and none is open.
     QCoro::Task<ServiceOperation> request(ServiceProduct product, QString reference,

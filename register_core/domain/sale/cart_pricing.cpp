@@ -35,10 +35,19 @@ AppliedPromotion comboPromotion(const SaleLine &line, const QString &label, qint
     return AppliedPromotion(std::move(promotion), discount, label);
 }
 
-// "Paquete " + the combo's name, written once per combo however many lines it covers.
+// "Paquete " + the combo's name, written once per combo however many lines it covers. A kit whose
+// name already starts with the word is labelled by its name alone: the kind is said once.
 class ComboLabels final
 {
 public:
+    static QString labelOf(const QString &name)
+    {
+        const QString word = QStringLiteral("Paquete");
+        const bool saysItself = name.startsWith(word, Qt::CaseInsensitive)
+                                && (name.size() == word.size() || name.at(word.size()).isSpace());
+        return saysItself ? name : QStringLiteral("Paquete ") + name;
+    }
+
     const QString &of(const KitCombo &combo)
     {
         for (const auto &[known, label] : _labels) {
@@ -46,7 +55,7 @@ public:
                 return label;
             }
         }
-        return _labels.emplace_back(&combo, QStringLiteral("Paquete ") + combo.name).second;
+        return _labels.emplace_back(&combo, labelOf(combo.name)).second;
     }
 
 private:

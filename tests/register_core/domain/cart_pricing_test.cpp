@@ -8,7 +8,7 @@ namespace {
 
 KitCombo comboOf(const char *name, std::vector<std::pair<QString, double>> components, qint64 price)
 {
-    return KitCombo{QString::fromLatin1(name), std::move(components), price};
+    return KitCombo{QString::fromUtf8(name), std::move(components), price};
 }
 
 // Gross, promotion, manual discount and ticket share of each line, for one-line comparisons.
@@ -294,4 +294,31 @@ TEST(CartPricing, eachLineKeepsItsOwnPromotionWhenTheSourceAnswersFromOneSlot)
     EXPECT_EQ(pricing.lines()[0].promo->label(), bundleOf("a", 2, 1500).label());
     EXPECT_EQ(pricing.lines()[1].promo->promotion().productId, QStringLiteral("b"));
     EXPECT_EQ(describe(pricing), "2000/500/0/0 3000/1000/0/0 ");
+}
+
+// The kind is said once: a kit whose own name already starts with the word "Paquete" is labelled
+// by its name alone, never "Paquete Paquete …".
+TEST(CartPricing, aComboNamedAsAPackageIsLabelledWithItsNameOnce)
+{
+    struct Row
+    {
+        const char *name, *label;
+    };
+    const Row rows[] = {{"Refresco y jabón", "Paquete Refresco y jabón"},
+                        {"Paquete refresco y jabón", "Paquete refresco y jabón"},
+                        {"PAQUETE escolar", "PAQUETE escolar"},
+                        {"Paquetería fina", "Paquete Paquetería fina"}};
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const KitComboList combos({comboOf(row.name, {{a, 1}, {b, 1}}, 1500)});
+        Cart cart;
+        cart.setKitCombos(combos);
+        cart.add(productOf("a", 1000), 1);
+        cart.add(productOf("b", 800), 1);
+        const CartPricing pricing = cart.pricing();
+        ASSERT_TRUE(pricing.lines()[0].promo.has_value());
+        EXPECT_EQ(pricing.lines()[0].promo->label(), QString::fromUtf8(row.label));
+        EXPECT_EQ(pricing.lines()[1].promo->label(), QString::fromUtf8(row.label));
+    }
 }

@@ -169,6 +169,7 @@ void LSecondaryButton::setSpec(LSecondaryButtonSpec spec)
 {
     _spec = std::move(spec);
     applyWidthPolicy(*this, _spec.fullWidth);
+    setAutofocus(_spec.autofocus);
     applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 

@@ -36,6 +36,8 @@ struct LSecondaryButtonSpec
     bool onDark = false;
     // Narrower than the usual margin beside the label, for rows of several equal buttons.
     std::optional<qreal> sideInset{};
+    // Takes the keyboard when first shown, for a layer whose first thing to do is this button.
+    bool autofocus = false;
 };
 
 struct LBackButtonSpec

@@ -79,6 +79,27 @@ QString withAmountsHeld(const QString &text)
     return held.isEmpty() ? text : held;
 }
 
+// The text as the line breaker sees it: amounts held whole, the hour's suffix ("a. m.", "p. m.")
+// held as one word, and a line break in the text kept as one (the layout would draw it as nothing).
+QString asTheBreakerSees(const QString &text)
+{
+    QString seen = withAmountsHeld(text);
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        if (seen.at(i) == QLatin1Char('\n')) {
+            seen[i] = QChar(QChar::LineSeparator);
+        }
+        const bool suffix = i >= 2 && i + 2 < seen.size() && seen.at(i) == QLatin1Char(' ')
+                            && seen.at(i - 1) == QLatin1Char('.')
+                            && (seen.at(i - 2) == QLatin1Char('a') || seen.at(i - 2) == QLatin1Char('p'))
+                            && (i < 3 || !seen.at(i - 3).isLetter()) && seen.at(i + 1) == QLatin1Char('m')
+                            && seen.at(i + 2) == QLatin1Char('.');
+        if (suffix) {
+            seen[i] = QChar(QChar::Nbsp);
+        }
+    }
+    return seen;
+}
+
 LTextLayout layoutTextIn(const QString &text, const LTextStyle &style, const QFont &font,
                          const QFontMetricsF &metrics, qreal width, int maxLines)
 {
@@ -101,7 +122,7 @@ LTextLayout layoutTextIn(const QString &text, const LTextStyle &style, const QFo
             return result;
         }
     }
-    QTextLayout layout(withAmountsHeld(text), font);
+    QTextLayout layout(asTheBreakerSees(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

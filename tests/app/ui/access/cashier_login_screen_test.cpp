@@ -385,7 +385,8 @@ TEST_F(LoginScreen, withoutAServerTheWaitingCardOpensOnTheFirstPersonAndItsSyncA
             << "nobody is being brought down to it";
         EXPECT_EQ(find<LTextLabel>(QStringLiteral("login-espera-texto"))->text(),
                   QStringLiteral("En esta caja las personas se dan de alta aquí. La primera es el dueño: "
-                                 "escoge su número y su PIN."));
+                                 "escribe su nombre y escoge su PIN."))
+            << "nobody has a number here: people sign in by their PIN alone";
         tap(QStringLiteral("login-sincronizar"));
         settle();
         EXPECT_EQ(message(),
@@ -394,6 +395,43 @@ TEST_F(LoginScreen, withoutAServerTheWaitingCardOpensOnTheFirstPersonAndItsSyncA
         EXPECT_TRUE(find<LTextLabel>(QStringLiteral("login-mensaje"))->isVisible());
         EXPECT_FALSE(_screen->logic().isSyncing());
         picture(QStringLiteral("login-sin-servidor-%1").arg(size.width()));
+        delete _screen;
+    }
+}
+
+// The first person's data go up to the panel, which gives them their number, only where there is a
+// server; without one they stay on this register and the person signs in by PIN alone.
+TEST_F(LoginScreen, theFirstPersonIsToldOfThePanelOnlyWhereThereIsAServer)
+{
+    struct Row
+    {
+        const char *name;
+        bool server;
+        const char *subtitle;
+    };
+    const Row rows[] = {
+        {"with a server", true, "Cuando haya internet, sus datos suben al panel y ahí le das su número."},
+        {"without a server", false,
+         "Esta caja trabaja sin servidor: sus datos se quedan aquí y entra con su PIN."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget *window = openWindow({800, 600});
+        CashierLoginInputs inputs = inputsForStore();
+        if (row.server) {
+            inputs.onSync = []() -> QCoro::Task<> { co_return; };
+        }
+        _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
+        (new QVBoxLayout(window))->addWidget(_screen);
+        settle();
+        tap(QStringLiteral("login-alta-aqui"));
+        settle();
+        const auto *subtitle = find<LTextLabel>(QStringLiteral("dialog-subtitle"));
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->text(), QString::fromUtf8(row.subtitle));
+        picture(QStringLiteral("alta-%1-800").arg(row.server ? "con-servidor" : "sin-servidor"));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        settle();
         delete _screen;
     }
 }

@@ -64,11 +64,13 @@ TEST_F(PinDialogs, firstPersonNeedsNamesAndTheSamePinTwice)
 {
     int created = 0;
     Held held;
-    QCoro::Task<std::optional<Cashier>> answer =
-        FirstPersonDialog::show(openWindow(), [&](const QString &, const QString &, const QString &) {
+    QCoro::Task<std::optional<Cashier>> answer = FirstPersonDialog::show(
+        openWindow(),
+        [&](const QString &, const QString &, const QString &) {
             ++created;
             return createLater(&held, someone("c-1", "Rosa"));
-        });
+        },
+        PersonRecordHome::thisRegister);
     settle();
     struct Row
     {
@@ -109,7 +111,8 @@ TEST_F(PinDialogs, firstPersonNeedsNamesAndTheSamePinTwice)
 TEST_F(PinDialogs, firstPersonShowsTheStoresRefusalAndKeepsTheFields)
 {
     QCoro::Task<std::optional<Cashier>> answer = FirstPersonDialog::show(
-        openWindow(), [](const QString &, const QString &, const QString &) { return refuseCreation(); });
+        openWindow(), [](const QString &, const QString &, const QString &) { return refuseCreation(); },
+        PersonRecordHome::panel);
     settle();
     fill("alta-nombres", QStringLiteral("Rosa"));
     fill("alta-pin", QStringLiteral("1234"));

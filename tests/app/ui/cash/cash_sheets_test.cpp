@@ -11,6 +11,7 @@
 #include "ui/cash/shift_gate_screens.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -256,5 +257,46 @@ TEST_F(CashSheets, theOpeningShowsEveryPartWholeAndNoneOverAnother)
         EXPECT_EQ(cutTexts(window), QStringList());
         EXPECT_EQ(controlsOutOfReach(window), QStringList());
         EXPECT_EQ(partsNeverInSightByTab(window), QStringList());
+    }
+}
+
+// Inside the sentence the weekday is written as Spanish writes it there, in lowercase.
+TEST(PendingCutTexts, theDateInsideTheExplanationReadsAsPartOfTheSentence)
+{
+    PendingCutScreenInput input{QStringLiteral("Abarrotes Lupita"),
+                                QStringLiteral("Luz Vega"),
+                                QStringLiteral("Memo Paz"),
+                                QDateTime(QDate(2026, 12, 12), QTime(10, 0)),
+                                false,
+                                {},
+                                {},
+                                {}};
+    EXPECT_EQ(
+        pendingCutExplanation(input),
+        QStringLiteral("El turno de Memo Paz está abierto desde el sábado 12 de diciembre · 10:00 a. m. "
+                       "Cuenta el cajón y haz su corte para empezar limpio: el siguiente turno abre con lo "
+                       "que cuentes."));
+}
+
+// Work without a shift is offered for what the shop really keeps: with inventory off the line does
+// not name it.
+TEST_F(CashSheets, theOpeningsLineForWorkWithoutAShiftNamesInventoryOnlyWhileItIsKept)
+{
+    for (const bool inventory : {true, false}) {
+        SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
+        QWidget window;
+        window.resize(1280, 800);
+        LOverlay::install(&window);
+        OpenShiftScreenInput input = smallShopsOpening([] {});
+        input.inventoryKept = inventory;
+        auto *screen = new OpenShiftScreen(std::move(input), &window);
+        screen->resize(window.size());
+        window.show();
+        QApplication::processEvents();
+        auto *line = window.findChild<LTextLabel *>(QStringLiteral("open-shift-without-line"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(),
+                  inventory ? QStringLiteral("Productos, inventario, reportes y ajustes no necesitan turno.")
+                            : QStringLiteral("Productos, reportes y ajustes no necesitan turno."));
     }
 }

@@ -176,3 +176,34 @@ TEST(LTextLayout, anAmountAndItsCurrencyCodeStayOnOneLine)
         EXPECT_EQ(layoutText(QString::fromUtf8(row.text), style, row.width, 0).lines, row.lines);
     }
 }
+
+// "a. m." and "p. m." are read as one: a wrapped text never ends a line after "a." or "p."; the text
+// itself keeps its plain spaces.
+TEST(LTextLayout, theHoursSuffixStaysWholeBesideItsHour)
+{
+    const LTextStyle style{.size = 13};
+    const QString text =
+        QStringLiteral("abierto desde el sábado 12 de diciembre · 10:00 a. m. y desde las 4:30 p. m. de hoy");
+    const qreal whole = naturalTextWidth(text, style);
+    // From the width of the longest word up: narrower, any word is cut where it must be.
+    for (qreal width = naturalTextWidth(QStringLiteral("diciembre"), style) + 2; width < whole; width += 2) {
+        SCOPED_TRACE(width);
+        const QStringList lines = layoutText(text, style, width, 0).lines;
+        for (const QString &line : lines) {
+            EXPECT_FALSE(line.endsWith(QStringLiteral(" a.")) || line.endsWith(QStringLiteral(" p.")))
+                << line.toStdString();
+            EXPECT_FALSE(line.startsWith(QStringLiteral("m. "))) << line.toStdString();
+        }
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), text.simplified());
+    }
+}
+
+// A line break in the text starts a new line, wherever there would be room to go on.
+TEST(LTextLayout, aLineBreakInTheTextStartsANewLine)
+{
+    const LTextStyle style{.size = 14};
+    const QString text = QStringLiteral("descuenta lo que lleva:\n«Despensa básica» baja el arroz.");
+    EXPECT_EQ(layoutText(text, style, 2000, 0).lines,
+              (QStringList{QStringLiteral("descuenta lo que lleva:"),
+                           QStringLiteral("«Despensa básica» baja el arroz.")}));
+}

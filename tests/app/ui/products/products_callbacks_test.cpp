@@ -440,6 +440,12 @@ TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
         << "the printer went away";
 }
 
+QCoro::Task<> noteReceiving(std::optional<Product> *into, Product product)
+{
+    *into = std::move(product);
+    co_return;
+}
+
 // The F4 screen over the register, with the owner acting on it.
 class ProductsModule : public ProductsCallbacks
 {
@@ -453,7 +459,8 @@ protected:
         inputs.files = &files;
         window.resize(1100, 760);
         screen = new ProductsModuleScreen(
-            inputs, [this](const Product &product) { receiving = product; }, &window);
+            inputs, [this](Product product) { return noteReceiving(&receiving, std::move(product)); },
+            &window);
         screen->resize(window.size());
         Cashier owner;
         owner.id = QStringLiteral("duena");

@@ -487,6 +487,55 @@ TEST(OnboardingWizard, anOfflineStarterCatalogueOffersARetry)
     EXPECT_EQ(ui.wizard->flow().baseCatalogCount(), 0);
 }
 
+// A starter catalogue that could not be brought is no choice: "Continuar" does not open a preview
+// that cannot load, by the button or by Enter, until another way is chosen.
+TEST(OnboardingWizard, anUnavailableStarterCatalogueIsNeverPreviewed)
+{
+    OpenRegister open;
+    OnboardingOperations operations;
+    operations.countBaseCatalog = [] { return offline(); };
+    operations.countProducts = [] { return countOf(0); };
+    WizardUnderTest ui(open.reg(), {}, operations);
+    walkToCatalog(ui);
+    ASSERT_EQ(ui.wizard->flow().baseCatalogCount(), 0);
+    ui.next();
+    EXPECT_FALSE(ui.wizard->flow().isPreviewing());
+    ui.key(Qt::Key_Return);
+    EXPECT_FALSE(ui.wizard->flow().isPreviewing());
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    EXPECT_EQ(ui.wizard->flow().summary()[4].value, QStringLiteral("De cero"));
+}
+
+// The panel's catalogue comes down only to a register with a server: one without is not offered
+// it, and its summary never says a catalogue is on its way, whatever way was chosen.
+TEST(OnboardingWizard, withoutAServerNoCatalogueIsSaidToComeFromThePanel)
+{
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "with a server" : "without a server");
+        OpenRegister open;
+        OnboardingOperations operations;
+        operations.countProducts = [] { return countOf(0); };
+        if (server) {
+            operations.syncFromPanel = [] {};
+        }
+        WizardUnderTest ui(open.reg(), {}, operations);
+        walkToCatalog(ui);
+        EXPECT_EQ(ui.has(QStringLiteral("catalogo-panel")), server);
+        ui.tap(QStringLiteral("catalogo-archivo"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.wizard->flow().productCount().has_value(); }, 3000));
+        auto *count = child<LTextLabel>(ui.window.window, QStringLiteral("asistente-productos"));
+        ASSERT_NE(count, nullptr);
+        if (!server) {
+            EXPECT_FALSE(count->text().contains(QStringLiteral("bajando"))) << count->text().toStdString();
+        }
+    }
+}
+
 TEST(OnboardingWizard, aFailedLastStepStoresNothingAndSaysSo)
 {
     OpenRegister open;

@@ -16,6 +16,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QByteArray>> pickedFile(std::optional<QByteArray> byte
 struct ScreenUnderTest
 {
     explicit ScreenUnderTest(OpenRegister &open, std::optional<CashierRole> role = CashierRole::owner,
-                             QSize size = {1280, 800})
+                             QSize size = {1280, 800}, bool server = true)
         : window(size)
         , printer(PrinterTransports{}, timers, open.startup.currencies, std::cout)
     {
@@ -40,6 +41,7 @@ struct ScreenUnderTest
         inputs.printer = &printer;
         inputs.pickLogo = [this] { return pickedFile(nextFile); };
         inputs.printerSettingsPath = open.startup.dataFile(QStringLiteral("impresora.json"));
+        inputs.withServer = server;
         screen = new SettingsScreen(std::move(inputs));
         if (role) {
             ActingCashier::install(&window.window, open.person(*role, QStringLiteral("4821")),
@@ -457,4 +459,105 @@ TEST(SettingsScreen, sectionsAreChosenFromTheKeyboardAndKeepTheFocus)
         EXPECT_TRUE(LFocusRing::isShownOn(focus));
     }
     EXPECT_TRUE(ui.has(QStringLiteral("settings-pane-receipt")));
+}
+
+// With a server the business name and the branch's address are the panel's, shown read-only; a
+// register without one has nowhere else to change them, so they are edited and stored here.
+TEST(SettingsScreen, withoutAServerTheNameAndTheAddressAreEditedHere)
+{
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "with a server" : "without a server");
+        OpenRegister open;
+        open.answerBusinessSteps();
+        ScreenUnderTest ui(open, CashierRole::owner, {800, 600}, server);
+        // The row's detail, also kept under its own key.
+        auto *name = ui.window.window.findChild<QLabel *>(QStringLiteral("business-name"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text().contains(QStringLiteral("panel")), server) << name->text().toStdString();
+        EXPECT_EQ(ui.has(QStringLiteral("editar-nombre")), !server);
+        ui.window.sheet(QStringLiteral("ajustes-negocio-%1-800").arg(server ? "servidor" : "sin-servidor"));
+        ui.tap(QStringLiteral("editar-contacto"));
+        ASSERT_TRUE(ui.dialogOpen());
+        EXPECT_EQ(ui.has(QStringLiteral("business-address")), !server);
+        ui.window.sheet(QStringLiteral("ajustes-contacto-%1-800").arg(server ? "servidor" : "sin-servidor"));
+        if (server) {
+            auto *address = child<LTextLabel>(ui.window.window, QStringLiteral("branch-address"));
+            ASSERT_NE(address, nullptr);
+            EXPECT_EQ(address->text(), QStringLiteral("Sin capturar"));
+            ui.tap(QStringLiteral("settings-cancel"));
+            continue;
+        }
+        ui.type(QStringLiteral("business-address"), QStringLiteral("Av. Hidalgo 12, Centro"));
+        ui.tap(QStringLiteral("settings-save"));
+        EXPECT_FALSE(ui.dialogOpen());
+        ui.tap(QStringLiteral("editar-nombre"));
+        ASSERT_TRUE(ui.dialogOpen());
+        ui.type(QStringLiteral("business-name-field"), QStringLiteral("  Abarrotes La Luz  "));
+        ui.window.sheet(QStringLiteral("ajustes-nombre-sin-servidor-800"));
+        ui.tap(QStringLiteral("settings-save"));
+        EXPECT_FALSE(ui.dialogOpen());
+        const std::optional<BusinessSettings> stored = open.reg().settings().read();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->businessName, QStringLiteral("Abarrotes La Luz"));
+        EXPECT_EQ(stored->profile.printedAddress(), QStringLiteral("Av. Hidalgo 12, Centro"));
+        QCoreApplication::processEvents();
+        name = ui.window.window.findChild<QLabel *>(QStringLiteral("business-name"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Abarrotes La Luz"));
+    }
+}
+
+// A name made of blanks is refused with its reason and stores nothing.
+TEST(SettingsScreen, withoutAServerABlankNameIsRefused)
+{
+    OpenRegister open;
+    open.answerBusinessSteps();
+    ScreenUnderTest ui(open, CashierRole::owner, {1280, 800}, false);
+    ui.tap(QStringLiteral("editar-nombre"));
+    ui.type(QStringLiteral("business-name-field"), QStringLiteral("   "));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_TRUE(ui.dialogOpen());
+    EXPECT_TRUE(ui.saved.empty());
+    EXPECT_EQ(open.reg().settings().read()->businessName, QStringLiteral("Abarrotes Luz"));
+    auto *toast = ui.window.window.findChild<LToast *>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), QStringLiteral("Captura el nombre del negocio"));
+}
+
+// The equipment pane says how tickets come out: with "Sin impresora" chosen none is printed, so no
+// paper width is named; with a printer, its paper and its drawer.
+TEST(SettingsScreen, thePrinterRowSaysNoTicketIsPrintedWithoutAPrinter)
+{
+    struct Row
+    {
+        const char *name;
+        PrinterLinkKind link;
+        const char *device;
+        const char *detail;
+    };
+    const Row rows[] = {
+        {"no printer", PrinterLinkKind::none, "", "Sin impresora · el ticket no sale en papel"},
+        {"a network printer", PrinterLinkKind::network, "127.0.0.2",
+         "127.0.0.2 · Ticket de 80 mm · abre el cajón"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenRegister open;
+        open.answerBusinessSteps();
+        ScreenUnderTest ui(open);
+        PrinterSettings settings;
+        settings.link = row.link;
+        settings.deviceId = QString::fromLatin1(row.device);
+        settings.paper = row.link == PrinterLinkKind::none ? PaperWidth::mm58 : PaperWidth::mm80;
+        settings.openDrawer = row.link != PrinterLinkKind::none;
+        ui.printer.setSettings(settings);
+        ui.tap(QStringLiteral("settings-open-equipment"));
+        bool shown = false;
+        for (const LTextLabel *label : ui.window.window.findChildren<LTextLabel *>()) {
+            shown = shown || (label->isVisible() && label->text() == QString::fromUtf8(row.detail));
+        }
+        EXPECT_TRUE(shown) << row.detail;
+        ui.window.sheet(
+            QStringLiteral("ajustes-equipo-%1").arg(row.link == PrinterLinkKind::none ? "sin" : "red"));
+    }
 }

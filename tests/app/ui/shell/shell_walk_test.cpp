@@ -1871,7 +1871,8 @@ TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
               (QStringList{"settings-open-money", "settings-open-cash", "settings-open-receipt",
                            "settings-open-modules", "settings-open-si", "settings-open-equipment",
                            "settings-open-about"}));
-    EXPECT_EQ(walked.at(7), QStringLiteral("editar-impuesto")) << "the open pane comes after the sections";
+    // Without a server the pane's first row, the business name, is edited here.
+    EXPECT_EQ(walked.at(7), QStringLiteral("editar-nombre")) << "the open pane comes after the sections";
     ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
     press(Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-open-equipment"));

@@ -8,6 +8,7 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "data/history/sale_history_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
+#include "data/kits/kit_service.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -1150,6 +1151,87 @@ TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
     sheet(window, QStringLiteral("shell-products-after-stock-entry"));
 }
 
+// A stock-out is told only where stock is counted: with inventory off neither a product nor a kit
+// carries "Sin existencia", while with it on a priced product with none does.
+TEST_F(ShellWiringTest, productsShowAStockOutOnlyWhileInventoryIsKept)
+{
+    ProductDraft basket;
+    basket.id = QStringLiteral("p-despensa");
+    basket.code = QStringLiteral("9001");
+    basket.description = QStringLiteral("Despensa básica");
+    basket.price = 9900;
+    addProduct(basket);
+    reg->kitService().save(
+        Kit{.productId = basket.id,
+            .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+    for (const bool inventory : {true, false}) {
+        SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = inventory;
+        reg->settings().save(settings);
+        QWidget window;
+        ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
+        ASSERT_NE(products, nullptr);
+        QCoreApplication::processEvents();
+        sheet(window, QStringLiteral("shell-products-inventory-%1").arg(inventory ? "on" : "off"));
+        for (const QString &id : {QStringLiteral("p-leche"), basket.id}) {
+            SCOPED_TRACE(id.toStdString());
+            auto *cell = window.findChild<QWidget *>(QStringLiteral("si-celda-") + id);
+            ASSERT_NE(cell, nullptr) << "the table shows its suggestion column at this width";
+            EXPECT_EQ(cell->toolTip() == QStringLiteral("Sin existencia"), inventory)
+                << cell->toolTip().toStdString();
+            auto *detail = window.findChild<LTextLabel *>(QStringLiteral("existencia-") + id);
+            ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(detail->text().startsWith(QStringLiteral("0 ")), inventory)
+                << detail->text().toStdString();
+        }
+    }
+}
+
+// A product saved with "Continuar" goes on to its stock entry; the entry shows in the list at once,
+// so nobody enters the same stock twice.
+TEST_F(ShellWiringTest, aStockEntryRightAfterANewProductShowsInTheListAtOnce)
+{
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    QWidget window;
+    ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
+    ASSERT_NE(products, nullptr);
+    tap(window, "products-new");
+    const std::pair<const char *, const char *> typed[] = {{"product-form-code", "7503"},
+                                                           {"product-form-description", "Jabon de barra"},
+                                                           {"product-form-price", "18"}};
+    for (const auto &[key, text] : typed) {
+        auto *field = window.findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_NE(field, nullptr) << key;
+        field->setFocus();
+        QTest::keyClicks(field, QString::fromUtf8(text));
+    }
+    tap(window, "product-form-continue");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("registrar")); }, 5000));
+    const std::optional<Product> soap = reg->catalog().findByCode(QStringLiteral("7503"));
+    ASSERT_TRUE(soap.has_value());
+    const auto listed = [&window, &soap] {
+        for (auto *line : window.findChildren<LTextLabel *>(QStringLiteral("existencia-") + soap->id)) {
+            if (line->isVisible()) {
+                return line->text();
+            }
+        }
+        return QString();
+    };
+    EXPECT_TRUE(listed().startsWith(QStringLiteral("0 "))) << listed().toStdString();
+    auto *quantity = window.findChild<QLineEdit *>(QStringLiteral("cantidad"));
+    ASSERT_NE(quantity, nullptr);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("10"));
+    tap(window, "registrar");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->stock().quantity(soap->id) == 10; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().startsWith(QStringLiteral("10 ")); }, 3000))
+        << listed().toStdString();
+    sheet(window, QStringLiteral("shell-products-after-new-product-stock"));
+}
+
 TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
 {
     QWidget window;
@@ -1331,6 +1413,47 @@ TEST_F(ShellWiringTest, theRefundDialogsShowTheirTicketAndLineWholeAtEveryWidth)
         EXPECT_NEAR(textMiddleOf(quantity), middleOf(all), 2);
         press(Qt::Key_Escape);
     }
+}
+
+// On the small screen the refund dialog opens at its top: the first line's name is in sight, not
+// scrolled away to bring the reason field up.
+TEST_F(ShellWiringTest, theRefundDialogOpensWithItsFirstLineInSightOnTheSmallScreen)
+{
+    for (const char *id : {"p-pan", "p-huevo", "p-azucar"}) {
+        ProductDraft more;
+        more.id = QString::fromLatin1(id);
+        more.code = QStringLiteral("80") + QString::number(more.id.size());
+        more.description = QStringLiteral("Producto ") + more.id;
+        more.price = 1500;
+        addProduct(more);
+    }
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner, 800);
+    window.resize(800, 600);
+    shell->resize(window.size());
+    auto *wiring = window.findChild<ShellWiring *>();
+    ASSERT_NE(wiring, nullptr);
+    for (const char *id : {"p-leche", "p-pan", "p-huevo", "p-azucar"}) {
+        cart.add(*reg->catalog().findById(QString::fromLatin1(id)), 1);
+    }
+    Payment cash;
+    cash.method = QStringLiteral("cash");
+    cash.amount = 7000;
+    CheckoutPayment payment;
+    payment.payments = {cash};
+    payment.print = false;
+    waitForTask(wiring->checkout(*shell).complete(payment));
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(openTheRefundByKeys(window, *screen));
+    QTest::qWait(60);
+    sheet(window, QStringLiteral("refund-dialog-800x600"));
+    auto *first = window.findChild<QWidget *>(QStringLiteral("refund-line-p-leche"));
+    ASSERT_NE(first, nullptr);
+    auto *name = first->findChild<LTextLabel *>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Leche entera 1 L"));
+    EXPECT_TRUE(shownWhole(name));
 }
 
 // Cash handed back for a refund is a line of the shift's movements, so the lines add up to what the

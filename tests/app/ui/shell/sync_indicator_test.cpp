@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +101,51 @@ TEST(SyncIndicatorTexts, withoutAServerEveryStyleSaysNothingGoesUpUntilOneIsLink
                       SyncServer::none);
     EXPECT_EQ(row.accessibleName(), QStringLiteral("Sin servidor"));
     EXPECT_EQ(row.focusPolicy(), Qt::NoFocus);
+}
+
+// Whether the drawn indicator holds a pixel near that colour: the rail's marks are small dots.
+bool paintsColour(SyncIndicator &indicator, QColor colour)
+{
+    indicator.resize(indicator.sizeHint());
+    const QImage image = indicator.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 12 && std::abs(pixel.green() - colour.green()) < 12
+                && std::abs(pixel.blue() - colour.blue()) < 12) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The narrow rail's mark: amber while operations wait for a server that will take them, red when
+// some failed; a register without a server has nothing waiting to go, so it shows neither.
+TEST(SyncIndicatorWidget, theRailIconWithoutAServerShowsNoMarkOfASyncToCome)
+{
+    const QColor amber(0xE0A020);
+    const QColor red(0xE8656F);
+    struct Row
+    {
+        const char *name;
+        SyncStatus status;
+        SyncServer server;
+        bool amber, red;
+    };
+    const Row rows[] = {
+        {"waiting with a server", status(3, 0, std::nullopt), SyncServer::linked, true, false},
+        {"failed with a server", status(2, 1, 120), SyncServer::linked, false, true},
+        {"waiting without a server", status(37, 0, std::nullopt), SyncServer::none, false, false},
+        {"never synced without a server", status(0, 0, std::nullopt), SyncServer::none, false, false},
+        {"failed without a server", status(2, 1, 120), SyncServer::none, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncIndicator icon(SyncIndicatorStyle::railIcon, row.status, now, {}, false, row.server);
+        EXPECT_EQ(paintsColour(icon, amber), row.amber);
+        EXPECT_EQ(paintsColour(icon, red), row.red);
+    }
 }
 
 TEST(SyncIndicatorWidget, aTapSyncsUnlessASyncRuns)

@@ -199,6 +199,11 @@ struct CatalogueStep
 {
     explicit CatalogueStep(Register &reg, OnboardingOperations operations)
     {
+        // Start-up counts the starter catalogue it reads the rest from: one that cannot be had
+        // offers no preview at all.
+        if (!operations.countBaseCatalog) {
+            operations.countBaseCatalog = [] { return baseCount(2345); };
+        }
         wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), {},
                                       std::move(operations), [](const OnboardingResult &) {});
         window.show(wizard);
