@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 // Keys as the window system hands them: to the window, which gives each to the control that has
@@ -37,6 +38,24 @@ inline void keyAtTheWindow(QWidget &window, Qt::Key key, Qt::KeyboardModifiers m
     activate(window);
     QTest::keyClick(window.windowHandle(), key, modifiers);
     QTest::qWait(60);
+}
+
+// The shown control of that key in the window, once it shows (the last one found when several
+// do), or none when none shows within the time.
+inline QWidget *shownIn(QWidget &window, const QString &key, int timeoutMs = 5000)
+{
+    QWidget *control = nullptr;
+    std::ignore = QTest::qWaitFor(
+        [&] {
+            for (QWidget *found : window.findChildren<QWidget *>(key)) {
+                if (found->isVisible()) {
+                    control = found;
+                }
+            }
+            return control != nullptr;
+        },
+        timeoutMs);
+    return control;
 }
 
 inline QString focusedControl()

@@ -108,21 +108,7 @@ struct DialogFocusWalk : ::testing::Test, ShopRegister
     }
 
     // The shown control of that key, once it shows.
-    QWidget *shown(const QString &key)
-    {
-        QWidget *control = nullptr;
-        std::ignore = QTest::qWaitFor(
-            [&] {
-                for (QWidget *found : window.findChildren<QWidget *>(key)) {
-                    if (found->isVisible()) {
-                        control = found;
-                    }
-                }
-                return control != nullptr;
-            },
-            5000);
-        return control;
-    }
+    QWidget *shown(const QString &key) { return shownIn(window, key); }
 
     // Opens a module of the sale screen as its entry does.
     void module(const char *id)

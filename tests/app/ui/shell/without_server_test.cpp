@@ -15,6 +15,7 @@
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -117,21 +118,7 @@ struct WithoutServer : ::testing::Test
     }
 
     // The shown control of that key, once it shows.
-    QWidget *shown(const QString &key)
-    {
-        QWidget *control = nullptr;
-        std::ignore = QTest::qWaitFor(
-            [&] {
-                for (QWidget *found : window.findChildren<QWidget *>(key)) {
-                    if (found->isVisible()) {
-                        control = found;
-                    }
-                }
-                return control != nullptr;
-            },
-            3000);
-        return control;
-    }
+    QWidget *shown(const QString &key) { return shownIn(window, key, 3000); }
 
     void tap(const char *key)
     {
