@@ -25,7 +25,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -159,19 +161,25 @@ struct NetworkLoopTest : ::testing::Test
         insert.exec();
     }
 
-    // Starts synchronising as start-up does and waits until the server holds `snapshots` snapshots.
+    // Starts synchronising as start-up does: the first full pull begins.
+    void startSyncing()
+    {
+        StoredCredentials credentials;
+        credentials.token = QString::fromLatin1(loopToken);
+        credentials.identity = shop.reg->identity();
+        credentials.serverUrl = server.base();
+        CredentialsRepository(shop.reg->database().connection())
+            .save(Credentials{credentials.token, credentials.identity});
+        pushClient = starter.clientFor(credentials);
+        waitForTask(starter.start(*shop.reg, credentials));
+        started = true;
+    }
+
+    // Starts synchronising, or pulls again, and waits until the server holds `snapshots` snapshots.
     void pullUntilSnapshot(std::size_t snapshots)
     {
         if (!started) {
-            StoredCredentials credentials;
-            credentials.token = QString::fromLatin1(loopToken);
-            credentials.identity = shop.reg->identity();
-            credentials.serverUrl = server.base();
-            CredentialsRepository(shop.reg->database().connection())
-                .save(Credentials{credentials.token, credentials.identity});
-            pushClient = starter.clientFor(credentials);
-            waitForTask(starter.start(*shop.reg, credentials));
-            started = true;
+            startSyncing();
         } else {
             starter.syncNow()();
         }
@@ -260,6 +268,49 @@ private:
     int _branchSales = 0;
 };
 
+// Keeps the start-up's log lines while it lives.
+class StartupLog final
+{
+public:
+    StartupLog() { _previous = qInstallMessageHandler(&StartupLog::keep); }
+    ~StartupLog()
+    {
+        qInstallMessageHandler(_previous);
+        std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    StartupLog(const StartupLog &) = delete;
+    StartupLog &operator=(const StartupLog &) = delete;
+
+    bool contains(const QString &text) const
+    {
+        std::lock_guard lock(mutex());
+        return std::any_of(lines().begin(), lines().end(),
+                           [&](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex guard;
+        return guard;
+    }
+    static QStringList &lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+    static void keep(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "lumaro.startup") == 0) {
+            std::lock_guard lock(mutex());
+            lines().push_back(message);
+        }
+    }
+
+    QtMessageHandler _previous = nullptr;
+};
+
 } // namespace
 
 TEST_F(NetworkLoopTest, aFullPullJudgesExchangesAndSendsASnapshotThatPythonReads)
@@ -292,6 +343,38 @@ TEST_F(NetworkLoopTest, aFullPullJudgesExchangesAndSendsASnapshotThatPythonReads
         << tests.dump();
     // Yesterday's sale is shared; today's waits until the day is over.
     EXPECT_EQ(read["days"], Json::array({dayText(-1)}));
+}
+
+// A full pull that ends while the exchange after the one before it is still sending its training
+// rows starts no second exchange beside it: a second one would read the same unmarked rows and send
+// them again, and approve the same suggestions twice over.
+TEST_F(NetworkLoopTest, aPullEndingDuringTheExchangeStartsNoSecondOneAndEachTrainingRowGoesOnce)
+{
+    StartupLog log;
+    server.holdIntelligence(trainingPath);
+    startSyncing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.isHolding(); }, 30000));
+
+    starter.syncNow()();
+    // Either a second exchange brings its rows while the first one's are held, or the pull's
+    // housekeeping turns it away at once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server.intelligenceBodies(trainingPath).size() >= 2
+                   || log.contains(QStringLiteral("sigue la anterior"));
+        },
+        30000));
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.intelligenceBodies(snapshotPath).empty(); }, 30000));
+
+    std::vector<std::string> paths;
+    for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
+        paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"GET /sync/intelligence", "GET /sync/intelligence/history",
+                                               "POST /sync/intelligence/training",
+                                               "POST /sync/intelligence/snapshot"}));
+    EXPECT_EQ(readByPython()["days"], Json::array({dayText(-1)}));
 }
 
 TEST_F(NetworkLoopTest, theZonesPriceTestAndTheHeatOrderShowOnF3AndTheTestIsJudgedTwoWeeksLater)
