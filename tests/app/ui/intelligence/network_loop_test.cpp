@@ -1,5 +1,6 @@
 // The learning loop against the server: a full pull runs the steps after it, the server's zone brings
 // a price test and a heat order to the suggestions screen, and the test is judged two weeks later.
+#include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
@@ -232,7 +233,7 @@ struct NetworkLoopTest : ::testing::Test
                                      .canManage = true,
                                      .onAutonomy = {},
                                      .toast = [](const QString &, LTone) {},
-                                     .confirm = [](LConfirmSpec) { return agreed(true); }},
+                                     .confirm = [](const LConfirmSpec &) { return agreed(true); }},
             window.get());
         layout->addWidget(screen);
         window->show();
@@ -330,14 +331,14 @@ TEST_F(NetworkLoopTest, aFullPullJudgesExchangesAndSendsASnapshotThatPythonReads
     // The order was measured before the snapshot was taken.
     EXPECT_EQ(read["measured"], Json::array({"pedido-arroz"}));
     EXPECT_EQ(scalar(shop.reg->database().connection(), "SELECT COUNT(*) FROM si_measurements"), 1);
-    const Json suggestions = read["suggestions"];
+    const Json &suggestions = read["suggestions"];
     EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), Json("priceTest:p-leche")), suggestions.end())
         << suggestions.dump();
     EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), Json("weatherDemand:p-helado")),
               suggestions.end())
         << suggestions.dump();
     // Milk's test goes down to the zone's prices.
-    const Json tests = read["priceTest"];
+    const Json &tests = read["priceTest"];
     EXPECT_NE(std::find(tests.begin(), tests.end(), Json{{"base", 2500}, {"test", 2400}, {"days", 14}}),
               tests.end())
         << tests.dump();
