@@ -188,6 +188,23 @@ struct NetworkLoopTest : ::testing::Test
             [&] { return server.intelligenceBodies(snapshotPath).size() >= snapshots; }, 30000));
     }
 
+    // Method and path, query aside, of every request the intelligence endpoints received.
+    std::vector<std::string> requestPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
+            paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
+        }
+        return paths;
+    }
+
+    // The requests of one exchange after a full pull, the first one on this register.
+    static std::vector<std::string> onePass()
+    {
+        return {"GET /sync/intelligence", "GET /sync/intelligence/history",
+                "POST /sync/intelligence/training", "POST /sync/intelligence/snapshot"};
+    }
+
     // What python3 reads in the last snapshot and in every training body.
     Json readByPython()
     {
@@ -318,13 +335,7 @@ TEST_F(NetworkLoopTest, aFullPullJudgesExchangesAndSendsASnapshotThatPythonReads
 {
     pullUntilSnapshot(1);
 
-    std::vector<std::string> paths;
-    for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
-        paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
-    }
-    EXPECT_EQ(paths, (std::vector<std::string>{"GET /sync/intelligence", "GET /sync/intelligence/history",
-                                               "POST /sync/intelligence/training",
-                                               "POST /sync/intelligence/snapshot"}));
+    EXPECT_EQ(requestPaths(), onePass());
     const Json read = readByPython();
     EXPECT_EQ(read["keys"],
               Json::array({"generatedAt", "indicators", "suggestions", "ledger", "measured", "learned"}));
@@ -368,13 +379,7 @@ TEST_F(NetworkLoopTest, aPullEndingDuringTheExchangeStartsNoSecondOneAndEachTrai
     server.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.intelligenceBodies(snapshotPath).empty(); }, 30000));
 
-    std::vector<std::string> paths;
-    for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
-        paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
-    }
-    EXPECT_EQ(paths, (std::vector<std::string>{"GET /sync/intelligence", "GET /sync/intelligence/history",
-                                               "POST /sync/intelligence/training",
-                                               "POST /sync/intelligence/snapshot"}));
+    EXPECT_EQ(requestPaths(), onePass());
     EXPECT_EQ(readByPython()["days"], Json::array({dayText(-1)}));
 }
 
