@@ -24,6 +24,9 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 
@@ -107,10 +110,19 @@ QCoro::Task<int> fetchActiveRegisters(std::shared_ptr<BranchesClientHttp> client
     co_return co_await client->fetchActiveRegisters();
 }
 
-QCoro::Task<> runIntelligenceAfterPull(SiAfterPullInputs inputs)
+// One exchange at a time: a second one beside it would read the same unmarked training rows and send
+// them again, and approve the same suggestions twice over. A full pull that ends while one runs
+// leaves the work to it (it gathers and takes its snapshot at its end); the next pull runs another.
+QCoro::Task<> runIntelligenceAfterPull(SiAfterPullInputs inputs, std::shared_ptr<bool> running)
 {
-    QCoro::Task<SiAfterPullReport> running = runGuardedSteps(siAfterPullSteps(std::move(inputs)));
-    const SiAfterPullReport report = co_await std::move(running);
+    if (*running) {
+        qCInfo(syncStartLog) << "inteligencia tras la sincronización: sigue la anterior, esta no corre";
+        co_return;
+    }
+    *running = true;
+    const auto finished = qScopeGuard([running] { *running = false; });
+    QCoro::Task<SiAfterPullReport> steps = runGuardedSteps(siAfterPullSteps(std::move(inputs)));
+    const SiAfterPullReport report = co_await std::move(steps);
     if (!report.failed.isEmpty()) {
         qCWarning(syncStartLog) << "inteligencia tras la sincronización, pasos fallidos:" << report.failed;
     }
@@ -303,7 +315,10 @@ ServerSyncStarter::intelligenceStep(Register &reg, const SyncServerAddress &addr
             },
         .judgeOutcomes = [&reg](const QDateTime &now) { return siRegisterJudging(reg, now); },
         .learn = [&reg](const QDateTime &) { return registerLearning(reg); }};
-    return [inputs] { return runIntelligenceAfterPull(inputs); };
+    // Each start has its own mark: a pass of an earlier start ends at its next step.
+    return [inputs, running = std::make_shared<bool>(false)] {
+        return runIntelligenceAfterPull(inputs, running);
+    };
 }
 
 QCoro::Task<> ServerSyncStarter::refreshBranches()

@@ -65,12 +65,29 @@ std::vector<Json> FakeSyncServer::intelligenceBodies(const std::string &path) co
     return bodies;
 }
 
+void FakeSyncServer::holdIntelligence(const std::string &path)
+{
+    std::lock_guard lock(_mutex);
+    _heldIntelligence = path;
+    _released = false;
+}
+
 bool FakeSyncServer::takeIntelligence(const httplib::Request &request, httplib::Response &response)
 {
     {
-        std::lock_guard lock(_mutex);
+        std::unique_lock lock(_mutex);
         _intelligenceRequests.push_back(
             IntelligenceRequest{request.method, request.target, bodyOf(request), request.body});
+        if (!_heldIntelligence.empty() && _heldIntelligence == request.path) {
+            _heldIntelligence.clear();
+            ++_holding;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _released || _stopping; });
+            --_holding;
+            if (_stopping) {
+                return true;
+            }
+        }
     }
     if (registerOf(request, response, Stage::any).empty()) {
         return true;

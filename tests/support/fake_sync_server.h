@@ -119,6 +119,9 @@ public:
     void answerAutonomy(int status, Json body);
     // The `nth` next request (1 for the next one) of that intelligence path, query aside, gets `status`.
     void failIntelligence(const std::string &path, int status, int nth = 1);
+    // The next request of that intelligence path, query aside, is logged and then waits until
+    // `release` (or the server stops) before it is answered.
+    void holdIntelligence(const std::string &path);
     struct IntelligenceRequest
     {
         std::string method;
@@ -221,6 +224,8 @@ private:
     std::vector<IntelligenceRequest> _intelligenceRequests;
     // Per path: the number of requests still to pass before the failure, and its status.
     std::map<std::string, std::pair<int, int>> _intelligenceFailures;
+    // The intelligence path whose next request is held; empty for none.
+    std::string _heldIntelligence;
     std::chrono::milliseconds _heartbeat{0};
     int _openStreams = 0;
     int _streamGeneration = 0;

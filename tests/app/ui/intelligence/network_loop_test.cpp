@@ -1,5 +1,6 @@
 // The learning loop against the server: a full pull runs the steps after it, the server's zone brings
 // a price test and a heat order to the suggestions screen, and the test is judged two weeks later.
+#include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
@@ -25,7 +26,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -159,24 +162,47 @@ struct NetworkLoopTest : ::testing::Test
         insert.exec();
     }
 
-    // Starts synchronising as start-up does and waits until the server holds `snapshots` snapshots.
+    // Starts synchronising as start-up does: the first full pull begins.
+    void startSyncing()
+    {
+        StoredCredentials credentials;
+        credentials.token = QString::fromLatin1(loopToken);
+        credentials.identity = shop.reg->identity();
+        credentials.serverUrl = server.base();
+        CredentialsRepository(shop.reg->database().connection())
+            .save(Credentials{credentials.token, credentials.identity});
+        pushClient = starter.clientFor(credentials);
+        waitForTask(starter.start(*shop.reg, credentials));
+        started = true;
+    }
+
+    // Starts synchronising, or pulls again, and waits until the server holds `snapshots` snapshots.
     void pullUntilSnapshot(std::size_t snapshots)
     {
         if (!started) {
-            StoredCredentials credentials;
-            credentials.token = QString::fromLatin1(loopToken);
-            credentials.identity = shop.reg->identity();
-            credentials.serverUrl = server.base();
-            CredentialsRepository(shop.reg->database().connection())
-                .save(Credentials{credentials.token, credentials.identity});
-            pushClient = starter.clientFor(credentials);
-            waitForTask(starter.start(*shop.reg, credentials));
-            started = true;
+            startSyncing();
         } else {
             starter.syncNow()();
         }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return server.intelligenceBodies(snapshotPath).size() >= snapshots; }, 30000));
+    }
+
+    // Method and path, query aside, of every request the intelligence endpoints received.
+    std::vector<std::string> requestPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
+            paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
+        }
+        return paths;
+    }
+
+    // The requests of one exchange after a full pull, the first one on this register.
+    static std::vector<std::string> onePass()
+    {
+        return {"GET /sync/intelligence", "GET /sync/intelligence/history",
+                "POST /sync/intelligence/training", "POST /sync/intelligence/snapshot"};
     }
 
     // What python3 reads in the last snapshot and in every training body.
@@ -224,7 +250,7 @@ struct NetworkLoopTest : ::testing::Test
                                      .canManage = true,
                                      .onAutonomy = {},
                                      .toast = [](const QString &, LTone) {},
-                                     .confirm = [](LConfirmSpec) { return agreed(true); }},
+                                     .confirm = [](const LConfirmSpec &) { return agreed(true); }},
             window.get());
         layout->addWidget(screen);
         window->show();
@@ -260,38 +286,101 @@ private:
     int _branchSales = 0;
 };
 
+// Keeps the start-up's log lines while it lives.
+class StartupLog final
+{
+public:
+    StartupLog() { _previous = qInstallMessageHandler(&StartupLog::keep); }
+    ~StartupLog()
+    {
+        qInstallMessageHandler(_previous);
+        std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    StartupLog(const StartupLog &) = delete;
+    StartupLog &operator=(const StartupLog &) = delete;
+
+    bool contains(const QString &text) const
+    {
+        std::lock_guard lock(mutex());
+        return std::any_of(lines().begin(), lines().end(),
+                           [&](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex guard;
+        return guard;
+    }
+    static QStringList &lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+    static void keep(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "lumaro.startup") == 0) {
+            std::lock_guard lock(mutex());
+            lines().push_back(message);
+        }
+    }
+
+    QtMessageHandler _previous = nullptr;
+};
+
 } // namespace
 
 TEST_F(NetworkLoopTest, aFullPullJudgesExchangesAndSendsASnapshotThatPythonReads)
 {
     pullUntilSnapshot(1);
 
-    std::vector<std::string> paths;
-    for (const FakeSyncServer::IntelligenceRequest &request : server.intelligenceRequests()) {
-        paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
-    }
-    EXPECT_EQ(paths, (std::vector<std::string>{"GET /sync/intelligence", "GET /sync/intelligence/history",
-                                               "POST /sync/intelligence/training",
-                                               "POST /sync/intelligence/snapshot"}));
+    EXPECT_EQ(requestPaths(), onePass());
     const Json read = readByPython();
     EXPECT_EQ(read["keys"],
               Json::array({"generatedAt", "indicators", "suggestions", "ledger", "measured", "learned"}));
     // The order was measured before the snapshot was taken.
     EXPECT_EQ(read["measured"], Json::array({"pedido-arroz"}));
     EXPECT_EQ(scalar(shop.reg->database().connection(), "SELECT COUNT(*) FROM si_measurements"), 1);
-    const Json suggestions = read["suggestions"];
+    const Json &suggestions = read["suggestions"];
     EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), Json("priceTest:p-leche")), suggestions.end())
         << suggestions.dump();
     EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), Json("weatherDemand:p-helado")),
               suggestions.end())
         << suggestions.dump();
     // Milk's test goes down to the zone's prices.
-    const Json tests = read["priceTest"];
+    const Json &tests = read["priceTest"];
     EXPECT_NE(std::find(tests.begin(), tests.end(), Json{{"base", 2500}, {"test", 2400}, {"days", 14}}),
               tests.end())
         << tests.dump();
     // Yesterday's sale is shared; today's waits until the day is over.
     EXPECT_EQ(read["days"], Json::array({dayText(-1)}));
+}
+
+// A full pull that ends while the exchange after the one before it is still sending its training
+// rows starts no second exchange beside it: a second one would read the same unmarked rows and send
+// them again, and approve the same suggestions twice over.
+TEST_F(NetworkLoopTest, aPullEndingDuringTheExchangeStartsNoSecondOneAndEachTrainingRowGoesOnce)
+{
+    StartupLog log;
+    server.holdIntelligence(trainingPath);
+    startSyncing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.isHolding(); }, 30000));
+
+    starter.syncNow()();
+    // Either a second exchange brings its rows while the first one's are held, or the pull's
+    // housekeeping turns it away at once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server.intelligenceBodies(trainingPath).size() >= 2
+                   || log.contains(QStringLiteral("sigue la anterior"));
+        },
+        30000));
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.intelligenceBodies(snapshotPath).empty(); }, 30000));
+
+    EXPECT_EQ(requestPaths(), onePass());
+    EXPECT_EQ(readByPython()["days"], Json::array({dayText(-1)}));
 }
 
 TEST_F(NetworkLoopTest, theZonesPriceTestAndTheHeatOrderShowOnF3AndTheTestIsJudgedTwoWeeksLater)
