@@ -7,17 +7,18 @@
 
 #include <future>
 
-// Keeps every worker of the shared pool busy until released: work handed to the pool meanwhile waits
-// its turn, as on a machine whose workers are all taken. A test that needs work to be still under way
-// holds the workers instead of hoping the work is slow.
+// Keeps every worker of a pool (the shared one unless told) busy until released: work handed to the
+// pool meanwhile waits its turn, as on a machine whose workers are all taken. A test that needs work
+// to be still under way holds the workers instead of hoping the work is slow. The pool takes work in
+// the order it was handed: work handed before the hold runs first, work handed after waits for it.
 class BusyWorkers final
 {
 public:
-    BusyWorkers()
+    explicit BusyWorkers(QThreadPool &pool = *QThreadPool::globalInstance())
     {
         const std::shared_future<void> open = _open.get_future().share();
-        for (int n = 0; n < QThreadPool::globalInstance()->maxThreadCount(); ++n) {
-            _held.append(QtConcurrent::run([open] { open.wait(); }));
+        for (int n = 0; n < pool.maxThreadCount(); ++n) {
+            _held.append(QtConcurrent::run(&pool, [open] { open.wait(); }));
         }
     }
     ~BusyWorkers()
