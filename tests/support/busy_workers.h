@@ -5,7 +5,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <future>
+#include <memory>
 
 // Keeps every worker of a pool (the shared one unless told) busy until released: work handed to the
 // pool meanwhile waits its turn, as on a machine whose workers are all taken. A test that needs work
@@ -18,7 +20,10 @@ public:
     {
         const std::shared_future<void> open = _open.get_future().share();
         for (int n = 0; n < pool.maxThreadCount(); ++n) {
-            _held.append(QtConcurrent::run(&pool, [open] { open.wait(); }));
+            _held.append(QtConcurrent::run(&pool, [open, started = _started] {
+                ++*started;
+                open.wait();
+            }));
         }
     }
     ~BusyWorkers()
@@ -31,6 +36,9 @@ public:
     BusyWorkers(const BusyWorkers &) = delete;
     BusyWorkers &operator=(const BusyWorkers &) = delete;
 
+    // Every worker is held now: whatever the pool took before the hold has ended.
+    bool isHolding() const { return *_started == _held.size(); }
+
     void release()
     {
         if (!_released) {
@@ -42,5 +50,6 @@ public:
 private:
     std::promise<void> _open;
     QList<QFuture<void>> _held;
+    std::shared_ptr<std::atomic<int>> _started = std::make_shared<std::atomic<int>>(0);
     bool _released = false;
 };

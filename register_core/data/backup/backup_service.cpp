@@ -169,7 +169,9 @@ std::exception_ptr sealBackupFile(const QString &source, const QString &target, 
         }
         out.close();
         in.close();
-        BackupFiles::renameDurably(part, target);
+        if (!underWay->publishUnlessAbandoned([&] { BackupFiles::renameDurably(part, target); })) {
+            throw abandonedError();
+        }
         BackupFiles::deleteWithCompanions(source);
         return nullptr;
     } catch (...) {
@@ -209,10 +211,9 @@ std::exception_ptr copyBackupFile(const QString &source, const QString &target,
             throw UserError(QStringLiteral("No se pudo copiar el respaldo: %1").arg(out.errorString()));
         }
         out.close();
-        if (underWay->isAbandoned()) {
+        if (!underWay->publishUnlessAbandoned([&] { BackupFiles::renameDurably(part, target); })) {
             throw abandonedError();
         }
-        BackupFiles::renameDurably(part, target);
         return nullptr;
     } catch (...) {
         if (underWay->isAbandoned()) {
@@ -300,10 +301,6 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
         co_await QtConcurrent::run(&fileWorkers(), pruneAndReadBack, folder, deviceKey, keep, target);
     if (!info) {
         throw UserError(QStringLiteral("El respaldo recién escrito no se pudo leer: %1").arg(target));
-    }
-    if (underWay->isAbandoned()) {
-        BackupFiles::deleteQuietly(target);
-        throw abandonedError();
     }
     co_return *info;
 }

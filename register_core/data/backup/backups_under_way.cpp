@@ -18,6 +18,22 @@ void BackupsUnderWay::end()
     }
 }
 
+void BackupsUnderWay::abandon()
+{
+    const std::lock_guard lock(_publishing);
+    _abandoned = true;
+}
+
+bool BackupsUnderWay::publishUnlessAbandoned(const std::function<void()> &publish)
+{
+    const std::lock_guard lock(_publishing);
+    if (_abandoned) {
+        return false;
+    }
+    publish();
+    return true;
+}
+
 PageCopy::PageCopy(SQLite::Database &source, const QString &file)
     : _copy(std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE))
 {

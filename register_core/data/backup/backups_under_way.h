@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace SQLite {
@@ -25,8 +27,11 @@ public:
     void end();
     // From now on every backup, and every copy of one to another folder, stops at its next step and
     // leaves no file; none starts any more. Read from workers too.
-    void abandon() { _abandoned = true; }
+    void abandon();
     bool isAbandoned() const { return _abandoned; }
+    // Gives a finished file its name (`publish`) unless abandoned, never while `abandon` runs: once
+    // that returned, no file of a backup takes its name any more. False when abandoned.
+    bool publishUnlessAbandoned(const std::function<void()> &publish);
 
 signals:
     void settled();
@@ -34,6 +39,7 @@ signals:
 private:
     int _count = 0;
     std::atomic<bool> _abandoned = false;
+    std::mutex _publishing;
 };
 
 // A copy of the register's database into an empty file through SQLite's online backup, a few pages
