@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <SQLiteCpp/Database.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -81,6 +82,24 @@ struct WipeOverStartUp
     {
         std::unique_ptr<BusyWorkers> next = std::make_unique<BusyWorkers>(fileWorkers());
         held.swap(next);
+    }
+
+    // Lets the held work through, a batch at a time, until `reached` (looked at once the workers are
+    // held again and what their work handed on to this thread has arrived): the work handed on from
+    // there waits.
+    bool letThroughUntil(const std::function<bool()> &reached)
+    {
+        for (int batch = 0; batch < 1000; ++batch) {
+            letThroughWhatWaits();
+            if (!QTest::qWaitFor([&] { return held->isHolding(); }, 20000)) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (reached()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     QWidget *find(const QString &key) const { return window.findChild<QWidget *>(key); }
@@ -192,25 +211,19 @@ TEST(WipeDuringBackup, theWipeStopsStartUpsBackupAtEachStepAndNoFileOfItIsLeftAn
         wipe.showScreen();
         wipe.confirmUpToTheLastButton();
         const QString folder = wipe.backupsFolder();
-        if (step != Step::readingTheFolder) {
-            // The folder is read; the copy goes in steps on this thread; its sealing waits.
+        const auto sealingWaits = [&] { return wipe.holds(folder, QStringLiteral("*.part")); };
+        if (step == Step::copying) {
+            // The folder is read; the copy goes in steps on this thread.
             wipe.letThroughWhatWaits();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return step == Step::copying ? WipeOverStartUp::copyingInto(folder)
-                                                 : wipe.holds(folder, QStringLiteral("*.part"));
-                },
-                20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return WipeOverStartUp::copyingInto(folder); }, 20000));
+        } else if (step != Step::readingTheFolder) {
+            // The folder is read and the database copied; the sealing waits.
+            ASSERT_TRUE(wipe.letThroughUntil(sealingWaits));
         }
         if (step == Step::copyingToTheUsb) {
             // The sealing runs; then the pruning; then the copy to the USB waits.
-            wipe.letThroughWhatWaits();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return wipe.held->isHolding(); }, 20000));
-            wipe.letThroughWhatWaits();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return wipe.held->isHolding(); }, 20000));
-            // The pruning's end reaches this thread, and the copy to the USB is handed to a worker.
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(wipe.holds(folder, QStringLiteral("*.lbk")));
+            ASSERT_TRUE(wipe.letThroughUntil([&] { return wipe.holds(folder, QStringLiteral("*.lbk")); }));
+            ASSERT_TRUE(wipe.letThroughUntil([] { return true; }));
         }
         ASSERT_TRUE(wipe.background.backups()->isRunning() || step == Step::readingTheFolder);
 
