@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <sqlite3.h>
 
 void BackupsUnderWay::end()
 {

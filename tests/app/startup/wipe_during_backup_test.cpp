@@ -6,6 +6,7 @@
 #include "session/register.h"
 #include "startup/background_tasks.h"
 #include "startup_fixture.h"
+#include "support/backup_copy_watch.h"
 #include "support/busy_workers.h"
 #include "support/fake_timers.h"
 #include "ui/backups/backup_screen.h"
@@ -152,18 +153,6 @@ struct WipeOverStartUp
         return !QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden).isEmpty();
     }
 
-    // The backup's plain copy of the database has begun to fill.
-    static bool copyingInto(const QString &folder)
-    {
-        for (const QFileInfo &copy :
-             QDir(folder).entryInfoList({QStringLiteral(".respaldo-*")}, QDir::Files | QDir::Hidden)) {
-            if (copy.size() > 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     static QStringList entriesOf(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -215,7 +204,7 @@ TEST(WipeDuringBackup, theWipeStopsStartUpsBackupAtEachStepAndNoFileOfItIsLeftAn
         if (step == Step::copying) {
             // The folder is read; the copy goes in steps on this thread.
             wipe.letThroughWhatWaits();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return WipeOverStartUp::copyingInto(folder); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return copyingInto(folder); }, 20000));
         } else if (step != Step::readingTheFolder) {
             // The folder is read and the database copied; the sealing waits.
             ASSERT_TRUE(wipe.letThroughUntil(sealingWaits));

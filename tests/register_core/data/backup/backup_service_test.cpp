@@ -4,6 +4,7 @@
 #include "data/backup/backup_files.h"
 #include "data/backup/file_workers.h"
 #include "domain/base/user_error.h"
+#include "support/backup_copy_watch.h"
 #include "support/busy_workers.h"
 #include "support/local_zone.h"
 #include "support/sql_scalar.h"
@@ -106,18 +107,6 @@ QString openedBackup(const BackupInfo &info, const QString &copy)
     out.open(QIODevice::WriteOnly);
     out.write(BackupCipher::open(file.readAll(), serviceDeviceKey));
     return copy;
-}
-
-// Whether the backup's plain copy of the database has begun to fill.
-bool copyingInto(const QString &folder)
-{
-    for (const QFileInfo &copy :
-         QDir(folder).entryInfoList({QStringLiteral(".respaldo-*")}, QDir::Files | QDir::Hidden)) {
-        if (copy.size() > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Runs a task to its end without blocking the caller: `ended` says when.
