@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QList>
+#include <QTest>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -53,3 +56,26 @@ private:
     std::shared_ptr<std::atomic<int>> _started = std::make_shared<std::atomic<int>>(0);
     bool _released = false;
 };
+
+// Lets the work `held` holds back through, a batch at a time, until `reached` (looked at once the
+// workers are held again and what their work handed on to this thread has arrived): the work handed
+// on from there waits. The pool is held again before the batch goes, so nothing handed on slips
+// past. Work that the interface thread runs straight on, without a turn of the event loop, runs
+// while the test looks away: hold the workers before starting the work, never after.
+inline bool letThroughUntil(std::unique_ptr<BusyWorkers> &held, QThreadPool &pool,
+                            const std::function<bool()> &reached)
+{
+    for (int batch = 0; batch < 1000; ++batch) {
+        std::unique_ptr<BusyWorkers> next = std::make_unique<BusyWorkers>(pool);
+        held.swap(next);
+        next.reset();
+        if (!QTest::qWaitFor([&] { return held->isHolding(); }, 20000)) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (reached()) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -108,16 +108,9 @@ protected:
         if (moment == BackupMoment::sealingItsCopy) {
             // The folder is read and the database copied, a batch of the held work at a time; the
             // sealing waits for a worker.
-            bool sealingWaits = false;
-            for (int batch = 0; batch < 1000 && !sealingWaits; ++batch) {
-                auto next = std::make_unique<BusyWorkers>(fileWorkers());
-                held.swap(next);
-                next.reset();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return held->isHolding(); }, 20000));
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                sealingWaits = !QDir(backups).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
-            }
-            ASSERT_TRUE(sealingWaits);
+            ASSERT_TRUE(letThroughUntil(held, fileWorkers(), [&] {
+                return !QDir(backups).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+            }));
         }
 
         state->closeForGood();

@@ -81,26 +81,12 @@ struct WipeOverStartUp
     // them from now on waits.
     void letThroughWhatWaits()
     {
-        std::unique_ptr<BusyWorkers> next = std::make_unique<BusyWorkers>(fileWorkers());
-        held.swap(next);
+        letThroughUntil([] { return true; });
     }
 
-    // Lets the held work through, a batch at a time, until `reached` (looked at once the workers are
-    // held again and what their work handed on to this thread has arrived): the work handed on from
-    // there waits.
     bool letThroughUntil(const std::function<bool()> &reached)
     {
-        for (int batch = 0; batch < 1000; ++batch) {
-            letThroughWhatWaits();
-            if (!QTest::qWaitFor([&] { return held->isHolding(); }, 20000)) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (reached()) {
-                return true;
-            }
-        }
-        return false;
+        return ::letThroughUntil(held, fileWorkers(), reached);
     }
 
     QWidget *find(const QString &key) const { return window.findChild<QWidget *>(key); }
@@ -217,6 +203,13 @@ TEST(WipeDuringBackup, theWipeStopsStartUpsBackupAtEachStepAndNoFileOfItIsLeftAn
         ASSERT_TRUE(wipe.background.backups()->isRunning() || step == Step::readingTheFolder);
 
         wipe.press(QStringLiteral("wipe-final"));
+        // The last answer reaches the wipe a turn later: only once it shows its work (or, with nothing
+        // to wait for, its result) has it stopped the backup, and only then may the held work go on.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return wipe.screen->state().isBusy() || wipe.find(QStringLiteral("wipe-done")) != nullptr;
+            },
+            5000));
         wipe.held->release();
         ASSERT_NE(wipe.dialog(QStringLiteral("wipe-done")), nullptr);
         EXPECT_EQ(WipeOverStartUp::entriesOf(wipe.location.base()), QStringList());

@@ -734,13 +734,14 @@ TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterT
         plainAtClose = plainCopiesIn(fixture.folder);
         fixture.data.database.close();
     };
-    // No backup yet: the start's check begins one once it read the folder; its sealing waits for the
-    // held workers.
+    // No backup yet: the start's check begins one once it read the folder, and a small database is
+    // copied in one step, straight on; the work is held from before the start, and let through until
+    // the sealing waits for a worker.
+    auto held = std::make_unique<BusyWorkers>(fileWorkers());
     fixture.scheduler->start();
-    BusyWorkers held(fileWorkers());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !QDir(fixture.folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); },
-        10000));
+    ASSERT_TRUE(letThroughUntil(held, fileWorkers(), [&] {
+        return !QDir(fixture.folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+    }));
     ASSERT_TRUE(fixture.scheduler->isRunning());
     fixture.press(QStringLiteral("wipe-data"));
     fixture.confirmFirst();
@@ -749,7 +750,7 @@ TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterT
         QTest::qWaitFor([&] { return fixture.screen->state().isBusy() || fixture.databaseClosed; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(fixture.databaseClosed) << "the backup under way has not let go yet";
-    held.release();
+    held->release();
     ASSERT_NE(fixture.dialog(QStringLiteral("wipe-done")), nullptr);
     EXPECT_EQ(backingUpAtClose, std::optional<bool>(false));
     EXPECT_EQ(plainAtClose, QStringList());
