@@ -1,5 +1,9 @@
 #include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
+#include "data/cashiers/cashier_repository.h"
+#include "data/pin/pin_hasher.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 #include "large_register.h"
 #include "net/timer_factory.h"
 #include "services/backup_scheduler.h"
@@ -8,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
@@ -93,5 +98,112 @@ BENCHMARK(scheduledBackupOfAHundredMegabyteRegister)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Whether the backup's plain copy of the database has begun to fill.
+bool copying(const QString &folder)
+{
+    for (const QFileInfo &copy :
+         QDir(folder).entryInfoList({QStringLiteral(".respaldo-*")}, QDir::Files | QDir::Hidden)) {
+        if (copy.size() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The scheduler's daily backup of the 100 MB register while the interface thread reads one row of the
+// database every 10 ms, as a scan or a sign-in does: the longest of those reads is how long the
+// backup kept the register waiting.
+void shortReadsDuringAScheduledBackup(benchmark::State &state)
+{
+    application();
+    LargeRegister &reg = hundredMegabyteRegister();
+    SQLite::Database &db = reg.database.connection();
+    const QString folder = reg.dir.filePath(QStringLiteral("respaldos-lecturas"));
+    QtTimerFactory timers;
+    qint64 longestReadUs = 0;
+    int reads = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        BackupScheduler scheduler(
+            std::make_unique<BackupService>(db, folder, QByteArray(32, '\x21'), reg.clock),
+            QDir(folder).filePath(BackupScheduler::settingsFileName), reg.clock, timers);
+        SQLite::Statement read(db, "SELECT value FROM sequence_counter WHERE id = 1");
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            QElapsedTimer took;
+            took.start();
+            read.executeStep();
+            read.reset();
+            longestReadUs = std::max(longestReadUs, took.nsecsElapsed() / 1000);
+            ++reads;
+        });
+        state.ResumeTiming();
+        tick.start(10);
+        const std::optional<BackupInfo> made = QCoro::waitFor(scheduler.runIfDue());
+        tick.stop();
+        if (!made) {
+            state.SkipWithError("the scheduled backup failed");
+            return;
+        }
+    }
+    state.counters["longest_read_ms"] = static_cast<double>(longestReadUs) / 1000.0;
+    state.counters["reads"] = reads;
+}
+BENCHMARK(shortReadsDuringAScheduledBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The owner's PIN typed at the authorisation prompt, alone and while the scheduled backup of the
+// 100 MB register copies the database: the time from the last digit to the answer.
+void pinTypedDuringAScheduledBackup(benchmark::State &state)
+{
+    application();
+    LargeRegister &reg = hundredMegabyteRegister();
+    SQLite::Database &db = reg.database.connection();
+    SecureRandomSource random;
+    UlidGenerator ids(reg.clock, random);
+    PinHasher hasher(random);
+    CashierRepository staff(reg.database, hasher, reg.clock, ids);
+    if (!QCoro::waitFor(staff.authorize(QStringLiteral("1000"), CashierPermission::voidSale))) {
+        QCoro::waitFor(staff.create(QStringLiteral("Dueña"), QStringLiteral("1000"), QString(),
+                                    {CashierRole::owner, {}, {}}));
+    }
+    const auto answerMs = [&] {
+        QElapsedTimer took;
+        took.start();
+        const bool known =
+            QCoro::waitFor(staff.authorize(QStringLiteral("1000"), CashierPermission::voidSale)).has_value();
+        return known ? static_cast<double>(took.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    const QString folder = reg.dir.filePath(QStringLiteral("respaldos-pin"));
+    QtTimerFactory timers;
+    double alone = 0;
+    double during = 0;
+    for (auto _ : state) {
+        alone = std::max(alone, answerMs());
+        QDir(folder).removeRecursively();
+        BackupScheduler scheduler(
+            std::make_unique<BackupService>(db, folder, QByteArray(32, '\x21'), reg.clock),
+            QDir(folder).filePath(BackupScheduler::settingsFileName), reg.clock, timers);
+        std::optional<double> answered;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!answered && copying(folder)) {
+                answered = answerMs();
+            }
+        });
+        watch.start(1);
+        const std::optional<BackupInfo> made = QCoro::waitFor(scheduler.runIfDue());
+        watch.stop();
+        if (!made || !answered) {
+            state.SkipWithError("the backup failed or the PIN was not typed during its copy");
+            return;
+        }
+        during = std::max(during, *answered);
+    }
+    state.counters["pin_alone_ms"] = alone;
+    state.counters["pin_during_backup_ms"] = during;
+}
+BENCHMARK(pinTypedDuringAScheduledBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -53,6 +53,12 @@ void BackupScheduler::dispose()
     _timer.reset();
 }
 
+void BackupScheduler::abandon()
+{
+    dispose();
+    _service->abandon();
+}
+
 QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfDue()
 {
     return runIfOlderThan(maxAgeSeconds, BackupReason::automatic);

@@ -68,6 +68,9 @@ public:
     // database may be about to be replaced or closed. A run under way ends on its own. May be
     // called more than once.
     void dispose();
+    // Disposes and stops every backup under way, the copy to the external folder too, each leaving no
+    // file: the register's data is about to be wiped. For good.
+    void abandon();
 
     BackupService &service() { return *_service; }
     const BackupSettings &settings() const { return _settings; }

@@ -121,7 +121,9 @@ void BackgroundServices::stopBackups()
 void BackgroundServices::haltBackups()
 {
     if (_backups) {
-        _backups->dispose();
+        // The data is wiped next: a backup under way, or its copy to the external folder, writes no
+        // file any more.
+        _backups->abandon();
         // The register's connection closes next: a copy under way on it is broken off.
         _backups->service().stopUsingConnection();
     }

@@ -1,6 +1,7 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_files.h"
+#include "data/backup/file_workers.h"
 #include "data/database/failure_message.h"
 #include "data/recovery/cloud_recovery_source.h"
 #include "domain/base/clock.h"
@@ -99,7 +100,8 @@ QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *co
         temporaries.claim(QStringLiteral("exportar"), QDateTime::currentMSecsSinceEpoch() * 1000);
     QCoro::Task<std::optional<QString>> copying = copyDatabase(owner, connection, copy);
     const std::optional<QString> copyFailed = co_await std::move(copying);
-    const std::optional<QString> failed = co_await QtConcurrent::run(exportCopy, copy, zip, now, copyFailed);
+    const std::optional<QString> failed =
+        co_await QtConcurrent::run(&fileWorkers(), exportCopy, copy, zip, now, copyFailed);
     temporaries.release(copy);
     if (failed) {
         throw UserError(*failed);
@@ -107,13 +109,13 @@ QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *co
     co_return zip;
 }
 
-// Stops the scheduler, lets a backup under way end (it copies the database on a worker and writes
-// its file into the folder about to be emptied) and closes the database: after this nothing may touch
-// either.
+// Stops the scheduler and the backups under way (one may be copying the database, sealing its file or
+// copying it to the external folder), waits until they let go, and closes the database: after this
+// nothing may touch either, and no backup leaves a file anywhere.
 QCoro::Task<> stopEverything(QPointer<BackupScheduler> scheduler, std::function<void()> closeDatabase)
 {
     if (scheduler) {
-        scheduler->dispose();
+        scheduler->abandon();
         QCoro::Task<> settling = scheduler->service().settled();
         co_await std::move(settling);
     }

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <array>
@@ -521,7 +522,8 @@ std::optional<Json> BackupCipher::readHeaderRetrying(const QString &path, const 
 {
     for (int attempt = 1;; ++attempt) {
         HeaderRead read = readHeaderOnce(path);
-        if (!read.refused || attempt == headerTries) {
+        // A file deleted meanwhile (a backup pruned while its folder was read) is not coming back.
+        if (!read.refused || attempt == headerTries || !QFileInfo::exists(path)) {
             return std::move(read.header);
         }
         if (wait) {

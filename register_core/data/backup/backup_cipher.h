@@ -55,7 +55,7 @@ public:
     static constexpr std::chrono::milliseconds headerRetryPause{60};
     // readHeader, tried again while the file system refuses the file (another program may hold it
     // for a moment), `headerTries` times in all with `headerRetryPause` between them; a file that
-    // opens but is not a backup is not tried again.
+    // opens but is not a backup, or one that is gone, is not tried again.
     static std::optional<Json> readHeaderRetrying(const QString &path, const RetryWait &wait = {});
 
     // FNV-1a 64 of the key, as signed hexadecimal padded to 16 characters.

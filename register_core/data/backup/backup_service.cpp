@@ -3,16 +3,18 @@
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_files.h"
 #include "data/backup/backups_under_way.h"
-#include "data/database/connection_turn.h"
+#include "data/backup/file_workers.h"
 #include "domain/base/clock.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -37,35 +39,47 @@ Json columnTextOrNull(const SQLite::Column &column)
     return column.isNull() ? Json(nullptr) : Json(column.getString());
 }
 
-struct Described
+UserError closedError()
 {
-    Json meta;
-    std::exception_ptr failure;
-};
+    return UserError(QStringLiteral("El respaldo no se hizo: la base de datos de la caja se cerró."));
+}
 
-// Copies the database into the empty file `temporary` and describes what it copied. On a worker, in
-// one turn of the connection: no unit of the interface thread lands between the copy and its
-// description, nor half inside the copy. A connection about to close is left alone.
-Described copyAndDescribeInTurn(SQLite::Database *connection, const std::shared_ptr<WorkerConnectionUse> &use,
-                                const QString &temporary, Timestamp now, BackupReason reason)
+UserError abandonedError()
 {
-    const auto closed = [] {
-        return std::make_exception_ptr(
-            UserError(QStringLiteral("El respaldo no se hizo: la base de datos de la caja se cerró.")));
-    };
-    if (!use->enter()) {
-        return Described{Json(), closed()};
+    return UserError(QStringLiteral("El respaldo se detuvo: los datos de esta caja se están borrando."));
+}
+
+// Copies the database into the empty file `temporary`, a step per turn of the event loop, and
+// describes what it copied in the turn of the last step: no write lands between the copy and its
+// description. A connection about to close, or a backup abandoned, stops it at its next step.
+QCoro::Task<Json> copyInTurns(SQLite::Database *connection, std::shared_ptr<ConnectionCopies> copies,
+                              std::shared_ptr<BackupsUnderWay> underWay, QString temporary, Timestamp now,
+                              BackupReason reason)
+{
+    if (copies->isClosed()) {
+        throw closedError();
     }
-    Described described;
-    try {
-        const ConnectionTurn turn(*connection);
-        connection->exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
-        described.meta = BackupService::describe(*connection, now, reason);
-    } catch (...) {
-        described.failure = use->isClosing() ? closed() : std::current_exception();
+    const auto copy = std::make_shared<PageCopy>(*connection, temporary);
+    copies->track(copy);
+    for (;;) {
+        if (copies->isClosed() || copy->isEnded()) {
+            throw closedError();
+        }
+        if (underWay->isAbandoned()) {
+            copy->end();
+            throw abandonedError();
+        }
+        if (copy->step(BackupService::copyPagesPerTurn)) {
+            Json meta = BackupService::describe(*connection, now, reason);
+            copy->end();
+            co_return meta;
+        }
+        // A timer's wait, not a zero one: whoever waits for the next event sees the copy half way.
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(1);
+        co_await turn;
     }
-    use->leave();
-    return described;
 }
 
 // Counts one backup as under way for as long as it lives.
@@ -117,13 +131,27 @@ QString reserveBackupTarget(const QString &folder, const QString &base)
     }
 }
 
+// The online backup copies the database's first page as it is, which marks a database in WAL mode:
+// the copy is put back in the rollback journal mode a backup's database has, so it opens alone,
+// read-only too.
+void settleJournalMode(const QString &copy)
+{
+    SQLite::Database database(copy.toStdString(), SQLite::OPEN_READWRITE);
+    database.exec("PRAGMA journal_mode = DELETE");
+}
+
 // Runs on a worker: the copy's bytes never pass through the interface thread, nor do the flushes of
 // the new name and the deletion of the plain copy, which take a loaded disk tens of milliseconds.
 std::exception_ptr sealBackupFile(const QString &source, const QString &target, const QByteArray &deviceKey,
-                                  const Json &meta, const QString &password)
+                                  const Json &meta, const QString &password,
+                                  const std::shared_ptr<BackupsUnderWay> &underWay)
 {
+    const QString part = target + partSuffix;
     try {
-        const QString part = target + partSuffix;
+        if (underWay->isAbandoned()) {
+            throw abandonedError();
+        }
+        settleJournalMode(source);
         QFile in(source);
         QFile out(part);
         if (!in.open(QIODevice::ReadOnly)) {
@@ -133,23 +161,35 @@ std::exception_ptr sealBackupFile(const QString &source, const QString &target, 
             throw UserError(QStringLiteral("No se pudo escribir el respaldo: %1").arg(out.errorString()));
         }
         BackupCipher::sealTo(in, out, deviceKey, meta, password);
+        if (underWay->isAbandoned()) {
+            throw abandonedError();
+        }
         if (!BackupFiles::syncToDisk(out)) {
             throw UserError(QStringLiteral("No se pudo escribir el respaldo: %1").arg(out.errorString()));
         }
         out.close();
         in.close();
-        BackupFiles::renameDurably(part, target);
+        if (!underWay->publishUnlessAbandoned([&] { BackupFiles::renameDurably(part, target); })) {
+            throw abandonedError();
+        }
         BackupFiles::deleteWithCompanions(source);
         return nullptr;
     } catch (...) {
+        if (underWay->isAbandoned()) {
+            BackupFiles::deleteQuietly(part);
+        }
         return std::current_exception();
     }
 }
 
-std::exception_ptr copyBackupFile(const QString &source, const QString &target)
+std::exception_ptr copyBackupFile(const QString &source, const QString &target,
+                                  const std::shared_ptr<BackupsUnderWay> &underWay)
 {
+    const QString part = target + partSuffix;
     try {
-        const QString part = target + partSuffix;
+        if (underWay->isAbandoned()) {
+            throw abandonedError();
+        }
         QFile in(source);
         QFile out(part);
         if (!in.open(QIODevice::ReadOnly)) {
@@ -160,6 +200,9 @@ std::exception_ptr copyBackupFile(const QString &source, const QString &target)
                                 .arg(QFileInfo(target).absolutePath(), out.errorString()));
         }
         for (QByteArray chunk = in.read(1 << 20); !chunk.isEmpty(); chunk = in.read(1 << 20)) {
+            if (underWay->isAbandoned()) {
+                throw abandonedError();
+            }
             if (out.write(chunk) != chunk.size()) {
                 throw UserError(QStringLiteral("No se pudo copiar el respaldo: %1").arg(out.errorString()));
             }
@@ -168,9 +211,14 @@ std::exception_ptr copyBackupFile(const QString &source, const QString &target)
             throw UserError(QStringLiteral("No se pudo copiar el respaldo: %1").arg(out.errorString()));
         }
         out.close();
-        BackupFiles::renameDurably(part, target);
+        if (!underWay->publishUnlessAbandoned([&] { BackupFiles::renameDurably(part, target); })) {
+            throw abandonedError();
+        }
         return nullptr;
     } catch (...) {
+        if (underWay->isAbandoned()) {
+            BackupFiles::deleteQuietly(part);
+        }
         return std::current_exception();
     }
 }
@@ -203,40 +251,41 @@ BackupService::BackupService(SQLite::Database &connection, QString folder, QByte
     , _keep(keep)
     , _temporaries(_folder)
     , _underWay(std::make_shared<BackupsUnderWay>())
-    , _connectionUse(std::make_shared<WorkerConnectionUse>())
+    , _copies(std::make_shared<ConnectionCopies>())
 {
 }
 
 QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString password)
 {
+    if (_underWay->isAbandoned()) {
+        throw abandonedError();
+    }
     if (!QDir().mkpath(_folder)) {
         throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(_folder));
     }
     // Until the plain copy is gone and the new file has its name.
-    const UnderWayMark underWay(_underWay);
+    const UnderWayMark underWayMark(_underWay);
     const Timestamp now = _clock.now();
     const QString folder = _folder;
     const QByteArray deviceKey = _deviceKey;
     SQLite::Database *connection = &_connection;
-    const std::shared_ptr<WorkerConnectionUse> use = _connectionUse;
+    const std::shared_ptr<ConnectionCopies> copies = _copies;
+    const std::shared_ptr<BackupsUnderWay> underWay = _underWay;
     const int keep = _keep;
     const BackupFiles::Temporaries temporaries = _temporaries;
-    // Owner-only before a byte is copied into it; VACUUM INTO fills an empty file.
+    // Owner-only before a byte is copied into it; the online backup fills an empty file.
     const QString temporary = temporaries.claim(QStringLiteral("respaldo"), now.micros());
     QString target;
     try {
         // From here on this service may be gone: only copies are used.
-        const Described copied =
-            co_await QtConcurrent::run(copyAndDescribeInTurn, connection, use, temporary, now, reason);
-        if (copied.failure) {
-            std::rethrow_exception(copied.failure);
-        }
+        QCoro::Task<Json> copying = copyInTurns(connection, copies, underWay, temporary, now, reason);
+        const Json meta = co_await std::move(copying);
         const QString base =
             QStringLiteral("lumaro-%1-%2")
                 .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));
         target = reserveBackupTarget(folder, base);
-        const std::exception_ptr failure =
-            co_await QtConcurrent::run(sealBackupFile, temporary, target, deviceKey, copied.meta, password);
+        const std::exception_ptr failure = co_await QtConcurrent::run(
+            &fileWorkers(), sealBackupFile, temporary, target, deviceKey, meta, password, underWay);
         if (failure) {
             std::rethrow_exception(failure);
         }
@@ -249,7 +298,7 @@ QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString passw
     }
     temporaries.release(temporary);
     const std::optional<BackupInfo> info =
-        co_await QtConcurrent::run(pruneAndReadBack, folder, deviceKey, keep, target);
+        co_await QtConcurrent::run(&fileWorkers(), pruneAndReadBack, folder, deviceKey, keep, target);
     if (!info) {
         throw UserError(QStringLiteral("El respaldo recién escrito no se pudo leer: %1").arg(target));
     }
@@ -277,7 +326,12 @@ QCoro::Task<> BackupService::settled() const
 
 void BackupService::stopUsingConnection()
 {
-    _connectionUse->close(_connection);
+    _copies->close();
+}
+
+void BackupService::abandon()
+{
+    _underWay->abandon();
 }
 
 Json BackupService::describe(SQLite::Database &connection, Timestamp createdAt, BackupReason reason)
@@ -339,7 +393,8 @@ QCoro::Task<std::vector<BackupInfo>> BackupService::listOffThread() const
 QCoro::Task<std::vector<BackupInfo>> BackupService::listFolderOffThread(QString folder, QByteArray deviceKey,
                                                                         BackupCipher::RetryWait wait)
 {
-    std::vector<BackupInfo> backups = co_await QtConcurrent::run(listFolder, folder, deviceKey, wait);
+    std::vector<BackupInfo> backups =
+        co_await QtConcurrent::run(&fileWorkers(), listFolder, folder, deviceKey, wait);
     co_return backups;
 }
 
@@ -404,8 +459,11 @@ void BackupService::pruneAmong(const std::vector<BackupInfo> &backups, int keepC
 
 QCoro::Task<QString> BackupService::copyTo(BackupInfo backup, QString folder) const
 {
+    const UnderWayMark underWayMark(_underWay);
+    const std::shared_ptr<BackupsUnderWay> underWay = _underWay;
     const QString target = BackupFiles::join(folder, QFileInfo(backup.file).fileName());
-    const std::exception_ptr failure = co_await QtConcurrent::run(copyBackupFile, backup.file, target);
+    const std::exception_ptr failure =
+        co_await QtConcurrent::run(&fileWorkers(), copyBackupFile, backup.file, target, underWay);
     if (failure) {
         std::rethrow_exception(failure);
     }

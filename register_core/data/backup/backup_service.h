@@ -15,7 +15,7 @@
 
 class BackupsUnderWay;
 class Clock;
-class WorkerConnectionUse;
+class ConnectionCopies;
 
 namespace SQLite {
 class Database;
@@ -32,10 +32,15 @@ public:
     BackupService(SQLite::Database &connection, QString folder, QByteArray deviceKey, const Clock &clock,
                   int keep = defaultKeep);
 
-    // Copies the database with VACUUM INTO on a worker, in a turn of the connection (a whole
-    // business's file takes seconds to copy), then compresses and encrypts it there into
-    // "<name>.lbk.part", flushed to disk before it takes its name, prunes and returns the new backup.
-    // The temporary copy never outlives the call. Whoever closes the connection calls
+    // Pages of the database copied per turn of the event loop: a megabyte, a few milliseconds even on
+    // a busy disk, so a scan or a sign-in never waits for more than one step of the copy.
+    static constexpr int copyPagesPerTurn = 256;
+
+    // Copies the database with SQLite's online backup on the interface thread, a step per turn of the
+    // event loop (a whole business's file takes seconds to copy, and the register goes on meanwhile:
+    // its writes between two steps reach the copy), then compresses and encrypts it on a file worker
+    // into "<name>.lbk.part", flushed to disk before it takes its name, prunes and returns the new
+    // backup. The temporary copy never outlives the call. Whoever closes the connection calls
     // `stopUsingConnection` first; whoever replaces or deletes the database's files awaits `settled`.
     QCoro::Task<BackupInfo> create(BackupReason reason, QString password = {});
     // The one a restore or a rebuild takes before replacing the database, once the backups under way
@@ -44,16 +49,19 @@ public:
     // Ends once no backup of this service is under way (at once when none is). Backups that start
     // meanwhile are waited for too.
     QCoro::Task<> settled() const;
-    // Stops a copy under way on the connection and waits until its worker let the connection go;
-    // backups started from now on fail without touching it. The connection may then be closed. What
-    // was already copied is still sealed and written.
+    // Ends a copy under way on the connection; backups started from now on fail without touching it.
+    // The connection may then be closed. What was already copied whole is still sealed and written.
     void stopUsingConnection();
+    // Stops every backup under way and every copy of one to another folder at its next step, each
+    // leaving no file, and lets none start any more: the backups are about to be deleted with the
+    // rest of the register's data. `settled` then ends once they let go.
+    void abandon();
 
     // Newest first; files that are not readable backups are left out.
     std::vector<BackupInfo> list() const;
     static std::vector<BackupInfo> listFolder(const QString &folder, const QByteArray &deviceKey,
                                               const BackupCipher::RetryWait &wait = {});
-    // The same on a worker: a header the file system refuses holds the reader half a second.
+    // The same on a file worker: a header the file system refuses holds the reader half a second.
     QCoro::Task<std::vector<BackupInfo>> listOffThread() const;
     static QCoro::Task<std::vector<BackupInfo>> listFolderOffThread(QString folder, QByteArray deviceKey,
                                                                     BackupCipher::RetryWait wait = {});
@@ -64,7 +72,8 @@ public:
     void prune();
     // The same, among the backups of one register only: a shared drive holds other registers' too.
     void pruneOf(const std::optional<QString> &registerId);
-    // Copies the backup into `folder` under its own name, through a ".part" file.
+    // Copies the backup into `folder` under its own name, through a ".part" file, on a file worker.
+    // Counts as under way until it ended.
     QCoro::Task<QString> copyTo(BackupInfo backup, QString folder) const;
 
     // A header the file system refuses for a moment is read again (BackupCipher::readHeaderRetrying).
@@ -98,5 +107,5 @@ private:
     BackupCipher::RetryWait _wait;
     BackupFiles::Temporaries _temporaries;
     std::shared_ptr<BackupsUnderWay> _underWay;
-    std::shared_ptr<WorkerConnectionUse> _connectionUse;
+    std::shared_ptr<ConnectionCopies> _copies;
 };

@@ -1,7 +1,8 @@
 #include "data/backup/backups_under_way.h"
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
-#include <chrono>
+#include <algorithm>
 #include <sqlite3.h>
 
 void BackupsUnderWay::end()
@@ -18,39 +19,58 @@ void BackupsUnderWay::end()
     }
 }
 
-bool WorkerConnectionUse::enter()
+void BackupsUnderWay::abandon()
 {
-    const std::lock_guard lock(_mutex);
-    if (_closed) {
+    const std::lock_guard lock(_publishing);
+    _abandoned = true;
+}
+
+bool BackupsUnderWay::publishUnlessAbandoned(const std::function<void()> &publish)
+{
+    const std::lock_guard lock(_publishing);
+    if (_abandoned) {
         return false;
     }
-    _inside = true;
+    publish();
     return true;
 }
 
-void WorkerConnectionUse::leave()
+PageCopy::PageCopy(SQLite::Database &source, const QString &file)
+    : _copy(std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE))
 {
-    {
-        const std::lock_guard lock(_mutex);
-        _inside = false;
-    }
-    _left.notify_all();
+    // The copy is read once and deleted: no journal, and nothing waits for the disk. A copy broken
+    // off half way is a leftover the next start sweeps.
+    _copy->exec("PRAGMA journal_mode = OFF");
+    _copy->exec("PRAGMA synchronous = OFF");
+    _backup = std::make_unique<SQLite::Backup>(*_copy, source);
 }
 
-bool WorkerConnectionUse::isClosing()
+PageCopy::~PageCopy() = default;
+
+bool PageCopy::step(int pages)
 {
-    const std::lock_guard lock(_mutex);
-    return _closed;
+    return _backup->executeStep(pages) == SQLITE_DONE;
 }
 
-void WorkerConnectionUse::close(SQLite::Database &connection)
+void PageCopy::end()
 {
-    std::unique_lock lock(_mutex);
+    _backup.reset();
+    _copy.reset();
+}
+
+void ConnectionCopies::track(const std::shared_ptr<PageCopy> &copy)
+{
+    std::erase_if(_copies, [](const std::weak_ptr<PageCopy> &tracked) { return tracked.expired(); });
+    _copies.push_back(copy);
+}
+
+void ConnectionCopies::close()
+{
     _closed = true;
-    // An interrupt that comes before the worker's statement began is forgotten by SQLite: it is
-    // said again until the worker has left.
-    while (_inside) {
-        sqlite3_interrupt(connection.getHandle());
-        _left.wait_for(lock, std::chrono::milliseconds(5));
+    for (const std::weak_ptr<PageCopy> &tracked : _copies) {
+        if (const std::shared_ptr<PageCopy> copy = tracked.lock()) {
+            copy->end();
+        }
     }
+    _copies.clear();
 }

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-#include <condition_variable>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace SQLite {
+class Backup;
 class Database;
-}
+} // namespace SQLite
 
 // How many backups of one service are under way. Whoever replaces or deletes the database's files
-// waits for `settled` first.
+// waits for `settled` first; whoever deletes the backups themselves abandons them first.
 class BackupsUnderWay final : public QObject
 {
     Q_OBJECT
@@ -20,32 +25,57 @@ public:
     void begin() { ++_count; }
     // `settled` comes from the event loop once the last one ended, never from inside the one ending.
     void end();
+    // From now on every backup, and every copy of one to another folder, stops at its next step and
+    // leaves no file; none starts any more. Read from workers too.
+    void abandon();
+    bool isAbandoned() const { return _abandoned; }
+    // Gives a finished file its name (`publish`) unless abandoned, never while `abandon` runs: once
+    // that returned, no file of a backup takes its name any more. False when abandoned.
+    bool publishUnlessAbandoned(const std::function<void()> &publish);
 
 signals:
     void settled();
 
 private:
     int _count = 0;
+    std::atomic<bool> _abandoned = false;
+    std::mutex _publishing;
 };
 
-// A worker's use of the register's connection: whoever closes the connection stops that use first.
-// Shared by value with the workers, so any thread may be the last to let it go.
-class WorkerConnectionUse final
+// A copy of the register's database into an empty file through SQLite's online backup, a few pages
+// at a time on the interface thread: the connection's own writes between two steps reach the copy
+// too, so the finished copy is the database as it was at the last step.
+class PageCopy final
 {
 public:
-    // On the worker, before it touches the connection: false once the connection is closing, and the
-    // worker must leave it alone.
-    bool enter();
-    void leave();
-    // The connection is closing: what the worker's statement met was the interrupt.
-    bool isClosing();
-    // Interrupts the worker's statement, waits until it has let the connection go, and lets no worker
-    // touch it from now on. Returns at once when none is at it.
-    void close(SQLite::Database &connection);
+    PageCopy(SQLite::Database &source, const QString &file);
+    ~PageCopy();
+    PageCopy(const PageCopy &) = delete;
+    PageCopy &operator=(const PageCopy &) = delete;
+
+    // Copies the next `pages` pages; true once the whole database is in the copy. A moment the
+    // connection is inside a write does not count: the step is tried again at the next turn.
+    bool step(int pages);
+    // Lets the register's connection go, finished or not; the copy takes no step after.
+    void end();
+    bool isEnded() const { return _backup == nullptr; }
 
 private:
-    std::mutex _mutex;
-    std::condition_variable _left;
-    bool _inside = false;
+    std::unique_ptr<SQLite::Database> _copy;
+    std::unique_ptr<SQLite::Backup> _backup;
+};
+
+// The copies under way on the register's connection: whoever closes the connection ends them first,
+// and none starts after.
+class ConnectionCopies final
+{
+public:
+    bool isClosed() const { return _closed; }
+    void track(const std::shared_ptr<PageCopy> &copy);
+    // Ends every copy under way; the connection may then be closed.
+    void close();
+
+private:
+    std::vector<std::weak_ptr<PageCopy>> _copies;
     bool _closed = false;
 };

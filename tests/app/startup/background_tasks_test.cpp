@@ -8,6 +8,7 @@
 #include "services/json_file.h"
 #include "services/ui_stall_monitor.h"
 #include "startup_fixture.h"
+#include "support/backup_copy_watch.h"
 #include "support/busy_workers.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
@@ -198,17 +199,6 @@ QStringList backupLeftovers(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral(".respaldo-*"), QStringLiteral("*.part")},
                                   QDir::Files | QDir::Hidden);
-}
-
-bool copyingInto(const QString &folder)
-{
-    for (const QFileInfo &copy :
-         QDir(folder).entryInfoList({QStringLiteral(".respaldo-*.tmp")}, QDir::Files | QDir::Hidden)) {
-        if (copy.size() > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "startup/server_sync_starter.h"
 
+#include "data/backup/file_workers.h"
 #include "data/branches/branch_repository.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
@@ -11,6 +12,7 @@
 #include "session/register.h"
 #include "startup/background_tasks.h"
 #include "startup_fixture.h"
+#include "support/busy_workers.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sync_test_register.h"
@@ -71,6 +73,75 @@ protected:
     {
         SQLite::Statement query(database.connection(), sql);
         return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    }
+
+    enum class BackupMoment { readingItsFolder, sealingItsCopy };
+
+    // The data wipe's close with start-up's backup held at `moment`: nothing touches the database
+    // once it is closed, and the backup leaves no file.
+    void closeForGoodWhileStartUpsBackup(BackupMoment moment)
+    {
+        StartupState *opened = nullptr;
+        BackgroundHooks hooks;
+        hooks.openRegister = [&opened]() -> Register * { return opened ? opened->handedOver() : nullptr; };
+        DataLocation location(_fixture.folders);
+        BackgroundServices background(BackgroundContext{location, nullptr, _fixture.clock, _timers},
+                                      std::move(hooks));
+        StartupDependencies dependencies = _fixture.dependencies();
+        dependencies.sync = &_starter;
+        dependencies.optionalTasks = background.tasks();
+        auto state = std::make_unique<StartupState>(std::move(dependencies));
+        opened = state.get();
+        // Start-up's backup reads its folder on a file worker: held until the moment is set up.
+        auto held = std::make_unique<BusyWorkers>(fileWorkers());
+        QCoro::waitFor(state->bootstrap());
+        ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+        ASSERT_NE(background.backups(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return _server.openStreams() == 1 && !background.backups()->isRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
+        const QString backups = _fixture.dataFile(QStringLiteral("respaldos"));
+        const auto backupCount = [&] {
+            return QDir(backups).entryList({QStringLiteral("*.lbk")}, QDir::Files).size();
+        };
+        const qsizetype backupsBefore = backupCount();
+        if (moment == BackupMoment::sealingItsCopy) {
+            // The folder is read and the database copied, a batch of the held work at a time; the
+            // sealing waits for a worker.
+            ASSERT_TRUE(letThroughUntil(held, fileWorkers(), [&] {
+                return !QDir(backups).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+            }));
+        }
+
+        state->closeForGood();
+        held.reset();
+        EXPECT_FALSE(state->handedOver()->isOpen());
+        EXPECT_EQ(_starter.stream(), nullptr);
+        EXPECT_EQ(_starter.synchronizer(), nullptr);
+        const int pulls = _server.pullRequests();
+
+        // Another register sells (the stream would announce it), every timer falls due, the window
+        // closes (the closing backup): nothing reaches the closed database.
+        otherRegisterSells(QStringLiteral("p-9"), QStringLiteral("759"));
+        for (int minute = 0; minute < 90; ++minute) {
+            _timers.advance(std::chrono::minutes(1));
+            QCoreApplication::processEvents();
+        }
+        if (const std::function<QCoro::Task<>()> closing = background.closingBackup()) {
+            QCoro::waitFor(closing());
+        }
+        for (int turn = 0; turn < 50; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        // Whatever the backup had left to do has ended.
+        fileWorkers().waitForDone();
+        QCoro::waitFor(background.backups()->service().settled());
+        EXPECT_EQ(_server.pullRequests(), pulls);
+        EXPECT_EQ(backupCount(), backupsBefore);
+        EXPECT_EQ(QDir(backups).entryList({QStringLiteral("*.part"), QStringLiteral(".respaldo-*")},
+                                          QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_FALSE(state->handedOver()->isOpen());
     }
 
     FakeSyncServer _server;
@@ -261,51 +332,15 @@ TEST_F(ServerSyncStarterTest, withoutAKnownVersionNoExtraHeaderIsSent)
 // The data wipe's close: with synchronisation, the event stream, the half-minute pass and the
 // backups running against a local server, nothing touches the database once it is closed, while
 // the wipe's result stays on the screen: no pull, no stream, no scheduled or closing backup.
+// Start-up's backup is still reading its folder when the close comes.
 TEST_F(ServerSyncStarterTest, theWipesCloseStopsEveryServiceThatHoldsTheDatabaseFirst)
 {
-    StartupState *opened = nullptr;
-    BackgroundHooks hooks;
-    hooks.openRegister = [&opened]() -> Register * { return opened ? opened->handedOver() : nullptr; };
-    DataLocation location(_fixture.folders);
-    BackgroundServices background(BackgroundContext{location, nullptr, _fixture.clock, _timers},
-                                  std::move(hooks));
-    StartupDependencies dependencies = _fixture.dependencies();
-    dependencies.sync = &_starter;
-    dependencies.optionalTasks = background.tasks();
-    auto state = std::make_unique<StartupState>(std::move(dependencies));
-    opened = state.get();
-    QCoro::waitFor(state->bootstrap());
-    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
-    ASSERT_NE(background.backups(), nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return _server.openStreams() == 1 && !background.backups()->isRunning(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
-    const QString backups = _fixture.dataFile(QStringLiteral("respaldos"));
-    const auto backupCount = [&] {
-        return QDir(backups).entryList({QStringLiteral("*.lbk")}, QDir::Files).size();
-    };
-    const qsizetype backupsBefore = backupCount();
+    closeForGoodWhileStartUpsBackup(BackupMoment::readingItsFolder);
+}
 
-    state->closeForGood();
-    EXPECT_FALSE(state->handedOver()->isOpen());
-    EXPECT_EQ(_starter.stream(), nullptr);
-    EXPECT_EQ(_starter.synchronizer(), nullptr);
-    const int pulls = _server.pullRequests();
-
-    // Another register sells (the stream would announce it), every timer falls due, the window
-    // closes (the closing backup): nothing reaches the closed database.
-    otherRegisterSells(QStringLiteral("p-9"), QStringLiteral("759"));
-    for (int minute = 0; minute < 90; ++minute) {
-        _timers.advance(std::chrono::minutes(1));
-        QCoreApplication::processEvents();
-    }
-    if (const std::function<QCoro::Task<>()> closing = background.closingBackup()) {
-        QCoro::waitFor(closing());
-    }
-    for (int turn = 0; turn < 50; ++turn) {
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(_server.pullRequests(), pulls);
-    EXPECT_EQ(backupCount(), backupsBefore);
-    EXPECT_FALSE(state->handedOver()->isOpen());
+// The same with start-up's backup further on: its copy made, its sealing waiting for a worker. It
+// is not sealed after the close.
+TEST_F(ServerSyncStarterTest, theWipesCloseLeavesNoFileOfABackupWhoseCopyWasMadeBeforeIt)
+{
+    closeForGoodWhileStartUpsBackup(BackupMoment::sealingItsCopy);
 }

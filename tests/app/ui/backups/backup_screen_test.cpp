@@ -1,10 +1,12 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_service.h"
+#include "data/backup/file_workers.h"
 #include "data/recovery/cloud_recovery_source.h"
 #include "services/backup_scheduler.h"
 #include "services/data_location.h"
 #include "services/data_wipe_service.h"
+#include "support/busy_workers.h"
 #include "support/fake_timers.h"
 #include "support/fixed_platform_folders.h"
 #include "support/interface_stalls.h"
@@ -34,10 +36,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <SQLiteCpp/Database.h>
-#include <future>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <thread>
 
 namespace {
 
@@ -715,47 +714,6 @@ TEST(BackupScreenWipe, aFailureAfterTheDatabaseClosedIsShownThenTheProgramEnds)
 
 namespace {
 
-// Holds the connection's lock on a thread of its own, as a long unit of work would: a worker's turn of
-// the connection waits for it meanwhile. Let go after ten seconds whatever happens, so that a failing
-// test ends.
-class ConnectionHold final
-{
-public:
-    explicit ConnectionHold(SQLite::Database &connection)
-    {
-        std::promise<void> held;
-        std::future<void> taken = held.get_future();
-        _thread = std::thread([mutex = sqlite3_db_mutex(connection.getHandle()), held = std::move(held),
-                               release = _release.get_future()]() mutable {
-            sqlite3_mutex_enter(mutex);
-            held.set_value();
-            release.wait_for(std::chrono::seconds(10));
-            sqlite3_mutex_leave(mutex);
-        });
-        taken.wait();
-    }
-    ~ConnectionHold()
-    {
-        release();
-        _thread.join();
-    }
-    ConnectionHold(const ConnectionHold &) = delete;
-    ConnectionHold &operator=(const ConnectionHold &) = delete;
-
-    void release()
-    {
-        if (!_released) {
-            _released = true;
-            _release.set_value();
-        }
-    }
-
-private:
-    std::promise<void> _release;
-    std::thread _thread;
-    bool _released = false;
-};
-
 QStringList plainCopiesIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral(".respaldo-*")}, QDir::Files | QDir::Hidden);
@@ -763,8 +721,9 @@ QStringList plainCopiesIn(const QString &folder)
 
 } // namespace
 
-// The scheduled backup copies the database on a worker: the wipe lets it end before it closes the
-// database under it, and its plain copy is gone by then.
+// The scheduled backup copies the database in steps and seals it on a file worker: the wipe stops it,
+// lets it end before it closes the database under it, and nothing of it is left, not even its plain
+// copy.
 TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterTheBackup)
 {
     BackupScreenFixture fixture;
@@ -775,24 +734,31 @@ TEST(BackupScreenWipe, aWipeStartedWhileABackupCopiesClosesTheDatabaseOnlyAfterT
         plainAtClose = plainCopiesIn(fixture.folder);
         fixture.data.database.close();
     };
-    ConnectionHold hold(fixture.data.db());
-    // No backup yet: the start's check begins one once it read the folder, whose copy waits for the
-    // connection.
+    // No backup yet: the start's check begins one once it read the folder, and a small database is
+    // copied in one step, straight on; the work is held from before the start, and let through until
+    // the sealing waits for a worker.
+    auto held = std::make_unique<BusyWorkers>(fileWorkers());
     fixture.scheduler->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.scheduler->isRunning(); }, 10000));
+    ASSERT_TRUE(letThroughUntil(held, fileWorkers(), [&] {
+        return !QDir(fixture.folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+    }));
+    ASSERT_TRUE(fixture.scheduler->isRunning());
     fixture.press(QStringLiteral("wipe-data"));
     fixture.confirmFirst();
     fixture.confirmLast();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return fixture.screen->state().isBusy() || fixture.databaseClosed; }, 5000));
     QCoreApplication::processEvents();
-    hold.release();
+    EXPECT_FALSE(fixture.databaseClosed) << "the backup under way has not let go yet";
+    held->release();
     ASSERT_NE(fixture.dialog(QStringLiteral("wipe-done")), nullptr);
     EXPECT_EQ(backingUpAtClose, std::optional<bool>(false));
     EXPECT_EQ(plainAtClose, QStringList());
     EXPECT_EQ(plainCopiesIn(fixture.folder), QStringList());
-    EXPECT_EQ(BackupService::listFolder(fixture.folder, screenDeviceKey).size(), 1U)
-        << "the backup under way was finished, not broken off";
+    EXPECT_EQ(
+        QDir(fixture.folder).entryList({QStringLiteral("*.lbk"), QStringLiteral("*.part")}, QDir::Files),
+        QStringList())
+        << "the backup under way was broken off and left nothing";
     fixture.press(QStringLiteral("wipe-close"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
     EXPECT_EQ(*fixture.exitCode, 0);

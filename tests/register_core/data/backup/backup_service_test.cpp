@@ -2,18 +2,27 @@
 
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_files.h"
+#include "data/backup/file_workers.h"
+#include "domain/base/user_error.h"
+#include "support/backup_copy_watch.h"
+#include "support/busy_workers.h"
 #include "support/local_zone.h"
 #include "support/sql_scalar.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
 
 namespace {
@@ -56,6 +65,63 @@ struct BackupFolder
 QString nameOf(const BackupInfo &info)
 {
     return QFileInfo(info.file).fileName();
+}
+
+// Fills the database with tens of megabytes of bytes that do not compress: its copy takes many steps.
+void fillTensOfMegabytes(SQLite::Database &db)
+{
+    db.exec("CREATE TABLE filler (bytes BLOB)");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+            "INSERT INTO filler SELECT randomblob(16384) FROM n");
+}
+
+// Every row of every table, each table's rows sorted: two databases that give the same hold the same.
+std::map<std::string, std::vector<std::string>> contentsOf(SQLite::Database &db)
+{
+    std::map<std::string, std::vector<std::string>> contents;
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (tables.executeStep()) {
+        const std::string table = tables.getColumn(0).getString();
+        SQLite::Statement rows(db, "SELECT * FROM \"" + table + "\"");
+        std::vector<std::string> &kept = contents[table];
+        while (rows.executeStep()) {
+            std::string row;
+            for (int column = 0; column < rows.getColumnCount(); ++column) {
+                const SQLite::Column value = rows.getColumn(column);
+                row += value.isNull() ? std::string("\x01null") : value.getString();
+                row += '\x00';
+            }
+            kept.push_back(std::move(row));
+        }
+        std::sort(kept.begin(), kept.end());
+    }
+    return contents;
+}
+
+// The database a backup holds, written out beside it.
+QString openedBackup(const BackupInfo &info, const QString &copy)
+{
+    QFile file(info.file);
+    file.open(QIODevice::ReadOnly);
+    QFile out(copy);
+    out.open(QIODevice::WriteOnly);
+    out.write(BackupCipher::open(file.readAll(), serviceDeviceKey));
+    return copy;
+}
+
+// Runs a task to its end without blocking the caller: `ended` says when.
+template <typename T>
+QCoro::Task<> finishInto(QCoro::Task<T> task, std::optional<T> *result, std::optional<QString> *failure,
+                         bool *ended)
+{
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (const UserError &error) {
+        failure->emplace(error.userMessage());
+    } catch (const std::exception &error) {
+        failure->emplace(QString::fromUtf8(error.what()));
+    }
+    *ended = true;
 }
 
 } // namespace
@@ -299,4 +365,132 @@ TEST(BackupService, aHeaderTheFileSystemRefusesIsReadAgainTenTimes60MsApart)
     plain.close();
     EXPECT_FALSE(BackupService::readInfo(other, serviceDeviceKey, [&](auto) { ++waited; }).has_value());
     EXPECT_EQ(waited, 0);
+    // Nor is a file deleted while the folder was being read (a backup pruned meanwhile).
+    const QString gone = backups.data.dir.filePath(QStringLiteral("borrado.lbk"));
+    EXPECT_FALSE(BackupService::readInfo(gone, serviceDeviceKey, [&](auto) { ++waited; }).has_value());
+    EXPECT_EQ(waited, 0);
+}
+
+// The copy goes in steps on the interface thread: a statement the register runs while it is half way
+// runs between two steps instead of waiting for the whole copy, and what it writes is in the backup,
+// which still holds exactly the database.
+TEST(BackupService, aStatementDuringTheCopyRunsBetweenItsStepsAndTheBackupStillEqualsTheDatabase)
+{
+    BackupFolder backups;
+    SQLite::Database &db = backups.data.db();
+    fillTensOfMegabytes(db);
+    std::optional<BackupInfo> made;
+    std::optional<QString> failure;
+    bool ended = false;
+    std::optional<bool> ranHalfWay;
+    qint64 tookMs = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ranHalfWay || !copyingInto(backups.folder)) {
+            return;
+        }
+        ranHalfWay = !ended;
+        QElapsedTimer took;
+        took.start();
+        db.exec("INSERT INTO filler VALUES (x'C0FFEE')");
+        scalar(db, "SELECT COUNT(*) FROM events");
+        tookMs = took.elapsed();
+    });
+    watch.start(1);
+    finishInto(backups.service.create(BackupReason::manual), &made, &failure, &ended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+    watch.stop();
+    ASSERT_TRUE(made.has_value()) << failure.value_or(QString()).toStdString();
+    ASSERT_EQ(ranHalfWay, std::optional<bool>(true));
+    // One step of the copy is a few milliseconds; the bound leaves room for a loaded machine.
+    EXPECT_LT(tookMs, 100);
+    SQLite::Database restored(
+        openedBackup(*made, backups.data.dir.filePath(QStringLiteral("copia.db"))).toStdString());
+    BackupFiles::requireIntegrity(restored);
+    EXPECT_EQ(scalar(restored, "SELECT COUNT(*) FROM filler WHERE bytes = x'C0FFEE'"), 1)
+        << "the write made half way through the copy is in the backup";
+    EXPECT_TRUE(contentsOf(restored) == contentsOf(db));
+}
+
+// Long file work (the copy's sealing, the listing) runs on workers of its own: with every worker of
+// the shared pool taken, as the interface's drawing may need them, a backup is still made and listed.
+TEST(BackupService, backupsAndListingsNeverWaitForTheSharedWorkers)
+{
+    BackupFolder backups;
+    BusyWorkers shared;
+    std::optional<BackupInfo> made;
+    std::optional<std::vector<BackupInfo>> listed;
+    std::optional<QString> failure;
+    bool created = false;
+    bool read = false;
+    finishInto(backups.service.create(BackupReason::automatic), &made, &failure, &created);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return created; }, 20000));
+    finishInto(backups.service.listOffThread(), &listed, &failure, &read);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 20000));
+    shared.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created && read; }, 20000));
+    ASSERT_TRUE(made.has_value()) << failure.value_or(QString()).toStdString();
+    ASSERT_EQ(listed->size(), 1U);
+    EXPECT_EQ(listed->front().file, made->file);
+}
+
+// A backup abandoned at any step (its data is about to be wiped) stops there and leaves no file: no
+// plain copy, no ".part", no backup, in its folder or in the folder it was being copied to.
+TEST(BackupService, anAbandonedBackupStopsAtItsNextStepAndLeavesNoFile)
+{
+    enum class Moment { halfWayThroughTheCopy, beforeItsSealing, beforeItsCopyToAFolder };
+    const std::pair<const char *, Moment> rows[] = {
+        {"half way through the copy", Moment::halfWayThroughTheCopy},
+        {"before its sealing", Moment::beforeItsSealing},
+        {"before its copy to a folder", Moment::beforeItsCopyToAFolder}};
+    for (const auto &[name, moment] : rows) {
+        SCOPED_TRACE(name);
+        BackupFolder backups;
+        QTemporaryDir usb;
+        std::optional<BackupInfo> earlier;
+        if (moment == Moment::beforeItsCopyToAFolder) {
+            earlier = backups.create(BackupReason::automatic);
+        } else {
+            fillTensOfMegabytes(backups.data.db());
+        }
+        const QStringList before = backups.names();
+        std::optional<BusyWorkers> held;
+        if (moment != Moment::halfWayThroughTheCopy) {
+            held.emplace(fileWorkers());
+        }
+        std::optional<BackupInfo> made;
+        std::optional<QString> copied;
+        std::optional<QString> failure;
+        bool ended = false;
+        if (moment == Moment::beforeItsCopyToAFolder) {
+            finishInto(backups.service.copyTo(*earlier, usb.path()), &copied, &failure, &ended);
+        } else {
+            finishInto(backups.service.create(BackupReason::automatic), &made, &failure, &ended);
+        }
+        const auto reached = [&] {
+            switch (moment) {
+            case Moment::halfWayThroughTheCopy:
+                return copyingInto(backups.folder);
+            case Moment::beforeItsSealing:
+                return !QDir(backups.folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty();
+            case Moment::beforeItsCopyToAFolder:
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(reached, 20000));
+        ASSERT_FALSE(ended);
+        backups.service.abandon();
+        if (held) {
+            held->release();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        EXPECT_EQ(failure,
+                  QStringLiteral("El respaldo se detuvo: los datos de esta caja se están borrando."));
+        waitForTask(backups.service.settled());
+        EXPECT_EQ(backups.names(), before);
+        EXPECT_TRUE(QDir(usb.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // None starts any more.
+        EXPECT_THROW(waitForTask(backups.service.create(BackupReason::manual)), UserError);
+    }
 }

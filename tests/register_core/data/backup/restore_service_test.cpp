@@ -432,9 +432,9 @@ TEST(BackupRestore, aFailureAfterTheCopySaysTheRegisterChangedAndKeepsTheOthersP
 }
 
 // On a whole business's file each of these takes seconds: the inspection's walk of the live log,
-// the safety backup, the copy of the reconciled backup over the working database and its check run
-// on workers while the interface only waits, and the working database holds the backup with what
-// came after it.
+// the copy of the reconciled backup over the working database and its check run on workers while the
+// interface only waits (the safety backup copies in short steps between the interface's own work),
+// and the working database holds the backup with what came after it.
 TEST(BackupRestore, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
 {
     RestoreScene scene;
@@ -446,7 +446,7 @@ TEST(BackupRestore, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
     EXPECT_EQ(plan.newerEvents, 5);
     waitForTask(scene.restore.restore(plan));
 
-    for (const char *work : {"SELECT id FROM", "VACUUM INTO", "journal_mode", "integrity_check"}) {
+    for (const char *work : {"SELECT id FROM", "journal_mode", "integrity_check"}) {
         SCOPED_TRACE(work);
         const std::vector<std::thread::id> threads = log.threadsRunning(work);
         ASSERT_FALSE(threads.empty());

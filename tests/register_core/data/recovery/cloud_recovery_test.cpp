@@ -406,8 +406,9 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAf
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
 }
 
-// The safety backup, the copy of a whole business's file over the working database and its check
-// take seconds: they run on workers while the interface only waits.
+// The copy of a whole business's file over the working database and its check take seconds: they
+// run on workers while the interface only waits. The safety backup copies in short steps between the
+// interface's own work.
 TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThread)
 {
     BackupService backups(_live.db(), _after.dir.filePath(QStringLiteral("respaldos")),
@@ -424,7 +425,7 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsCopiedAndCheckedOffTheInterfaceThre
                       ReplayTools{_after.clock, _after.ids, _hasher}),
         pause, _live.clock, {}));
 
-    for (const char *work : {"VACUUM INTO", "journal_mode", "integrity_check"}) {
+    for (const char *work : {"journal_mode", "integrity_check"}) {
         SCOPED_TRACE(work);
         const std::vector<std::thread::id> threads = log.threadsRunning(work);
         ASSERT_FALSE(threads.empty());
