@@ -12,7 +12,6 @@
 #include "support/wait_for_task.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -383,27 +382,23 @@ TEST(BackupService, aStatementDuringTheCopyRunsBetweenItsStepsAndTheBackupStillE
     std::optional<QString> failure;
     bool ended = false;
     std::optional<bool> ranHalfWay;
-    qint64 tookMs = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (ranHalfWay || !copyingInto(backups.folder)) {
             return;
         }
         ranHalfWay = !ended;
-        QElapsedTimer took;
-        took.start();
         db.exec("INSERT INTO filler VALUES (x'C0FFEE')");
         scalar(db, "SELECT COUNT(*) FROM events");
-        tookMs = took.elapsed();
     });
     watch.start(1);
     finishInto(backups.service.create(BackupReason::manual), &made, &failure, &ended);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     watch.stop();
     ASSERT_TRUE(made.has_value()) << failure.value_or(QString()).toStdString();
+    // The statement ran on the connection's own thread while the copy was under way: the copy gave
+    // the connection back between its steps. How long the wait is, is the scheduled backup bench's.
     ASSERT_EQ(ranHalfWay, std::optional<bool>(true));
-    // One step of the copy is a few milliseconds; the bound leaves room for a loaded machine.
-    EXPECT_LT(tookMs, 100);
     SQLite::Database restored(
         openedBackup(*made, backups.data.dir.filePath(QStringLiteral("copia.db"))).toStdString());
     BackupFiles::requireIntegrity(restored);
