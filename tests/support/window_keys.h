@@ -3,6 +3,7 @@
 #include "ui/design/overlay/l_overlay.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -42,7 +43,7 @@ inline void keyAtTheWindow(QWidget &window, Qt::Key key, Qt::KeyboardModifiers m
 
 // The shown control of that key in the window, once it shows (the last one found when several
 // do), or none when none shows within the time.
-inline QWidget *shownIn(QWidget &window, const QString &key, int timeoutMs = 5000)
+inline QWidget *shownIn(const QWidget &window, const QString &key, int timeoutMs = 5000)
 {
     QWidget *control = nullptr;
     std::ignore = QTest::qWaitFor(
@@ -56,6 +57,25 @@ inline QWidget *shownIn(QWidget &window, const QString &key, int timeoutMs = 500
         },
         timeoutMs);
     return control;
+}
+
+// A click on the enabled control of that key in the window.
+inline void pressIn(QWidget &window, const QString &key)
+{
+    QWidget *control = window.findChild<QWidget *>(key);
+    ASSERT_NE(control, nullptr) << key.toStdString();
+    ASSERT_TRUE(control->isEnabled()) << key.toStdString();
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+// The field of that key in the window given the keyboard, its text replaced by the typed one.
+inline void typeIn(QWidget &window, const QString &key, const QString &text)
+{
+    auto *field = window.findChild<QLineEdit *>(key);
+    ASSERT_NE(field, nullptr) << key.toStdString();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
 }
 
 inline QString focusedControl()

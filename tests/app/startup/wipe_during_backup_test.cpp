@@ -9,6 +9,7 @@
 #include "support/backup_copy_watch.h"
 #include "support/busy_workers.h"
 #include "support/fake_timers.h"
+#include "support/window_keys.h"
 #include "ui/backups/backup_screen.h"
 
 #include <QApplication>
@@ -90,35 +91,9 @@ struct WipeOverStartUp
     }
 
     QWidget *find(const QString &key) const { return window.findChild<QWidget *>(key); }
-
-    QWidget *dialog(const QString &key) const
-    {
-        QWidget *shown = nullptr;
-        const bool appeared = QTest::qWaitFor(
-            [&] {
-                shown = find(key);
-                return shown != nullptr && shown->isVisible();
-            },
-            5000);
-        return appeared ? shown : nullptr;
-    }
-
-    void press(const QString &key)
-    {
-        QWidget *button = find(key);
-        ASSERT_NE(button, nullptr) << key.toStdString();
-        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void type(const QString &key, const QString &text)
-    {
-        auto *edit = window.findChild<QLineEdit *>(key);
-        ASSERT_NE(edit, nullptr) << key.toStdString();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
+    QWidget *dialog(const QString &key) const { return shownIn(window, key); }
+    void press(const QString &key) { pressIn(window, key); }
+    void type(const QString &key, const QString &text) { typeIn(window, key, text); }
 
     // Both confirmations answered, up to the last button.
     void confirmUpToTheLastButton()

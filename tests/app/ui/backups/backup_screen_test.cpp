@@ -14,6 +14,7 @@
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
+#include "support/window_keys.h"
 #include "ui/backups/backup_dialogs.h"
 #include "ui/design/buttons/l_button_base.h"
 #include "ui/design/buttons/l_switch_row.h"
@@ -121,13 +122,7 @@ struct BackupScreenFixture
 
     template <typename T = QWidget> T *find(const QString &key) const { return window.findChild<T *>(key); }
 
-    void press(const QString &key)
-    {
-        QWidget *button = find(key);
-        ASSERT_NE(button, nullptr) << key.toStdString();
-        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void press(const QString &key) { pressIn(window, key); }
 
     bool idle()
     {
@@ -145,17 +140,7 @@ struct BackupScreenFixture
     }
 
     // The top dialog of that key, once it is shown.
-    QWidget *dialog(const QString &key) const
-    {
-        QWidget *shown = nullptr;
-        const bool appeared = QTest::qWaitFor(
-            [&] {
-                shown = find(key);
-                return shown != nullptr && shown->isVisible();
-            },
-            5000);
-        return appeared ? shown : nullptr;
-    }
+    QWidget *dialog(const QString &key) const { return shownIn(window, key); }
 
     // Esc on the dialog of that key, as a keyboard gives it to the focused control inside.
     void escape(const QString &key)
@@ -202,14 +187,7 @@ struct BackupScreenFixture
         return note != nullptr ? note->text() : QString();
     }
 
-    void type(const QString &key, const QString &text)
-    {
-        auto *edit = find<QLineEdit>(key);
-        ASSERT_NE(edit, nullptr) << key.toStdString();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
+    void type(const QString &key, const QString &text) { typeIn(window, key, text); }
 
     LocalZone zone{"America/Mexico_City"};
     TestRegisterDatabase data;
