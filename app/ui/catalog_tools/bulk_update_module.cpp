@@ -6,7 +6,8 @@
 #include "session/products_stores.h"
 #include "ui/catalog_tools/bulk_update_screen.h"
 
-QWidget *bulkUpdateScreenFor(const ProductsStores &stores, StepRunner &steps, std::function<void()> onClose)
+QWidget *bulkUpdateScreenFor(const ProductsStores &stores, StepRunner &steps, std::function<void()> onClose,
+                             bool withServer)
 {
     BulkUpdateInputs inputs;
     inputs.selector = [&catalog = stores.catalog](const BulkFilter &filter) {
@@ -21,5 +22,6 @@ QWidget *bulkUpdateScreenFor(const ProductsStores &stores, StepRunner &steps, st
         inputs.departmentNames.append(summary.name);
     }
     inputs.onClose = std::move(onClose);
+    inputs.withServer = withServer;
     return new BulkUpdateScreen(std::move(inputs), stores.currencyCatalog);
 }

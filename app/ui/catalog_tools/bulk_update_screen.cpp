@@ -495,15 +495,18 @@ QCoro::Task<> BulkUpdateScreen::applyAsync()
     }
     const QPointer<BulkUpdateScreen> self(this);
     QCoro::Task<bool> asking = showLConfirmAsync(
-        this, {.title = _logic.confirmTitle(),
-               .message =
-                   QStringLiteral("Se guarda de inmediato y sube al panel cuando haya señal. Para deshacerlo "
-                                  "habría que hacer el cambio contrario."),
-               .confirmLabel = QStringLiteral("Sí, cambiar"),
-               .cancelKey = QStringLiteral("bulk-confirm-cancel"),
-               .confirmKey = QStringLiteral("bulk-confirm-yes"),
-               .key = QStringLiteral("bulk-confirm"),
-               .tone = LTone::amber});
+        this,
+        {.title = _logic.confirmTitle(),
+         .message = _inputs.withServer
+                        ? QStringLiteral("Se guarda de inmediato y sube al panel cuando haya señal. Para "
+                                         "deshacerlo habría que hacer el cambio contrario.")
+                        : QStringLiteral("Se guarda de inmediato en esta caja. Para deshacerlo habría "
+                                         "que hacer el cambio contrario."),
+         .confirmLabel = QStringLiteral("Sí, cambiar"),
+         .cancelKey = QStringLiteral("bulk-confirm-cancel"),
+         .confirmKey = QStringLiteral("bulk-confirm-yes"),
+         .key = QStringLiteral("bulk-confirm"),
+         .tone = LTone::amber});
     const bool yes = co_await std::move(asking);
     if (!self) {
         co_return;

@@ -23,6 +23,8 @@ struct BulkUpdateInputs
     std::function<QPointer<StepJob>(std::vector<BulkPlanItem> plan)> apply;
     QStringList departmentNames;
     std::function<void()> onClose{};
+    // Whether the register sends its changes to a server; without one they stay here.
+    bool withServer = true;
 };
 
 // "Cambio masivo": says which products, what changes, previews product by product and saves.

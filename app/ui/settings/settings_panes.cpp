@@ -247,9 +247,10 @@ QList<QWidget *> SettingsScreen::receiptRows()
                               [this] { return footerSection(); }});
                     })));
     const QString legend = _inputs.ticketLegend.value_or(QString()).trimmed();
+    // The legend comes down from the panel; a register without a server has no panel to name.
     rows.append(row({}, QStringLiteral("Leyenda de factura"),
                     (legend.isEmpty() ? QStringLiteral("Sin leyenda") : legend)
-                        + QStringLiteral(" · Se edita en el panel"),
+                        + (_inputs.withServer ? QStringLiteral(" · Se edita en el panel") : QString()),
                     readOnlyTag()));
     return rows;
 }

@@ -14,6 +14,7 @@
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/table/l_row.h"
@@ -362,16 +363,18 @@ QCoro::Task<> SettingsScreen::editAsync(Dialog dialog)
             QPointer<LRoute> open{&route};
             _dialogHost = holder();
             _dialogHost->layout()->addWidget(_dialogBody());
+            std::function<void()> confirm = [open] {
+                if (open) {
+                    open->close(true);
+                }
+            };
             QList<QWidget *> actions;
             if (dialog.closeOnly) {
                 actions.append(new LPrimaryButton({.key = QStringLiteral("settings-close"),
                                                    .label = QStringLiteral("Listo"),
-                                                   .onPressed = [open] {
-                                                       if (open) {
-                                                           open->close(true);
-                                                       }
-                                                   }}));
+                                                   .onPressed = confirm}));
             } else {
+                confirm = [this, open] { pressSave(open); };
                 actions.append(new LSecondaryButton(
                     {.key = QStringLiteral("settings-cancel"),
                      .label = _logic.tr(QStringLiteral("Cancelar"), QStringLiteral("Cancel")),
@@ -383,15 +386,18 @@ QCoro::Task<> SettingsScreen::editAsync(Dialog dialog)
                 actions.append(
                     new LPrimaryButton({.key = QStringLiteral("settings-save"),
                                         .label = _logic.tr(QStringLiteral("Guardar"), QStringLiteral("Save")),
-                                        .onPressed = [this, open] { pressSave(open); }}));
+                                        .onPressed = confirm}));
             }
-            return new LDialog({.key = dialog.key,
-                                .title = dialog.title,
-                                .subtitle = dialog.subtitle,
-                                .tone = LTone::amber,
-                                .body = {_dialogHost},
-                                .actions = actions,
-                                .scrollable = dialog.scrollable});
+            auto *frame = new LDialog({.key = dialog.key,
+                                       .title = dialog.title,
+                                       .subtitle = dialog.subtitle,
+                                       .tone = LTone::amber,
+                                       .body = {_dialogHost},
+                                       .actions = actions,
+                                       .scrollable = dialog.scrollable});
+            // Enter in the field just typed in confirms, as in every form of the register.
+            new LFormKeys(*frame, confirm);
+            return frame;
         };
         const QVariant result = co_await showLDialogAsync(this, builder);
         if (!alive) {

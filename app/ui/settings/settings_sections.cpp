@@ -12,6 +12,7 @@
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -466,6 +467,8 @@ QWidget *SettingsScreen::marginsSection()
                              _logic.tr(QStringLiteral("Porcentaje"), QStringLiteral("Percent")),
                              [this](const QString &text) { _newDepartmentPercent = text; }));
     for (QWidget *field : {name, percent}) {
+        // Enter here adds the department; it does not save the dialog around it.
+        LFormKeys::keepEnterIn(field);
         connect(static_cast<QLineEdit *>(static_cast<LDecoratedInput *>(field)->input()),
                 &QLineEdit::returnPressed, this, [this] { addDepartment(); });
     }

@@ -450,9 +450,11 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           gatedPage(cashier, CashierPermission::createProduct,
                     [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
-          gatedPage(cashier, CashierPermission::changePrice, [&reg]() -> QWidget * {
-              return bulkUpdateScreenFor(productsStoresOf(reg), reg.steps(), [] { closeInShell(); });
-          }));
+          gatedPage(cashier, CashierPermission::changePrice,
+                    [&reg, withServer = static_cast<bool>(_shell.inputs().syncNow)]() -> QWidget * {
+                        return bulkUpdateScreenFor(
+                            productsStoresOf(reg), reg.steps(), [] { closeInShell(); }, withServer);
+                    }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
           gatedPage(
               cashier, std::nullopt,

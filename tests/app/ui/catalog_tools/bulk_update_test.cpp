@@ -165,7 +165,7 @@ protected:
         steps = std::make_unique<StepRunner>(pacing);
     }
 
-    BulkUpdateScreen *open(std::vector<Product> shelved, QSize size = {1280, 800})
+    BulkUpdateScreen *open(std::vector<Product> shelved, QSize size = {1280, 800}, bool server = true)
     {
         products = std::move(shelved);
         window = std::make_unique<TestWindow>(size);
@@ -190,6 +190,7 @@ protected:
         };
         inputs.departmentNames = {QStringLiteral("Bebidas")};
         inputs.onClose = [] {};
+        inputs.withServer = server;
         screen = new BulkUpdateScreen(std::move(inputs), currencies);
         window->show(screen);
         return screen;
@@ -311,6 +312,42 @@ TEST_F(BulkUpdateScreenTest, applyAsksOnceSavesWithProgressAndSaysHowMany)
     EXPECT_EQ(progressShown, (std::vector<QString>{QStringLiteral("Guardando 1 de 1…")}));
     EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 1 producto cambiado."));
     EXPECT_EQ(child<QProgressBar>(root(), QStringLiteral("bulk-progress")), nullptr);
+}
+
+// The question before saving says where the change goes: up to the panel where there is a server;
+// a register without one keeps it here, and nothing is said of a panel or a signal.
+TEST_F(BulkUpdateScreenTest, theQuestionBeforeSavingSpeaksOfThePanelOnlyWhereThereIsAServer)
+{
+    struct Row
+    {
+        const char *name;
+        bool server;
+        const char *question;
+    };
+    const Row rows[] = {
+        {"with a server", true,
+         "Se guarda de inmediato y sube al panel cuando haya señal. Para deshacerlo habría que hacer el "
+         "cambio contrario."},
+        {"without a server", false,
+         "Se guarda de inmediato en esta caja. Para deshacerlo habría que hacer el cambio contrario."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        open(bulkShelf(1, 0), {800, 600}, row.server);
+        previewAPercent(QStringLiteral("8"));
+        click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+        auto *question = child<QWidget>(root(), QStringLiteral("bulk-confirm"));
+        ASSERT_NE(question, nullptr);
+        QStringList texts;
+        for (const LTextLabel *label : question->findChildren<LTextLabel *>()) {
+            texts.append(label->text());
+        }
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.question)))
+            << texts.join(QStringLiteral(" | ")).toStdString();
+        window->sheet(QStringLiteral("bulk-pregunta-%1").arg(row.server ? "servidor" : "sin-servidor"));
+        click(child<QWidget>(root(), QStringLiteral("bulk-confirm-cancel")));
+        EXPECT_EQ(applies, 0);
+    }
 }
 
 TEST_F(BulkUpdateScreenTest, aFailedSaveEndsSavingAndLeavesTheRestPlanned)

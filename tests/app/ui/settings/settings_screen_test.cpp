@@ -507,6 +507,68 @@ TEST(SettingsScreen, withoutAServerTheNameAndTheAddressAreEditedHere)
     }
 }
 
+// An edit dialog takes the keys of every form of the register: Enter in the field just typed in
+// saves, as "Guardar" does; the new department's field keeps its Enter for adding the department.
+TEST(SettingsScreen, enterInTheFieldJustTypedSavesTheDialog)
+{
+    struct Row
+    {
+        const char *name;
+        SettingsPane pane;
+        const char *edit;
+        const char *field;
+        const char *text;
+        std::function<bool(OpenRegister &)> stored;
+    };
+    const Row rows[] = {
+        {"the business name", SettingsPane::business, "editar-nombre", "business-name-field",
+         "Abarrotes La Luz",
+         [](OpenRegister &open) {
+             return open.reg().settings().read()->businessName == QStringLiteral("Abarrotes La Luz");
+         }},
+        {"the address", SettingsPane::business, "editar-contacto", "business-address", "Av. Hidalgo 12",
+         [](OpenRegister &open) {
+             return open.reg().settings().read()->profile.printedAddress()
+                    == QStringLiteral("Av. Hidalgo 12");
+         }},
+        {"a cash limit", SettingsPane::cash, "editar-max-MXN", "cash-max-MXN", "1,500",
+         [](OpenRegister &open) {
+             return open.reg().settings().readCashRules().limitFor(QStringLiteral("MXN")).maxInDrawer
+                    == 150000;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenRegister open;
+        open.answerBusinessSteps();
+        ScreenUnderTest ui(open, CashierRole::owner, {800, 600}, false);
+        ui.screen->show(row.pane);
+        ui.tap(QString::fromLatin1(row.edit));
+        ASSERT_TRUE(ui.dialogOpen());
+        auto *field = child<QLineEdit>(ui.window.window, QString::fromLatin1(row.field));
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::TabFocusReason);
+        ui.type(QString::fromLatin1(row.field), QString::fromUtf8(row.text));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_FALSE(ui.dialogOpen()) << "Enter in the field did nothing";
+        EXPECT_TRUE(row.stored(open));
+    }
+
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::payments);
+    ui.tap(QStringLiteral("editar-ganancia"));
+    auto *department = child<QLineEdit>(ui.window.window, QStringLiteral("settings-new-dept"));
+    ASSERT_NE(department, nullptr);
+    department->setFocus(Qt::TabFocusReason);
+    ui.type(QStringLiteral("settings-new-dept"), QStringLiteral("Bebidas"));
+    QTest::keyClick(department, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(ui.has(QStringLiteral("settings-dept-row-Bebidas")));
+    EXPECT_TRUE(ui.dialogOpen()) << "adding a department is not the dialog's save";
+}
+
 // A name made of blanks is refused with its reason and stores nothing.
 TEST(SettingsScreen, withoutAServerABlankNameIsRefused)
 {

@@ -268,6 +268,9 @@ TEST_F(WithoutServer, noScreenPromisesAnUploadAPanelOrASignalThatWillCome)
         tap("editar-contacto");
         expectNoPromise(QStringLiteral("configuracion-contacto"));
         closeLayers();
+        tap("settings-open-receipt");
+        expectNoPromise(QStringLiteral("configuracion-ticket"));
+        closeLayers();
     }
 }
 
