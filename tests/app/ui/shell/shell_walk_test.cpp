@@ -2551,6 +2551,32 @@ TEST_P(RealShellAtSize, enterInTheProductsSearchOpensTheOnlyProductLeft)
     saveSheet(window, sized("productos-enter-unico"));
 }
 
+// Down from the products search goes into the list: the keyboard lands on its first row, and Enter
+// there opens that product.
+TEST_P(RealShellAtSize, downFromTheProductsSearchReachesTheFirstRowOfTheList)
+{
+    ProductDraft other;
+    other.id = QStringLiteral("p-frijol");
+    other.code = QStringLiteral("7502");
+    other.description = QStringLiteral("Frijol negro 1 kg");
+    other.price = 3200;
+    addProduct(other);
+    QWidget window;
+    ASSERT_NE(sellingAtSize(window), nullptr);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("tabla-buscar")) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("tabla-buscar"); }, 3000))
+        << focusedKey().toStdString();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("producto-p-frijol"); }, 3000))
+        << "the keyboard is on " << focusedKey().toStdString();
+    saveSheet(window, sized("productos-abajo-renglon"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("drawer-tab-price")) != nullptr; }, 3000))
+        << "Enter on the row opens its product";
+}
+
 // A shift left open for days: once the PIN is checked, "Hay un turno sin corte" comes with the
 // keyboard on its count button, shown by its ring; Enter starts the count and the digits typed
 // next go into it.
