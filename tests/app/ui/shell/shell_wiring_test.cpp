@@ -265,6 +265,21 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
 
     void sheet(QWidget &window, const QString &name) { saveSheet(window, name); }
 
+    // A kit of two milks, "Despensa básica" (code 9001), priced 99.00.
+    ProductDraft basketOfTwoMilks()
+    {
+        ProductDraft basket;
+        basket.id = QStringLiteral("p-despensa");
+        basket.code = QStringLiteral("9001");
+        basket.description = QStringLiteral("Despensa básica");
+        basket.price = 9900;
+        addProduct(basket);
+        reg->kitService().save(
+            Kit{.productId = basket.id,
+                .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+        return basket;
+    }
+
     Cart cart;
     // What start-up may hand the shell besides the register.
     ThermalPrinter *printer = nullptr;
@@ -1169,15 +1184,7 @@ TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
 // carries "Sin existencia", while with it on a priced product with none does.
 TEST_F(ShellWiringTest, productsShowAStockOutOnlyWhileInventoryIsKept)
 {
-    ProductDraft basket;
-    basket.id = QStringLiteral("p-despensa");
-    basket.code = QStringLiteral("9001");
-    basket.description = QStringLiteral("Despensa básica");
-    basket.price = 9900;
-    addProduct(basket);
-    reg->kitService().save(
-        Kit{.productId = basket.id,
-            .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+    const ProductDraft basket = basketOfTwoMilks();
     for (const bool inventory : {true, false}) {
         SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
         BusinessSettings settings = *reg->settings().read();
@@ -1336,6 +1343,7 @@ TEST_F(ShellWiringTest, theSaleCardsFollowTheInventorySwitchAtOnce)
         const std::optional<QString> expected = inventory ? std::optional(stockText(7)) : std::nullopt;
         EXPECT_TRUE(QTest::qWaitFor([&] { return cardStock() == expected; }, 2000))
             << cardStock().value_or(QStringLiteral("(no capsule)")).toStdString();
+        sheet(window, QStringLiteral("shell-sale-cards-inventory-%1").arg(inventory ? "on" : "off"));
     }
 }
 
@@ -1343,15 +1351,7 @@ TEST_F(ShellWiringTest, theSaleCardsFollowTheInventorySwitchAtOnce)
 // screen count the whole kits its components make, not the kit product's own count that nothing moves.
 TEST_F(ShellWiringTest, aKitShowsTheKitsItsComponentsMake)
 {
-    ProductDraft basket;
-    basket.id = QStringLiteral("p-despensa");
-    basket.code = QStringLiteral("9001");
-    basket.description = QStringLiteral("Despensa básica");
-    basket.price = 9900;
-    addProduct(basket);
-    reg->kitService().save(
-        Kit{.productId = basket.id,
-            .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+    const ProductDraft basket = basketOfTwoMilks();
     reg->stock().adjust(QStringLiteral("p-leche"), 11);
     BusinessSettings settings = *reg->settings().read();
     settings.inventoryEnabled = true;
