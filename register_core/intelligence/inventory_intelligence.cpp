@@ -112,8 +112,11 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         return found->second;
     };
     std::vector<SiPromotion> proposals;
-    const auto propose = [&proposals](std::optional<SiPromotion> proposal) {
-        if (proposal) {
+    // A product that never moved has no pace to read: a price cut for it stands only on the money it
+    // saves, and one that saves nothing is no advice.
+    bool neverMoved = false;
+    const auto propose = [&proposals, &neverMoved](std::optional<SiPromotion> proposal) {
+        if (proposal && (!neverMoved || proposal->impact > 0)) {
             proposals.push_back(std::move(*proposal));
         }
     };
@@ -132,6 +135,8 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         if (forecast && !isSoundForecast(*forecast)) {
             forecast.reset();
         }
+        const SiRotation &productRotation = *rotationById.at(product.id);
+        neverMoved = !productRotation.daysSinceLastSale;
         if (risk && risk->daysLeft > 0.0) {
             if (forecast && risk->probability) {
                 const double level = gateLevel(*forecast, std::max(1.0, std::ceil(risk->daysLeft)));
@@ -143,7 +148,6 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
             }
             continue;
         }
-        const SiRotation &productRotation = *rotationById.at(product.id);
         std::optional<double> staysBelowStock;
         // Only slow stock asks whether its demand stays below the stock.
         if (forecast && productRotation.status == RotationStatus::slow) {
@@ -152,7 +156,7 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         if (isMarkdownCandidate(productRotation, staysBelowStock)) {
             for (SiPromotion &promotion :
                  slowStockPromotions(product, category, productRotation, dailyRate, _model)) {
-                proposals.push_back(std::move(promotion));
+                propose(std::move(promotion));
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/kits/kit_repository.h"
+#include "data/kits/kit_units.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/stock_types.h"
@@ -236,7 +237,7 @@ ProductInsights productInsights(const ProductsStores &stores, const ProductInsig
                                    return formatMoneyCode(cents, *currencies);
                                }};
     if (services.inventoryOn) {
-        cellSources.stockOf = [stock](const QString &productId) { return stock->quantity(productId); };
+        cellSources.stockOf = shelfStock(stores.catalog, stores.stock, stores.kits);
         cellSources.lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); };
     }
     auto cells = std::make_shared<SiCache>(std::move(cellSources), *clock);

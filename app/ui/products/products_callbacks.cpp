@@ -4,6 +4,7 @@
 #include "data/catalog/product_saving.h"
 #include "data/currencies/currency_repository.h"
 #include "data/departments/department_repository.h"
+#include "data/kits/kit_units.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/stock/stock_sqlite.h"
@@ -102,7 +103,6 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
 {
     const std::optional<BusinessSettings> settings = stores.settings.read();
     CatalogSqlite *catalog = &stores.catalog;
-    StockSqlite *stock = &stores.stock;
     const CurrencyCatalog *currencies = &stores.currencyCatalog;
     QPointer<ProductImageStore> photoStore(photos);
     ProductsScreenInputs inputs;
@@ -119,7 +119,10 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     inputs.save = [stores, photoStore](const ProductFormResult &result) {
         return saveProductFromForm(stores, photoStore.data(), result);
     };
-    inputs.stockOf = [stock](const Product &product) { return stock->quantity(product.id); };
+    // A kit's stock is its components': its own product is never counted.
+    inputs.stockOf = [shelf = shelfStock(stores.catalog, stores.stock, stores.kits)](const Product &product) {
+        return shelf(product.id);
+    };
     inputs.baseCatalog = baseCatalog;
     inputs.departments = stores.departments.names();
     inputs.createDepartment = [create = stores.createDepartment](QString name) {

@@ -8,6 +8,8 @@
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/products/product_table.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,6 +74,7 @@ ProductsListView::ProductsListView(ProductsListSources sources, Actions actions,
                                                   rebuild();
                                               },
                                           .onSubmitted = [this](const QString &) { openOnlyMatch(); }});
+    search->input()->installEventFilter(this);
     column->addWidget(search);
     column->addLayout(_tools);
     _rows->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +180,40 @@ void ProductsListView::rebuildRows()
         _table->setInputs(std::move(inputs));
         _table->show();
     }
+}
+
+bool ProductsListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (QWidget *row = firstRow()) {
+            row->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The topmost row of the list on show that takes the keyboard; none while the list shows none.
+QWidget *ProductsListView::firstRow() const
+{
+    if (_table == nullptr || !_table->isVisible()) {
+        return nullptr;
+    }
+    QWidget *first = nullptr;
+    int firstTop = 0;
+    for (QWidget *row : _table->findChildren<QWidget *>()) {
+        if (!row->objectName().startsWith(QLatin1String("producto-")) || !row->isVisible()
+            || (row->focusPolicy() & Qt::TabFocus) == 0) {
+            continue;
+        }
+        const int top = row->mapTo(_table, QPoint()).y();
+        if (first == nullptr || top < firstTop) {
+            first = row;
+            firstTop = top;
+        }
+    }
+    return first;
 }
 
 // Enter in the search opens the product when the search has narrowed the list to it.

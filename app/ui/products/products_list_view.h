@@ -41,11 +41,16 @@ public:
     const ProductsListPage &page() const { return _page; }
     void rebuild();
 
+protected:
+    // Down in the search goes on to the list's first row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildRows();
     void askForMore();
     void openOnlyMatch();
     QWidget *viewSelector();
+    QWidget *firstRow() const;
 
     ProductsListLogic _logic;
     ProductsListSources _sources;

@@ -150,8 +150,13 @@ QString RegisterShell::screenKey() const
 
 void RegisterShell::refresh()
 {
+    const QString switchesBefore = moduleSwitchesOf(_facts.settings.value_or(BusinessSettings{}));
     _facts =
         readShellFacts(_inputs.reg, _inputs.reg.clock().now(), _cashier, _withoutShift, _acknowledgedCut);
+    // What is suggested rests on the modules (nothing on the stock while inventory is off).
+    if (_facts.settings && moduleSwitchesOf(*_facts.settings) != switchesBefore) {
+        forgetSuggestionsCount();
+    }
     _window.set(isSelling(_facts));
     _gate = gateOf(_facts);
     watchUpdates();
@@ -453,5 +458,6 @@ void RegisterShell::refreshSuggestionsCount()
     if (count != _siCount) {
         _siCount = count;
         scheduleRefresh();
+        emit suggestionsCounted();
     }
 }

@@ -183,6 +183,8 @@ signals:
     // What the notice column shows changed without a refresh: a print incident came or went, or
     // the update service appeared.
     void noticesChanged();
+    // The pending-suggestions count came out different from the one shown.
+    void suggestionsCounted();
 
 private:
     // The drawer-over-its-limit notice's text, or none.

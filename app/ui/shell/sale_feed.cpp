@@ -6,6 +6,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/history/sale_history_repository.h"
+#include "data/kits/kit_units.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
@@ -86,7 +87,7 @@ std::optional<QString> invoiceLegendOf(Register &reg)
 }
 
 CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services,
-                                         QuickListRanking &ranking, bool inventory,
+                                         QuickListRanking &ranking, std::function<bool()> inventoryKept,
                                          std::function<void()> syncNow)
 {
     CatalogueColumnInputs column;
@@ -114,10 +115,14 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
         }
         return productPromoTexts(active.front(), product.price, currency);
     };
-    if (inventory) {
-        StockSqlite &stock = reg.stock();
-        column.cards.stock = [&stock](const Product &product) { return stock.quantity(product.id); };
-    }
+    column.cards.stock = [kept = std::move(inventoryKept),
+                          shelf = shelfStock(catalog, reg.stock(), reg.kits())](
+                             const Product &product) -> std::optional<double> {
+        if (!kept()) {
+            return std::nullopt;
+        }
+        return shelf(product.id);
+    };
     if (syncNow) {
         column.syncNow = [syncNow = std::move(syncNow)]() -> QCoro::Task<> {
             syncNow();

@@ -44,9 +44,10 @@ std::function<std::optional<QString>(const QString &productId)> productUnitOf(Re
 std::optional<QString> invoiceLegendOf(Register &reg);
 
 // The catalogue column's answers from the open register: the description search, the department
-// lists, the ranking, the card texts and, while inventory is on, the stock.
+// lists, the ranking, the card texts and, while `inventoryKept` answers yes, the stock (a kit's
+// that of its components). The switch is asked at each card, so the cards follow it at once.
 CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services,
-                                         QuickListRanking &ranking, bool inventory,
+                                         QuickListRanking &ranking, std::function<bool()> inventoryKept,
                                          std::function<void()> syncNow);
 
 // Opens the refund of one receipt of the history and records what the cashier gives back. A

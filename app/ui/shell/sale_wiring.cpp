@@ -144,8 +144,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             }
         });
     }
-    inputs.catalogue =
-        catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
+    // The switch as the shell last read it: a change in the settings shows on the cards at once.
+    const auto inventoryKept = [&shell] {
+        return shell.facts().settings.value_or(BusinessSettings{}).inventoryEnabled;
+    };
+    inputs.catalogue = catalogueColumnFor(reg, *services, *_ranking, inventoryKept, shell.inputs().syncNow);
     inputs.catalogChanges = catalog.changes();
     inputs.recorded = &reg.eventLog();
     inputs.poolLoader = [&catalog] { return catalog.list({}); };
@@ -338,6 +341,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     followModuleSwitches(shell, screen, cashier, shift, std::move(refundPicker), settings, historyRun);
     // A ticket that did not print, or an update ready, shows at once, not at the next scan.
     connect(&shell, &RegisterShell::noticesChanged, screen, [screen] { screen->redraw(); });
+    // The rail's badge shows a new count at once, not at the next key.
+    connect(&shell, &RegisterShell::suggestionsCounted, screen, [screen] { screen->redraw(); });
     followSyncStatus(shell, *screen);
     return screen;
 }

@@ -80,3 +80,12 @@ bool isOwnerOrAdmin(const Cashier &cashier)
 {
     return cashier.role == CashierRole::owner || cashier.role == CashierRole::admin;
 }
+
+QString moduleSwitchesOf(const BusinessSettings &settings)
+{
+    QString switches;
+    for (const char *module : {"inventory", "credit", "wholesale", "shifts", "customers", "suppliers"}) {
+        switches += settings.moduleEnabled(QString::fromLatin1(module)) ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return switches;
+}

@@ -62,3 +62,6 @@ ShellFacts readShellFacts(Register &reg, const Timestamp &now, std::optional<Cas
 bool mayWorkWithoutShift(const Cashier &cashier);
 // Who is offered to continue a pending cut or to turn the device into a price checker.
 bool isOwnerOrAdmin(const Cashier &cashier);
+
+// The module switches as one text that changes when any of them does.
+QString moduleSwitchesOf(const BusinessSettings &settings);

@@ -24,6 +24,8 @@
 #include "ui/cash/open_shift_screen.h"
 #include "ui/cash/shift_gate_screens.h"
 #include "ui/onboarding/onboarding_module.h"
+#include "ui/sale/catalogue/catalogue_column.h"
+#include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/pause_flows.h"
@@ -41,16 +43,6 @@
 #include <iostream>
 
 namespace {
-
-// The switches the action lists depend on, as one comparable text.
-QString moduleSwitchesOf(const BusinessSettings &settings)
-{
-    QString switches;
-    for (const char *module : {"inventory", "credit", "wholesale", "shifts", "customers", "suppliers"}) {
-        switches += settings.moduleEnabled(QString::fromLatin1(module)) ? QLatin1Char('1') : QLatin1Char('0');
-    }
-    return switches;
-}
 
 // The business name as the shell read it at its last refresh.
 QString businessNameOf(const RegisterShell &shell)
@@ -136,6 +128,10 @@ void ShellWiring::followModuleSwitches(RegisterShell &shell, SaleScreen *screen,
                 *switches = current;
                 const SaleLists lists = menus(shell).lists(now, cashier, shift, refundPicker);
                 screen->setActionLists(screenListsOf(lists, *historyRun));
+                // The cards' stock follows the inventory switch: those on show read theirs again.
+                if (CatalogueColumn *catalogue = screen->catalogue()) {
+                    catalogue->grid()->model().recheckCards();
+                }
             });
 }
 

@@ -34,3 +34,20 @@ UnitsPerSold unitsPerSold(CatalogSqlite &catalog, KitRepository &kits)
         return units;
     };
 }
+
+std::function<double(const QString &productId)> shelfStock(CatalogSqlite &catalog, StockSqlite &stock,
+                                                           KitRepository &kits)
+{
+    return [&catalog, &stock, &kits](const QString &productId) {
+        std::optional<Kit> kit = kits.kitOf(productId);
+        if (!kit) {
+            return stock.quantity(productId);
+        }
+        // A component the catalogue no longer sells leaves nothing when a kit sells: it limits nothing.
+        std::erase_if(kit->components, [&catalog](const KitComponent &component) {
+            return !catalog.isActive(component.productId);
+        });
+        return static_cast<double>(kitsAvailable(
+            *kit, [&stock](const QString &componentId) { return stock.quantity(componentId); }));
+    };
+}

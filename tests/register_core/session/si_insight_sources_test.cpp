@@ -394,6 +394,10 @@ struct ShelfAdvice : ShopFindings
         add("p-piloncillo", "Piloncillo 500 g", 2500, 1500, "Endulzantes");
         add("p-galletas", "Galletas marías", 1800, 1200, "Galletas");
         add("p-canasta", "Canasta", 9000, 6000);
+        // First stock in, nothing sold yet: two without a cost and one with.
+        add("p-tortilla", "Tortillas de harina", 3500, 0, "Panadería");
+        add("p-cloro", "Cloro 1 l", 2000, 0, "Limpieza");
+        add("p-mole", "Mole en pasta", 4000, 2500, "Abarrotes");
         shop.reg->kitService().save(Kit{QStringLiteral("p-despensa"), {{QStringLiteral("p-cafe"), 1}}, true});
         shop.reg->kitService().save(
             Kit{QStringLiteral("p-canasta"),
@@ -403,7 +407,7 @@ struct ShelfAdvice : ShopFindings
             "INSERT INTO stock (product_id, quantity) VALUES ('p-azucar', -3), ('p-sal', 0),"
             " ('p-aceite', 2), ('p-queso', 1), ('p-yogur', 54), ('p-cafe', 100), ('p-jabon', 15),"
             " ('p-piloncillo', 5), ('p-galletas', 5), ('p-natilla', 1), ('p-crema', 21), ('p-almendra', 30), "
-            "('p-jamon', 6.001)");
+            "('p-jamon', 6.001), ('p-tortilla', 10), ('p-cloro', 12), ('p-mole', 10)");
         const QDate today = shop.clock.now().toDateTime().toLocalTime().date();
         SQLite::Statement lots(connection(),
                                "INSERT INTO stock_lots (id, product_id, expires_at, received_at,"
@@ -431,6 +435,8 @@ struct ShelfAdvice : ShopFindings
         lot("l-crema", "p-crema", 2, 20);
         lot("l-almendra", "p-almendra", 3, 7);
         lot("l-almendra-2", "p-almendra", 30, 23);
+        lot("l-tortilla", "p-tortilla", 3, 10);
+        lot("l-mole", "p-mole", 3, 10);
         for (int day = 10; day <= 19; ++day) {
             sell("p-canasta-" + std::to_string(day), day, "p-canasta", 1.0, 9000);
         }
@@ -530,6 +536,14 @@ TEST_F(ShelfAdvice, eachProductGetsTheAdviceItsStockSupportsInItsOwnWords)
         // Units at risk of expiring: its price has to clear them, not be tested.
         {"p-almendra", {}, "", ""},
         {"p-jamon", {InsightKind::reorder}, "Pide [0-9]+ kg de Jamón hoy", "Se acaba en 2\\.0 días.*"},
+        // Never sold and nothing to lose: no pace to read and no money to save, so no advice.
+        {"p-tortilla", {}, "", ""},
+        {"p-cloro", {}, "", ""},
+        // Never sold either, but its ten units at cost are what expires unsold.
+        {"p-mole",
+         {InsightKind::expiry},
+         "Rebaja hoy Mole en pasta [0-9]+ %",
+         "10 pzas por caducar en 3 días al ritmo de venta\\. .*"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.productId);

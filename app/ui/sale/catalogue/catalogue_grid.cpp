@@ -133,10 +133,9 @@ CatalogueGridModel::Card CatalogueGridModel::cardOf(const Product &product) cons
     if (_inputs.promotionTexts) {
         made.promotion = _inputs.promotionTexts(product);
     }
-    if (_inputs.stock) {
-        const double quantity = _inputs.stock(product);
-        made.stock = stockText(quantity);
-        made.lowStock = quantity <= product.minStock;
+    if (const std::optional<double> quantity = _inputs.stock ? _inputs.stock(product) : std::nullopt) {
+        made.stock = stockText(*quantity);
+        made.lowStock = *quantity <= product.minStock;
     }
     return made;
 }

@@ -21,8 +21,8 @@ struct CatalogueCardInputs
 {
     const CurrencyCatalog *currencies = nullptr;
     std::function<std::optional<PromoTexts>(const Product &product)> promotionTexts{};
-    // Empty while inventory is off: then no card shows a stock capsule.
-    std::function<double(const Product &product)> stock{};
+    // None (or no function) while the stock is not kept: then the card shows no stock capsule.
+    std::function<std::optional<double>(const Product &product)> stock{};
     bool groceryMode = false;
     // Selling is possible: cards take taps.
     bool enabled = true;

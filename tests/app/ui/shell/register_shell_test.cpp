@@ -272,6 +272,42 @@ TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
 
 namespace {
 
+// A module switched in the settings changes what is suggested (with inventory off nothing rests on
+// the stock): the badge is counted again at once, not left with the old figure for five minutes.
+TEST_F(RegisterShellTest, theSuggestionsAreCountedAgainWhenAModuleIsSwitched)
+{
+    finishOnboarding(false);
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    const auto countNow = [this] { return reg->settings().read()->inventoryEnabled ? 4 : 1; };
+    auto shell = std::make_unique<RegisterShell>(
+        ShellInputs{.reg = *reg, .cart = cart, .countPendingSuggestions = countNow}, screens());
+    auto *timer = shell->findChild<QTimer *>(QStringLiteral("suggestions-count-timer"));
+    ASSERT_NE(timer, nullptr);
+    // The count waits two seconds on its timer; the timer is fired here instead of waited for.
+    const auto counted = [&](const Cashier &cashier) {
+        shell->pendingSuggestions(cashier);
+        if (timer->isActive()) {
+            timer->start(0);
+            QTest::qWait(20);
+        }
+        return shell->pendingSuggestions(cashier);
+    };
+    const Cashier owner = person("c1", CashierRole::owner);
+    ASSERT_EQ(counted(owner), 4);
+
+    settings.inventoryEnabled = false;
+    reg->settings().save(settings);
+    shell->refresh();
+    EXPECT_EQ(counted(owner), 1) << "counted again after the switch";
+
+    // A refresh that switched nothing keeps the fresh count.
+    shell->refresh();
+    shell->pendingSuggestions(owner);
+    EXPECT_FALSE(timer->isActive());
+}
+
 TEST_F(RegisterShellTest, theOfflineNoticeShowsOncePerOutageAndGoesWhenTheServerAnswers)
 {
     finishOnboarding(false);

@@ -2518,6 +2518,23 @@ struct RealShellAtSize : RealShellTest, ::testing::WithParamInterface<QSize>
         QWidget *focused = QApplication::focusWidget();
         return focused != nullptr ? focused->objectName() : QStringLiteral("(none)");
     }
+
+    // Beans added beside the milk, then Productos opened on F4 with the keyboard in its search.
+    void openProductsWithBeansBesideTheMilk(QWidget &window)
+    {
+        ProductDraft beans;
+        beans.id = QStringLiteral("p-frijol");
+        beans.code = QStringLiteral("7502");
+        beans.description = QStringLiteral("Frijol negro 1 kg");
+        beans.price = 3200;
+        addProduct(beans);
+        ASSERT_NE(sellingAtSize(window), nullptr);
+        press(Qt::Key_F4);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown(window, QStringLiteral("tabla-buscar")) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("tabla-buscar"); }, 3000))
+            << focusedKey().toStdString();
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, RealShellAtSize, ::testing::Values(QSize(1280, 800), QSize(800, 600)),
@@ -2528,18 +2545,11 @@ INSTANTIATE_TEST_SUITE_P(BothSizes, RealShellAtSize, ::testing::Values(QSize(128
 // With one product left in the search, Enter opens it: no Tabs to reach its row.
 TEST_P(RealShellAtSize, enterInTheProductsSearchOpensTheOnlyProductLeft)
 {
-    ProductDraft other;
-    other.id = QStringLiteral("p-frijol");
-    other.code = QStringLiteral("7502");
-    other.description = QStringLiteral("Frijol negro 1 kg");
-    other.price = 3200;
-    addProduct(other);
     QWidget window;
-    ASSERT_NE(sellingAtSize(window), nullptr);
-    press(Qt::Key_F4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, QStringLiteral("tabla-buscar")) != nullptr; }));
-    ASSERT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("tabla-buscar"); }, 3000))
-        << focusedKey().toStdString();
+    openProductsWithBeansBesideTheMilk(window);
+    if (HasFatalFailure()) {
+        return;
+    }
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("leche"));
     QTest::qWait(60);
     EXPECT_EQ(shown(window, QStringLiteral("producto-p-frijol")), nullptr);
@@ -2549,6 +2559,28 @@ TEST_P(RealShellAtSize, enterInTheProductsSearchOpensTheOnlyProductLeft)
         QTest::qWaitFor([&] { return shown(window, QStringLiteral("drawer-tab-price")) != nullptr; }, 3000))
         << "Enter opens the only product the search left";
     saveSheet(window, sized("productos-enter-unico"));
+}
+
+// Down from the products search goes into the list: the keyboard lands on its first row, and Enter
+// there opens that product.
+TEST_P(RealShellAtSize, downFromTheProductsSearchReachesTheFirstRowOfTheList)
+{
+    const LFocusRing ring;
+    QWidget window;
+    openProductsWithBeansBesideTheMilk(window);
+    if (HasFatalFailure()) {
+        return;
+    }
+    press(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([] { return focusedKey() == QStringLiteral("producto-p-frijol"); }, 3000))
+        << "the keyboard is on " << focusedKey().toStdString();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget())) << "the row shows it has the keyboard";
+    saveSheet(window, sized("productos-abajo-renglon"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("drawer-tab-price")) != nullptr; }, 3000))
+        << "Enter on the row opens its product";
 }
 
 // A shift left open for days: once the PIN is checked, "Hay un turno sin corte" comes with the

@@ -265,6 +265,21 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
 
     void sheet(QWidget &window, const QString &name) { saveSheet(window, name); }
 
+    // A kit of two milks, "Despensa básica" (code 9001), priced 99.00.
+    ProductDraft basketOfTwoMilks()
+    {
+        ProductDraft basket;
+        basket.id = QStringLiteral("p-despensa");
+        basket.code = QStringLiteral("9001");
+        basket.description = QStringLiteral("Despensa básica");
+        basket.price = 9900;
+        addProduct(basket);
+        reg->kitService().save(
+            Kit{.productId = basket.id,
+                .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+        return basket;
+    }
+
     Cart cart;
     // What start-up may hand the shell besides the register.
     ThermalPrinter *printer = nullptr;
@@ -1030,6 +1045,20 @@ ProductsModuleScreen *openedProducts(RegisterShell *shell)
     return screen->findChild<ProductsModuleScreen *>();
 }
 
+// The card of a product on the sale screen's grid as it stands now; none while it is not on show.
+std::optional<CatalogueGridModel::Card> shownCard(QWidget &window, const QString &productId)
+{
+    for (CatalogueGrid *grid : window.findChildren<CatalogueGrid *>()) {
+        const std::vector<Product> &products = grid->model().products();
+        for (int row = 0; row < static_cast<int>(products.size()); ++row) {
+            if (grid->isVisible() && products.at(static_cast<std::size_t>(row)).id == productId) {
+                return grid->model().card(row);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Opens the product in the Productos drawer, types the price and saves.
 void priceInTheDrawer(QWidget &window, ProductsModuleScreen &products, const Product &product,
                       const char *price)
@@ -1155,15 +1184,7 @@ TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
 // carries "Sin existencia", while with it on a priced product with none does.
 TEST_F(ShellWiringTest, productsShowAStockOutOnlyWhileInventoryIsKept)
 {
-    ProductDraft basket;
-    basket.id = QStringLiteral("p-despensa");
-    basket.code = QStringLiteral("9001");
-    basket.description = QStringLiteral("Despensa básica");
-    basket.price = 9900;
-    addProduct(basket);
-    reg->kitService().save(
-        Kit{.productId = basket.id,
-            .components = {KitComponent{.productId = QStringLiteral("p-leche"), .quantity = 2}}});
+    const ProductDraft basket = basketOfTwoMilks();
     for (const bool inventory : {true, false}) {
         SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
         BusinessSettings settings = *reg->settings().read();
@@ -1286,11 +1307,72 @@ TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
         const CatalogueCardInputs &cards = screen->catalogue()->grid()->model().inputs();
         ASSERT_TRUE(cards.promotionTexts);
         EXPECT_TRUE(cards.promotionTexts(milk).has_value());
-        EXPECT_EQ(static_cast<bool>(cards.stock), inventory);
+        std::optional<double> stock;
         if (cards.stock) {
-            EXPECT_DOUBLE_EQ(cards.stock(milk), 7.0);
+            stock = cards.stock(milk);
+        }
+        EXPECT_EQ(stock.has_value(), inventory);
+        if (stock) {
+            EXPECT_DOUBLE_EQ(*stock, 7.0);
         }
     }
+}
+
+// The stock on the sale screen's cards follows the inventory switch as soon as the settings save
+// it, as Productos does: no capsule while the stock is not kept, the count back once it is again.
+TEST_F(ShellWiringTest, theSaleCardsFollowTheInventorySwitchAtOnce)
+{
+    reg->stock().adjust(QStringLiteral("p-leche"), 7);
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    const auto cardStock = [&window]() -> std::optional<QString> {
+        const std::optional<CatalogueGridModel::Card> card = shownCard(window, QStringLiteral("p-leche"));
+        EXPECT_TRUE(card.has_value()) << "the milk's card is on show";
+        return card ? card->stock : std::nullopt;
+    };
+    ASSERT_EQ(cardStock(), stockText(7));
+    for (const bool inventory : {false, true}) {
+        SCOPED_TRACE(inventory ? "switched on again" : "switched off");
+        settings.inventoryEnabled = inventory;
+        reg->settings().save(settings);
+        // What the settings screen's save asks of the shell.
+        shell->scheduleRefresh();
+        const std::optional<QString> expected = inventory ? std::optional(stockText(7)) : std::nullopt;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cardStock() == expected; }, 2000))
+            << cardStock().value_or(QStringLiteral("(no capsule)")).toStdString();
+        sheet(window, QStringLiteral("shell-sale-cards-inventory-%1").arg(inventory ? "on" : "off"));
+    }
+}
+
+// A kit keeps no stock of its own: its row in Productos, its stock-out cell and its card on the sale
+// screen count the whole kits its components make, not the kit product's own count that nothing moves.
+TEST_F(ShellWiringTest, aKitShowsTheKitsItsComponentsMake)
+{
+    const ProductDraft basket = basketOfTwoMilks();
+    reg->stock().adjust(QStringLiteral("p-leche"), 11);
+    BusinessSettings settings = *reg->settings().read();
+    settings.inventoryEnabled = true;
+    reg->settings().save(settings);
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    const std::optional<CatalogueGridModel::Card> card = shownCard(window, basket.id);
+    ASSERT_TRUE(card.has_value()) << "the kit's card is on show";
+    EXPECT_EQ(card->stock, stockText(5)) << "eleven milks make five baskets of two";
+    EXPECT_FALSE(card->lowStock);
+
+    ProductsModuleScreen *products = openedProducts(shell);
+    ASSERT_NE(products, nullptr);
+    QCoreApplication::processEvents();
+    auto *detail = window.findChild<LTextLabel *>(QStringLiteral("existencia-") + basket.id);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->text().startsWith(QStringLiteral("5 pzas"))) << detail->text().toStdString();
+    auto *cell = window.findChild<QWidget *>(QStringLiteral("si-celda-") + basket.id);
+    ASSERT_NE(cell, nullptr) << "the table shows its suggestion column at this width";
+    EXPECT_NE(cell->toolTip(), QStringLiteral("Sin existencia"));
+    sheet(window, QStringLiteral("shell-products-kit-stock"));
 }
 
 // The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
@@ -1513,15 +1595,8 @@ TEST_F(ShellWiringTest, theCatalogueCardsAndDepartmentsFollowTheEventLog)
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
     const auto cardStock = [&window](const QString &productId) -> std::optional<QString> {
-        for (CatalogueGrid *grid : window.findChildren<CatalogueGrid *>()) {
-            const std::vector<Product> &products = grid->model().products();
-            for (int row = 0; row < static_cast<int>(products.size()); ++row) {
-                if (grid->isVisible() && products.at(static_cast<std::size_t>(row)).id == productId) {
-                    return grid->model().card(row).stock;
-                }
-            }
-        }
-        return std::nullopt;
+        const std::optional<CatalogueGridModel::Card> card = shownCard(window, productId);
+        return card ? card->stock : std::nullopt;
     };
     const QString milk = QStringLiteral("p-leche");
     const auto showsStored = [&] {
