@@ -264,9 +264,12 @@ QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::functi
     if (detail) {
         children.append(new LCard({.child = cardText(QStringLiteral("services-offline-detail"), *detail)}));
     }
-    children.append(servicesRow({new LPrimaryButton({.key = QStringLiteral("services-retry"),
-                                                     .label = QStringLiteral("Reintentar"),
-                                                     .onPressed = std::move(onRetry)})}));
+    // Without a server no try can go through: the notice offers none.
+    if (hasServer) {
+        children.append(servicesRow({new LPrimaryButton({.key = QStringLiteral("services-retry"),
+                                                         .label = QStringLiteral("Reintentar"),
+                                                         .onPressed = std::move(onRetry)})}));
+    }
     auto *card = new LCard({.child = servicesColumn(children)});
     card->setObjectName(QStringLiteral("services-offline"));
     return card;

@@ -50,7 +50,8 @@ QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool bu
 // The approved operations whose cash waits for a shift to be opened; null when there are none.
 QWidget *awaitingDepositList(const std::vector<StoredOperation> &rows, const CurrencyCatalog &currencies);
 
-// Shown instead of the cards when the catalogue could not be loaded.
+// Shown instead of the cards when the catalogue could not be loaded; "Reintentar" only where a
+// server could answer a new try.
 QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry,
                                bool hasServer);
 

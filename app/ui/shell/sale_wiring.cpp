@@ -313,6 +313,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         inputs.acceptedMethods = std::move(accepted);
     }
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
+    inputs.managedModules = {.inventory = settings.inventoryEnabled,
+                             .customers = settings.customersEnabled,
+                             .suppliers = settings.suppliersEnabled};
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
     inputs.shellNoticeState = [&shell] { return shell.noticeState(); };

@@ -416,6 +416,12 @@ void LDialog::rebuild()
         _scroll->viewport()->setAutoFillBackground(false);
         _scroll->setWidget(_content);
         _scroll->setMinimumHeight(1);
+        // Left to its minimum size, content that wraps would be held as tall as at its narrowest
+        // (a note under a field takes more lines there), and a body that fits the card was cut
+        // and scrolled: the scroll area then goes by the height its width gives.
+        if (_content->layout()->hasHeightForWidth()) {
+            _content->setSizePolicy(_content->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        }
         // A scroll area keeps its content's layout requests to itself; the card must still grow
         // when the content does (a list opening, a problem line appearing).
         _content->installEventFilter(this);

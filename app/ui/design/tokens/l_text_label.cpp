@@ -79,8 +79,18 @@ QString withAmountsHeld(const QString &text)
     return held.isEmpty() ? text : held;
 }
 
-// The text as the line breaker sees it: amounts held whole, the hour's suffix ("a. m.", "p. m.")
-// held as one word, and a line break in the text kept as one (the layout would draw it as nothing).
+// True when the text at `at` reads "a. m." or "p. m." as a word of its own.
+bool isHourSuffixAt(const QString &text, qsizetype at)
+{
+    return at >= 0 && at + 4 < text.size() && (at == 0 || !text.at(at - 1).isLetter())
+           && (text.at(at) == QLatin1Char('a') || text.at(at) == QLatin1Char('p'))
+           && text.at(at + 1) == QLatin1Char('.') && text.at(at + 2).isSpace()
+           && text.at(at + 3) == QLatin1Char('m') && text.at(at + 4) == QLatin1Char('.');
+}
+
+// The text as the line breaker sees it: amounts held whole, a time held as one word with its
+// suffix ("6:04 p. m." never ends a line at "6:04" nor at "p."), and a line break in the text kept
+// as one (the layout would draw it as nothing).
 QString asTheBreakerSees(const QString &text)
 {
     QString seen = withAmountsHeld(text);
@@ -88,12 +98,12 @@ QString asTheBreakerSees(const QString &text)
         if (seen.at(i) == QLatin1Char('\n')) {
             seen[i] = QChar(QChar::LineSeparator);
         }
-        const bool suffix = i >= 2 && i + 2 < seen.size() && seen.at(i) == QLatin1Char(' ')
-                            && seen.at(i - 1) == QLatin1Char('.')
-                            && (seen.at(i - 2) == QLatin1Char('a') || seen.at(i - 2) == QLatin1Char('p'))
-                            && (i < 3 || !seen.at(i - 3).isLetter()) && seen.at(i + 1) == QLatin1Char('m')
-                            && seen.at(i + 2) == QLatin1Char('.');
-        if (suffix) {
+        if (seen.at(i) != QLatin1Char(' ')) {
+            continue;
+        }
+        const bool withinSuffix = isHourSuffixAt(seen, i - 2);
+        const bool beforeSuffix = i >= 1 && seen.at(i - 1).isDigit() && isHourSuffixAt(seen, i + 1);
+        if (withinSuffix || beforeSuffix) {
             seen[i] = QChar(QChar::Nbsp);
         }
     }

@@ -97,6 +97,7 @@ struct SaleScreenNeeds
 //   a quantity is typed, no credit, quick cash prints the ticket without asking.
 // - `sellingBlocked`, `openShift`, `closeShift`: with shifts off nothing blocks selling and there
 //   is no shift to open or close.
+// - `managedModules`: every module on.
 // - `shellNotices`, `shellNoticeState`: no notices above the catalogue.
 // - `preChargeCheck`: no refusal of the shell's own before a charge (credit, drawer limit).
 // - `likelyTenders`, `acceptedMethods`: no amount chips; every payment method is offered.
@@ -127,6 +128,8 @@ struct SaleScreenInputs
     bool groceryMode = false;
     // Shifts are in use and none is open.
     bool sellingBlocked = false;
+    // What the no-shift banner names as managed meanwhile.
+    ManagedModules managedModules{};
     std::function<void()> openShift{};
     // The shell's notices above the catalogue (this register offline while others sell, the
     // drawer over its limit); null when there is none. `shellNoticeState` says what they would

@@ -350,10 +350,7 @@ QWidget *SaleScreen::buildBanner(const SaleBannerView &view)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         texts->addWidget(saleText(QStringLiteral("Sin turno abierto"), 14, 700, LPalette::ink));
-        texts->addWidget(
-            saleText(QStringLiteral("Puedes gestionar productos, inventario, clientes, compras y "
-                                    "reportes. Para vender, abre el turno."),
-                     13, 400, LPalette::muted, 0));
+        texts->addWidget(saleText(noShiftLine(_inputs.managedModules), 13, 400, LPalette::muted, 0));
         auto *open = new SBtn({.key = QStringLiteral("sin-turno-abrir"),
                                .label = QStringLiteral("Abrir turno"),
                                .onPressed = _inputs.openShift,

@@ -4,6 +4,7 @@
 #include "domain/sale/cart_count.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,22 @@ int SaleScreenLogic::pieces() const
 QString SaleScreenLogic::countText() const
 {
     return cartCountText(_cart);
+}
+
+QString noShiftLine(const ManagedModules &modules)
+{
+    QStringList names{QStringLiteral("productos")};
+    if (modules.inventory) {
+        names << QStringLiteral("inventario");
+    }
+    if (modules.customers) {
+        names << QStringLiteral("clientes");
+    }
+    if (modules.suppliers) {
+        names << QStringLiteral("compras");
+    }
+    return QStringLiteral("Puedes gestionar %1 y reportes. Para vender, abre el turno.")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 QString quantityText(const SaleLine &line)

@@ -100,6 +100,20 @@ private:
     QuickCashLogic _tender;
 };
 
+// The modules that are on besides products and reports, the ones a person may manage while no
+// shift is open.
+struct ManagedModules
+{
+    bool inventory = true;
+    bool customers = true;
+    bool suppliers = true;
+
+    bool operator==(const ManagedModules &) const = default;
+};
+
+// The no-shift banner's line, naming only the modules that are on: "Puedes gestionar productos,
+// clientes y reportes. Para vender, abre el turno."
+QString noShiftLine(const ManagedModules &modules);
 // A line's quantity as the cart shows it: three decimals for bulk products and fractions, none
 // for whole units.
 QString quantityText(const SaleLine &line);

@@ -3,6 +3,8 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
 
+#include <QScrollArea>
+
 namespace {
 
 class ChangePriceTest : public CartToolsTest
@@ -125,4 +127,30 @@ TEST_F(ChangePriceTest, cancellingChangesNothing)
     EXPECT_FALSE(waitForTask(std::move(changing)));
     EXPECT_EQ(cart.lines()[0].unitPrice, 2000);
     EXPECT_EQ(overrides.priceOverrideOf(cart.lines()[0]), (PriceOverride{2500, QStringLiteral("Ana")}));
+}
+
+// On the smallest counter screen the dialog shows the whole note under the price, "Queda
+// registrado quién lo cambió…", not its top lines only: the body scrolls only when it cannot fit.
+TEST_F(ChangePriceTest, theNoteUnderThePriceIsShownWholeOnTheSmallScreen)
+{
+    cart.add(productOf("a", 2500), 1);
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        _page = new QWidget(openWindow(size));
+        QCoro::Task<std::optional<qint64>> shown = open(0);
+        LMoneyField *price = nullptr;
+        for (LMoneyField *field : _window->findChildren<LMoneyField *>()) {
+            price = field->isVisible() ? field : price;
+        }
+        ASSERT_NE(price, nullptr);
+        EXPECT_GE(price->height(), price->heightForWidth(price->width())) << "the note is cut";
+        auto *scroll = find<QScrollArea>(QStringLiteral("dialog-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QRect inView(price->mapTo(scroll->viewport(), QPoint()), price->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << "the dialog needs no scrolling";
+        _window->grab().save(
+            QStringLiteral("/tmp/cambiar-precio-%1x%2.png").arg(size.width()).arg(size.height()));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return shown.isReady(); }));
+    }
 }

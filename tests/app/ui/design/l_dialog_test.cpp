@@ -2,6 +2,8 @@
 
 #include "design_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_focus_hold.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -11,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -603,4 +607,95 @@ TEST_F(LFocusHolds, aDialogKeepsTheFocusWhenItsFieldIsRedrawnAndWhenTheScreenBeh
     behind->setFocus(Qt::OtherFocusReason);
     settle();
     EXPECT_EQ(focusedName(), QStringLiteral("ip"));
+}
+
+// A body that fits the card is shown whole and does not scroll, whatever its controls would be at
+// their narrowest (a note under a field wraps to more lines there); one taller than the window
+// scrolls. At the smallest counter screen and the common one.
+TEST_F(LDialogs, aBodyScrollsOnlyWhenItDoesNotFit)
+{
+    struct Row
+    {
+        const char *name;
+        QList<QWidget *> (*body)(QObject *owner);
+        bool scrolls;
+    };
+    const Row rows[] = {
+        {"a field with a note under it",
+         [](QObject *owner) -> QList<QWidget *> {
+             return {new LTextLabel(QStringLiteral("Precio de lista $25.00"), {.size = 20, .weight = 800}),
+                     new LMoneyField({.fieldKey = QStringLiteral("campo"),
+                                      .controller = new LTextController({}, owner),
+                                      .label = QStringLiteral("Precio nuevo por pieza"),
+                                      .helpText = QStringLiteral(
+                                          "Queda registrado quién lo cambió y el precio original."),
+                                      .prefix = QStringLiteral("$")})};
+         },
+         false},
+        {"two fields with notes",
+         [](QObject *owner) -> QList<QWidget *> {
+             QList<QWidget *> fields;
+             for (const char *key : {"uno", "dos"}) {
+                 fields << new LMoneyField(
+                     {.fieldKey = QString::fromLatin1(key),
+                      .controller = new LTextController({}, owner),
+                      .label = QStringLiteral("Monto"),
+                      .helpText = QStringLiteral("Lo que entra al cajón; queda en el corte del turno.")});
+             }
+             return fields;
+         },
+         false},
+        {"a long list of lines",
+         [](QObject *) -> QList<QWidget *> {
+             QList<QWidget *> lines;
+             for (int i = 0; i < 40; ++i) {
+                 lines << new LTextLabel(QStringLiteral("Renglón %1 del ticket").arg(i + 1), {});
+             }
+             return lines;
+         },
+         true},
+        {"blocks of fixed height, none of which wraps",
+         [](QObject *) -> QList<QWidget *> {
+             QList<QWidget *> blocks;
+             for (int i = 0; i < 16; ++i) {
+                 auto *block = new QWidget;
+                 block->setFixedHeight(48);
+                 blocks << block;
+             }
+             return blocks;
+         },
+         true},
+    };
+    for (const Row &row : rows) {
+        for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(size.width()));
+            QWidget *window = makeWindow(size);
+            QObject owner;
+            LRoute *route = showLDialog(window, [&row, &owner](LRoute &) -> QWidget * {
+                return new LDialog({.key = QStringLiteral("cuerpo"),
+                                    .title = QStringLiteral("Cambiar precio"),
+                                    .subtitle = QStringLiteral("Artículo varios 1"),
+                                    .body = row.body(&owner),
+                                    .actions = twoActions()});
+            });
+            settle();
+            auto *scroll = route->findChild<QScrollArea *>(QStringLiteral("dialog-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, row.scrolls);
+            if (!row.scrolls) {
+                for (QWidget *part : scroll->widget()->findChildren<QWidget *>()) {
+                    if (!part->isVisible() || !part->hasHeightForWidth()) {
+                        continue;
+                    }
+                    EXPECT_GE(part->height(), part->heightForWidth(part->width())) << "a part is cut";
+                    const QRect inView(part->mapTo(scroll->viewport(), QPoint()), part->size());
+                    EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << "a part is out of sight";
+                }
+            }
+            window->grab().save(
+                QStringLiteral("/tmp/dialogo-cuerpo-%1-%2.png").arg(&row - rows).arg(size.width()));
+            route->close();
+            settle();
+        }
+    }
 }

@@ -177,22 +177,27 @@ TEST(LTextLayout, anAmountAndItsCurrencyCodeStayOnOneLine)
     }
 }
 
-// "a. m." and "p. m." are read as one: a wrapped text never ends a line after "a." or "p."; the text
-// itself keeps its plain spaces.
+// "a. m." and "p. m." are read as one with their hour: a wrapped text never ends a line after "a."
+// or "p.", nor between the hour and its suffix; the text itself keeps its plain spaces.
 TEST(LTextLayout, theHoursSuffixStaysWholeBesideItsHour)
 {
     const LTextStyle style{.size = 13};
     const QString text =
         QStringLiteral("abierto desde el sábado 12 de diciembre · 10:00 a. m. y desde las 4:30 p. m. de hoy");
     const qreal whole = naturalTextWidth(text, style);
-    // From the width of the longest word up: narrower, any word is cut where it must be.
-    for (qreal width = naturalTextWidth(QStringLiteral("diciembre"), style) + 2; width < whole; width += 2) {
+    // From the width of the longest word up (an hour with its suffix reads as one): narrower, any
+    // word is cut where it must be.
+    const qreal longest = std::max(naturalTextWidth(QStringLiteral("diciembre"), style),
+                                   naturalTextWidth(QStringLiteral("10:00 a. m."), style));
+    for (qreal width = longest + 2; width < whole; width += 2) {
         SCOPED_TRACE(width);
         const QStringList lines = layoutText(text, style, width, 0).lines;
         for (const QString &line : lines) {
             EXPECT_FALSE(line.endsWith(QStringLiteral(" a.")) || line.endsWith(QStringLiteral(" p.")))
                 << line.toStdString();
             EXPECT_FALSE(line.startsWith(QStringLiteral("m. "))) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(QStringLiteral("a. m.")) || line.startsWith(QStringLiteral("p. m.")))
+                << "the suffix goes with its hour: " << line.toStdString();
         }
         EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), text.simplified());
     }

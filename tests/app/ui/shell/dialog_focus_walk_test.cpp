@@ -393,9 +393,11 @@ TEST_F(DialogFocusWalk, theOtherModulesLayersHoldTheKeyboardTheSameWay)
          "labels-to-ticket-printer", 560},
         {"export the figures", in("reports"), "reports-export", "export-menu", "export-xlsx"},
         {"autonomous handling", in("intelligence"), "si-autonomo", "", "si-autonomo-confirmar"},
-        // Without the services server the screens offer to try again, never only the way back.
-        {"top-ups", in("topups"), "", "", "services-retry"},
-        {"bill payments", in("bill_payments"), "", "", "services-retry"},
+        // Without a server the services screens say so and offer no try that cannot go through; a
+        // page never opens on its way back, so the layer itself holds the keyboard: Esc leaves and
+        // Tab reaches "Volver".
+        {"top-ups", in("topups"), "", "", "l-route"},
+        {"bill payments", in("bill_payments"), "", "", "l-route"},
         {"price checker", in("price_checker"), "", "", "price-checker-input"},
         {"receive stock", inTheDrawer("drawer-tab-stock"), "drawer-recibir", "ajuste-inventario", "cantidad"},
         {"deactivate", inTheDrawer("drawer-tab-general"), "drawer-desactivar", "", "confirmar-desactivar"},

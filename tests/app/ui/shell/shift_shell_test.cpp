@@ -7,6 +7,7 @@
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/base/ulid.h"
+#include "domain/business/business_settings.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
 #include "session/register.h"
@@ -19,6 +20,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_focus_ring.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
@@ -287,5 +289,54 @@ TEST_F(ShiftShellTest, theOpeningStartsOnItsFirstControlAndTabReachesWorkWithout
                               .arg(row.drawerKnown ? "conocida" : "fondo")
                               .arg(row.size.width()));
         EXPECT_TRUE(tabAtTheWindowTo(window, QStringLiteral("open-shift-without")));
+    }
+}
+
+// Managing without a shift, the sale screen's banner names only the modules the shop has on.
+TEST_F(ShiftShellTest, theNoShiftBannerNamesOnlyTheModulesThatAreOn)
+{
+    struct Row
+    {
+        const char *name;
+        bool inventory, customers, suppliers;
+        const char *line;
+    };
+    const Row rows[] = {
+        {"every module on", true, true, true,
+         "Puedes gestionar productos, inventario, clientes, compras y reportes. Para vender, abre el turno."},
+        {"every module off", false, false, false,
+         "Puedes gestionar productos y reportes. Para vender, abre el turno."},
+        {"customers alone", false, true, false,
+         "Puedes gestionar productos, clientes y reportes. Para vender, abre el turno."},
+        {"inventory and purchases", true, false, true,
+         "Puedes gestionar productos, inventario, compras y reportes. Para vender, abre el turno."},
+    };
+    for (const Row &row : rows) {
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = row.inventory;
+        settings.customersEnabled = row.customers;
+        settings.suppliersEnabled = row.suppliers;
+        reg->settings().save(settings);
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(size.width()));
+            QWidget window;
+            LOverlay::install(&window);
+            RegisterShell *shell = shellOn(window, size);
+            shell->signIn(owner);
+            ASSERT_EQ(shell->gate(), ShellGate::openShift);
+            auto *without = window.findChild<QAbstractButton *>(QStringLiteral("open-shift-without"));
+            ASSERT_NE(without, nullptr);
+            without->click();
+            QTest::qWait(50);
+            auto *banner = window.findChild<QWidget *>(QStringLiteral("sin-turno"));
+            ASSERT_NE(banner, nullptr);
+            QStringList texts;
+            for (const LTextLabel *label : banner->findChildren<LTextLabel *>()) {
+                texts << label->text();
+            }
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(row.line)))
+                << texts.join(QLatin1Char('|')).toStdString();
+            window.grab().save(QStringLiteral("/tmp/sin-turno-%1-%2.png").arg(&row - rows).arg(size.width()));
+        }
     }
 }

@@ -212,7 +212,8 @@ struct WithoutServer : ::testing::Test
 
 // A shop set up from a fresh folder without a server, at the small screen and the desk's: no
 // screen on its way tells the shopkeeper that something goes up to a panel, comes down from one
-// or waits for a signal that will bring it, and the narrow rail shows no sync waiting to be done.
+// or waits for a signal that will bring it, nor offers to try again what cannot go through, and
+// the narrow rail shows no sync waiting to be done.
 TEST_F(WithoutServer, noScreenPromisesAnUploadAPanelOrASignalThatWillCome)
 {
     for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
@@ -260,6 +261,9 @@ TEST_F(WithoutServer, noScreenPromisesAnUploadAPanelOrASignalThatWillCome)
             module(*sale, id);
             ASSERT_NE(shown(QStringLiteral("services-offline")), nullptr) << id;
             expectNoPromise(QString::fromLatin1(id));
+            const QWidget *retry = window.findChild<QWidget *>(QStringLiteral("services-retry"));
+            EXPECT_TRUE(retry == nullptr || !retry->isVisible())
+                << id << ": a retry that can never go through";
             closeLayers();
         }
         module(*sale, "settings");

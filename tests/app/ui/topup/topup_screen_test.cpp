@@ -485,3 +485,19 @@ TEST_F(TopupScreenTest, tabFromTheConfirmedNumberReachesTheCompanyAndThenItsAmou
     EXPECT_TRUE(LFocusRing::isShownOn(QApplication::focusWidget())) << "the keyboard shows where it is";
     saveSheet(window, QStringLiteral("recarga-aprobada-teclado"));
 }
+
+// With a server that did not answer, the screen offers "Reintentar", and a new try that goes
+// through brings the companies.
+TEST_F(TopupScreenTest, aCatalogueTheServerDidNotGiveIsAskedForAgainByReintentar)
+{
+    server.answerNext(503, "");
+    open(800);
+    ASSERT_NE(find(QStringLiteral("services-offline")), nullptr);
+    auto *retry = find<LButtonBase>(QStringLiteral("services-retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+    screen->grab().save(QStringLiteral("/tmp/recargas-sin-internet-800.png"));
+    press(QStringLiteral("services-retry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("carrier-Telcel")) != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("services-offline")), nullptr);
+}

@@ -40,6 +40,14 @@ QStringList textsUnder(const QWidget *widget)
     return texts;
 }
 
+// Where a rail stands: the window's size, and the control tapped to open it, if any.
+struct RailPlace
+{
+    const char *name;
+    QSize window;
+    const char *tap;
+};
+
 } // namespace
 
 // The sale screen with a full set of rail modules, the signals entry, the settings and a shell
@@ -328,17 +336,11 @@ TEST_F(SideRailTest, theSyncRowShowsItsTextsWholeAtEveryWidth)
                               QStringLiteral("Suben solas con señal"), QStringLiteral("Toca para reintentar"),
                               QStringLiteral("Hace un momento"),
                               sync_indicator_texts::railRowDetail(status, Timestamp(), SyncServer::none)};
-    struct Place
-    {
-        const char *name;
-        QSize window;
-        const char *tap;
-    };
-    const Place places[] = {{"expanded rail", {1280, 800}, nullptr},
-                            {"rail opened over the sale", {800, 700}, "rail-toggle"},
-                            {"phone's Más", {420, 800}, "rail-more"}};
+    const RailPlace places[] = {{"expanded rail", {1280, 800}, nullptr},
+                                {"rail opened over the sale", {800, 700}, "rail-toggle"},
+                                {"phone's Más", {420, 800}, "rail-more"}};
     status = SyncStatus{};
-    for (const Place &place : places) {
+    for (const RailPlace &place : places) {
         SCOPED_TRACE(place.name);
         open(place.window);
         if (place.tap != nullptr) {
@@ -385,16 +387,10 @@ TEST_F(SideRailTest, theRailOpenedOverASmallScreenScrollsWithTheDesignsBar)
 TEST_F(SideRailTest, theExitButtonsReadTheirLabelsWhole)
 {
     loadDesignFonts();
-    struct Place
-    {
-        const char *name;
-        QSize window;
-        const char *tap;
-    };
-    const Place places[] = {{"docked rail", {1280, 800}, nullptr},
-                            {"docked rail of a wide short window", {1280, 600}, nullptr},
-                            {"rail opened over the sale", {800, 600}, "rail-toggle"}};
-    for (const Place &place : places) {
+    const RailPlace places[] = {{"docked rail", {1280, 800}, nullptr},
+                                {"docked rail of a wide short window", {1280, 600}, nullptr},
+                                {"rail opened over the sale", {800, 600}, "rail-toggle"}};
+    for (const RailPlace &place : places) {
         SCOPED_TRACE(place.name);
         open(place.window);
         if (place.tap != nullptr) {
@@ -414,5 +410,50 @@ TEST_F(SideRailTest, theExitButtonsReadTheirLabelsWhole)
         window->grab().save(QStringLiteral("/tmp/riel-salida-%1x%2.png")
                                 .arg(place.window.width())
                                 .arg(place.window.height()));
+    }
+}
+
+// The person row reads "6:04 p. m." on one line wherever the rail stands open, however long the
+// cashier's name: the hour and its suffix are one reading, never split over two lines.
+TEST_F(SideRailTest, thePersonRowKeepsTheShiftsHourOnOneLine)
+{
+    loadDesignFonts();
+    qputenv("TZ", "America/Mexico_City");
+    inputs.cashierName = QStringLiteral("María Guadalupe Hernández de la Fuente");
+    const RailPlace places[] = {{"docked rail", {1280, 800}, nullptr},
+                                {"rail opened over the sale", {800, 600}, "rail-toggle"}};
+    // Register names of several lengths, so that the line ends somewhere along the hour.
+    const QStringList registers{QStringLiteral("Caja 1"), QStringLiteral("Caja A01"),
+                                QStringLiteral("Caja B12"), QStringLiteral("Caja mostrador"),
+                                QStringLiteral("Caja principal 1")};
+    for (const QString &registerLabel : registers) {
+        for (const auto &[hour, hourText] : {std::pair{18, "6:04 p. m."}, std::pair{10, "10:04 a. m."}}) {
+            inputs.registerLabel = registerLabel;
+            inputs.shiftStart = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 12), QTime(hour, 4)));
+            for (const RailPlace &place : places) {
+                SCOPED_TRACE(std::string(place.name) + " " + registerLabel.toStdString() + " " + hourText);
+                open(place.window);
+                if (place.tap != nullptr) {
+                    tap(QString::fromLatin1(place.tap));
+                }
+                const LTextLabel *detail = nullptr;
+                for (QWidget *row : screen->findChildren<QWidget *>(QStringLiteral("rail-person"))) {
+                    for (const LTextLabel *label : row->findChildren<LTextLabel *>()) {
+                        if (row->isVisibleTo(window.get()) && label->text().contains(QStringLiteral("m."))) {
+                            detail = label;
+                        }
+                    }
+                }
+                ASSERT_NE(detail, nullptr);
+                const QStringList lines =
+                    layoutText(detail->text(), detail->style(), detail->width(), detail->maxLines()).lines;
+                EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QString::fromUtf8(hourText)))
+                    << lines.join(QStringLiteral(" ⏎ ")).toStdString();
+                window->grab().save(QStringLiteral("/tmp/riel-persona-%1x%2-%3.png")
+                                        .arg(place.window.width())
+                                        .arg(place.window.height())
+                                        .arg(hour));
+            }
+        }
     }
 }
