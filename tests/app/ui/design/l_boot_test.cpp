@@ -119,6 +119,40 @@ TEST_F(LBoot, theFooterShowsProgressOnceItsInnerWidthReaches640)
     }
 }
 
+// The footer's buttons are there before it knows its width, and stay the same controls as its width
+// changes what it shows: a button that holds the keyboard keeps it, and a page drawn anew can hand
+// the keyboard to its namesake at once.
+TEST_F(LBoot, theFootersButtonsStandFromTheStartAndKeepTheKeyboardAcrossWidths)
+{
+    LBootFooter *unsized = footer(2, false);
+    EXPECT_NE(unsized->findChild<LBootButton *>(QStringLiteral("boot-atras")), nullptr);
+    EXPECT_NE(unsized->findChild<LBootButton *>(QStringLiteral("siguiente-paso")), nullptr);
+    delete unsized;
+
+    QWidget *window = makeWindow({1280, 760});
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LBootFooter *bar = footer(2, false);
+    layout->addWidget(bar);
+    settle();
+    for (const QString &key : {QStringLiteral("boot-atras"), QStringLiteral("siguiente-paso")}) {
+        SCOPED_TRACE(key.toStdString());
+        resizeWindow({1280, 760});
+        settle();
+        auto *held = bar->findChild<LBootButton *>(key);
+        ASSERT_NE(held, nullptr);
+        held->setFocus(Qt::TabFocusReason);
+        // From the widths that show the progress to those without it, the narrow ones, and back.
+        for (const int width : {700, 1280, 800}) {
+            SCOPED_TRACE(width);
+            resizeWindow({width, 760});
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), held);
+            EXPECT_EQ(bar->findChild<LBootButton *>(key), held);
+        }
+    }
+}
+
 TEST_F(LBoot, noVersionLineWithoutAVersion)
 {
     EXPECT_FALSE(bootVersionLine(std::nullopt, std::nullopt).has_value());
