@@ -3,42 +3,47 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
 
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
 
-std::optional<QString> chosen(const QString &path)
+// Runs a file dialog over the register's window (a window of its own would open behind a
+// full-screen register) and gives that window the keyboard back once it closes: without a window
+// manager nobody else does, and the keys typed next would reach no window. None when cancelled.
+std::optional<QString> overTheWindow(const std::function<QString(QWidget *)> &ask)
 {
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QString path = ask(window.data());
+    if (window && window->isVisible()) {
+        window->activateWindow();
+    }
     if (path.isEmpty()) {
         return std::nullopt;
     }
     return path;
 }
 
-// The register's window: a dialog of its own would open behind a full-screen register, and once
-// closed would hand the keyboard back to no window.
-QWidget *over()
-{
-    return QApplication::activeWindow();
-}
-
 } // namespace
 
 std::optional<QString> LinuxFileSelector::openFile(const QString &title, const QString &filters)
 {
-    return chosen(QFileDialog::getOpenFileName(over(), title, QString(), filters));
+    return overTheWindow(
+        [&](QWidget *over) { return QFileDialog::getOpenFileName(over, title, QString(), filters); });
 }
 
 std::optional<QString> LinuxFileSelector::saveFile(const QString &title, const QString &suggestedName,
                                                    const QString &filters)
 {
-    return chosen(QFileDialog::getSaveFileName(over(), title, suggestedName, filters));
+    return overTheWindow(
+        [&](QWidget *over) { return QFileDialog::getSaveFileName(over, title, suggestedName, filters); });
 }
 
 std::optional<QString> LinuxFileSelector::pickFolder(const QString &title)
 {
-    return chosen(QFileDialog::getExistingDirectory(over(), title));
+    return overTheWindow([&](QWidget *over) { return QFileDialog::getExistingDirectory(over, title); });
 }
 
 bool LinuxShare::shareFile(const QString &path, const QString &)

@@ -2,14 +2,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
 
-// The file dialogs stand over the register's window, not as windows of their own: a window of its
-// own opens behind a full-screen register and, once closed, leaves the keyboard with no window.
+// The file dialogs stand over the register's window, not as windows of their own (one of its own
+// opens behind a full-screen register), and once closed give the keyboard back to that window:
+// without a window manager nobody else does, and the keys typed next reached no window.
 TEST(LinuxFileSelector, itsDialogsStandOverTheRegistersWindow)
 {
     QWidget window;
@@ -47,5 +49,7 @@ TEST(LinuxFileSelector, itsDialogsStandOverTheRegistersWindow)
         EXPECT_FALSE(row.ask().has_value()) << "a dialog closed without a choice gives none";
         EXPECT_TRUE(opened);
         EXPECT_EQ(over, &window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000))
+            << "the keyboard is given back to the window";
     }
 }
