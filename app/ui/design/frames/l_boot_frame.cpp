@@ -445,7 +445,10 @@ void LBootFooter::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(LPalette::line));
     // The progress bars are drawn here: 28 × 4 with 2 of space on each side, blue up to the current step.
-    if (QWidget *bars = findChild<QWidget *>(QStringLiteral("boot-progress"))) {
+    // Not before the layout has shown them in their place: drawn at their first place they stayed on
+    // the screen there, for moving a hidden widget repaints nothing.
+    QWidget *bars = findChild<QWidget *>(QStringLiteral("boot-progress"));
+    if (bars != nullptr && !bars->isHidden()) {
         for (QWidget *bar : bars->findChildren<QWidget *>()) {
             const QRect cell(bar->mapTo(this, QPoint(0, 0)), bar->size());
             painter.setPen(Qt::NoPen);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -151,6 +152,37 @@ TEST_F(LBoot, theFootersButtonsStandFromTheStartAndKeepTheKeyboardAcrossWidths)
             EXPECT_EQ(bar->findChild<LBootButton *>(key), held);
         }
     }
+}
+
+// The progress is drawn only where its layout has placed it: drawn while it waited to be shown at
+// its first place, a stray step stayed painted at the footer's top left corner.
+TEST_F(LBoot, theFooterDrawsNoStepOfItsProgressBeforeItIsInPlace)
+{
+    QWidget *window = makeWindow({1280, 760});
+    auto *bar = new LBootFooter({.onBack = [] {},
+                                 .onNext = [] {},
+                                 .stepCount = 6,
+                                 .currentStep = 5,
+                                 .nextLabel = QStringLiteral("Empezar a vender"),
+                                 .final = true,
+                                 .nextKey = QStringLiteral("siguiente-paso")},
+                                window);
+    bar->show();
+    settle();
+    // The width that shows the progress arrives and the footer is painted at once, before the
+    // progress it makes is shown in its place; what the screen keeps is read after the next turns.
+    bar->resize(920, 77);
+    bar->repaint();
+    settle();
+    const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    EXPECT_NE(onScreen.pixelColor(bar->mapTo(window, QPoint(10, 2))), QColor::fromRgba(LPalette::accent))
+        << "a step drawn out of place";
+    ASSERT_TRUE(bar->showsProgress());
+    auto *first = bar->findChild<QWidget *>(QStringLiteral("boot-progress-0"));
+    ASSERT_NE(first, nullptr);
+    const QPoint middle = first->mapTo(bar, first->rect().center());
+    EXPECT_EQ(bar->grab().toImage().pixelColor(middle), QColor::fromRgba(LPalette::accent))
+        << "the step in its place";
 }
 
 TEST_F(LBoot, noVersionLineWithoutAVersion)
