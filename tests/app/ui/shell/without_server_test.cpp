@@ -122,6 +122,19 @@ struct WithoutServer : ::testing::Test
         return shell;
     }
 
+    // The shell again on a register of a fresh file of its own, in a window of that size.
+    void freshShellOn(QSize size, const QString &name)
+    {
+        window.hide();
+        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        reg = Register::open(dir.filePath(QStringLiteral("%1-%2.db").arg(name).arg(size.width())),
+                             std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random});
+        shellOn(size.width(), size.height());
+    }
+
     // The shown control of that key, once it shows.
     QWidget *shown(const QString &key) { return shownIn(window, key, 3000); }
 
@@ -224,14 +237,7 @@ TEST_F(WithoutServer, noScreenPromisesAnUploadAPanelOrASignalThatWillCome)
 {
     for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
-        window.hide();
-        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        reg = Register::open(dir.filePath(QStringLiteral("caja-%1.db").arg(size.width())),
-                             std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random});
-        shellOn(size.width(), size.height());
+        freshShellOn(size, QStringLiteral("caja"));
         const auto expectNoPromise = [&](const QString &where) {
             SCOPED_TRACE(where.toStdString());
             saveSheet(window, QStringLiteral("sin-servidor-%1-%2").arg(where).arg(size.width()));
@@ -340,14 +346,7 @@ TEST_F(WithoutServer, theWizardsFileBringsTheCatalogueInAndGoesOn)
     files.chosen = source;
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
-        window.hide();
-        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        reg = Register::open(dir.filePath(QStringLiteral("archivo-%1.db").arg(size.width())),
-                             std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random});
-        shellOn(size.width(), size.height());
+        freshShellOn(size, QStringLiteral("archivo"));
         const auto pressWaitingFor = [&](Qt::Key key, const QString &focusAfter) {
             keyAtTheWindow(window, key);
             EXPECT_TRUE(QTest::qWaitFor([&] { return focusedControl() == focusAfter; }, 3000))
