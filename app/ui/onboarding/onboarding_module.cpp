@@ -51,6 +51,7 @@ QWidget *makeOnboardingModule(const OnboardingStores &stores, OnboardingCollabor
     operations.syncFromPanel = collaborators.syncNow;
     fillStarterCatalogOperations(operations, catalog, collaborators.loadStarterCatalog);
     operations.syncPill = std::move(collaborators.syncPill);
+    operations.importFromFile = std::move(collaborators.importFromFile);
     auto *wizard = new OnboardingWizard(
         stores.database, stores.settings, stores.currencies, std::move(collaborators.account),
         std::move(operations), std::move(collaborators.onFinished), std::move(collaborators.versionText));

@@ -4,6 +4,7 @@
 #include "ui/onboarding/onboarding_flow.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,9 @@ struct OnboardingCollaborators
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> loadStarterCatalog{};
     // The sync state beside the product count of the last step; none shows no pill.
     std::function<QWidget *()> syncPill{};
+    // Opens the catalogue import over the wizard and completes once it is closed; none reads no
+    // file (the wizard goes on to its summary).
+    std::function<QCoro::Task<>(QPointer<QWidget>)> importFromFile{};
     std::optional<QString> versionText{};
 };
 

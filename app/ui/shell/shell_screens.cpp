@@ -28,6 +28,7 @@
 #include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/screen/sale_screen.h"
+#include "ui/shell/catalog_import_page.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/sale_extras.h"
 #include "ui/shell/shell_gates.h"
@@ -178,6 +179,9 @@ QWidget *ShellWiring::onboarding(RegisterShell &shell)
         const std::optional<SyncStatus> status = reg.pushSynchronizer().lastStatus();
         return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(),
                                  sync, false, server);
+    };
+    collaborators.importFromFile = [&shell](const QPointer<QWidget> &) {
+        return importCatalogueOverShell(QPointer<RegisterShell>(&shell));
     };
     if (shell.inputs().version) {
         collaborators.versionText = QStringLiteral("Versión ") + *shell.inputs().version;

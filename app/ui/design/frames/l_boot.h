@@ -123,7 +123,9 @@ struct LBootFooterSpec
     QString nextKey{};
 };
 
-// Back and next buttons, with the steps' progress between them when there is room.
+// Back and next buttons, with the steps' progress between them when there is room. The two buttons
+// stand from the start and stay the same controls whatever the width: the one that holds the
+// keyboard keeps it as the footer learns its width, and a page drawn anew finds its namesake.
 class LBootFooter final : public QWidget
 {
     Q_OBJECT
@@ -141,6 +143,8 @@ protected:
 private:
     void rebuild();
     LBootFooterSpec _spec;
+    LBootButton *_back;
+    LBootButton *_next;
     bool _built = false;
     bool _wide = false;
     bool _showsProgress = false;

@@ -362,9 +362,12 @@ bool LBootFrame::focusNextPrevChild(bool next)
 LBootFooter::LBootFooter(LBootFooterSpec spec, QWidget *parent)
     : QWidget(parent)
     , _spec(std::move(spec))
+    , _back(new LBootButton({}, this))
+    , _next(new LBootButton({}, this))
 {
     setObjectName(QStringLiteral("boot-footer"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    rebuild();
 }
 
 int LBootFooter::innerWidth() const
@@ -374,25 +377,23 @@ int LBootFooter::innerWidth() const
 
 void LBootFooter::rebuild()
 {
+    // Only the layout and the progress are made anew; the buttons are the same controls.
     delete layout();
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
+    delete findChild<QWidget *>(QStringLiteral("boot-progress"), Qt::FindDirectChildrenOnly);
     const int side = _wide ? 48 : 16;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(side, 15, side, 14);
     row->setSpacing(0);
-    auto *back =
-        new LBootButton({.key = QStringLiteral("boot-atras"),
-                         .label = QStringLiteral("Atrás"),
-                         .onPressed = _spec.onBack,
-                         .tone = LBootButtonTone::plain,
-                         .keyHint = _wide ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt,
-                         .icon = QStringLiteral("<path d=\"M15 6l-6 6 6 6\"/>"),
-                         .height = 48,
-                         .minWidth = 0});
-    back->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    row->addWidget(back);
+    _back->setSpec({.key = QStringLiteral("boot-atras"),
+                    .label = QStringLiteral("Atrás"),
+                    .onPressed = _spec.onBack,
+                    .tone = LBootButtonTone::plain,
+                    .keyHint = _wide ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt,
+                    .icon = QStringLiteral("<path d=\"M15 6l-6 6 6 6\"/>"),
+                    .height = 48,
+                    .minWidth = 0});
+    _back->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(_back);
     row->addStretch(1);
     if (_showsProgress) {
         auto *bars = new QWidget;
@@ -410,17 +411,15 @@ void LBootFooter::rebuild()
         row->addWidget(bars, 0, Qt::AlignVCenter);
         row->addStretch(1);
     }
-    auto *next =
-        new LBootButton({.key = _spec.nextKey,
-                         .label = _spec.nextLabel,
-                         .onPressed = _spec.onNext,
-                         .tone = _spec.final ? LBootButtonTone::charge : LBootButtonTone::primary,
-                         .keyHint = _wide ? std::optional<QString>(QStringLiteral("Enter")) : std::nullopt,
-                         .icon = {},
-                         .height = 48,
-                         .minWidth = _roomy ? 200.0 : 0.0});
-    row->addWidget(next);
-    _built = true;
+    _next->setSpec({.key = _spec.nextKey,
+                    .label = _spec.nextLabel,
+                    .onPressed = _spec.onNext,
+                    .tone = _spec.final ? LBootButtonTone::charge : LBootButtonTone::primary,
+                    .keyHint = _wide ? std::optional<QString>(QStringLiteral("Enter")) : std::nullopt,
+                    .icon = {},
+                    .height = 48,
+                    .minWidth = _roomy ? 200.0 : 0.0});
+    row->addWidget(_next);
 }
 
 void LBootFooter::resizeEvent(QResizeEvent *event)
@@ -431,6 +430,7 @@ void LBootFooter::resizeEvent(QResizeEvent *event)
     const bool roomy = LBreakpoints::bootFooterShowsProgress(inner);
     const bool progress = wide && roomy;
     if (!_built || wide != _wide || progress != _showsProgress || roomy != _roomy) {
+        _built = true;
         _wide = wide;
         _roomy = roomy;
         _showsProgress = progress;
@@ -445,7 +445,10 @@ void LBootFooter::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(LPalette::line));
     // The progress bars are drawn here: 28 × 4 with 2 of space on each side, blue up to the current step.
-    if (QWidget *bars = findChild<QWidget *>(QStringLiteral("boot-progress"))) {
+    // Not before the layout has shown them in their place: drawn at their first place they stayed on
+    // the screen there, for moving a hidden widget repaints nothing.
+    QWidget *bars = findChild<QWidget *>(QStringLiteral("boot-progress"));
+    if (bars != nullptr && !bars->isHidden()) {
         for (QWidget *bar : bars->findChildren<QWidget *>()) {
             const QRect cell(bar->mapTo(this, QPoint(0, 0)), bar->size());
             painter.setPen(Qt::NoPen);

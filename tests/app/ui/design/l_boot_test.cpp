@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -117,6 +118,71 @@ TEST_F(LBoot, theFooterShowsProgressOnceItsInnerWidthReaches640)
             EXPECT_EQ(blue, 3);
         }
     }
+}
+
+// The footer's buttons are there before it knows its width, and stay the same controls as its width
+// changes what it shows: a button that holds the keyboard keeps it, and a page drawn anew can hand
+// the keyboard to its namesake at once.
+TEST_F(LBoot, theFootersButtonsStandFromTheStartAndKeepTheKeyboardAcrossWidths)
+{
+    LBootFooter *unsized = footer(2, false);
+    EXPECT_NE(unsized->findChild<LBootButton *>(QStringLiteral("boot-atras")), nullptr);
+    EXPECT_NE(unsized->findChild<LBootButton *>(QStringLiteral("siguiente-paso")), nullptr);
+    delete unsized;
+
+    QWidget *window = makeWindow({1280, 760});
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LBootFooter *bar = footer(2, false);
+    layout->addWidget(bar);
+    settle();
+    for (const QString &key : {QStringLiteral("boot-atras"), QStringLiteral("siguiente-paso")}) {
+        SCOPED_TRACE(key.toStdString());
+        resizeWindow({1280, 760});
+        settle();
+        auto *held = bar->findChild<LBootButton *>(key);
+        ASSERT_NE(held, nullptr);
+        held->setFocus(Qt::TabFocusReason);
+        // From the widths that show the progress to those without it, the narrow ones, and back.
+        for (const int width : {700, 1280, 800}) {
+            SCOPED_TRACE(width);
+            resizeWindow({width, 760});
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), held);
+            EXPECT_EQ(bar->findChild<LBootButton *>(key), held);
+        }
+    }
+}
+
+// The progress is drawn only where its layout has placed it: drawn while it waited to be shown at
+// its first place, a stray step stayed painted at the footer's top left corner.
+TEST_F(LBoot, theFooterDrawsNoStepOfItsProgressBeforeItIsInPlace)
+{
+    QWidget *window = makeWindow({1280, 760});
+    auto *bar = new LBootFooter({.onBack = [] {},
+                                 .onNext = [] {},
+                                 .stepCount = 6,
+                                 .currentStep = 5,
+                                 .nextLabel = QStringLiteral("Empezar a vender"),
+                                 .final = true,
+                                 .nextKey = QStringLiteral("siguiente-paso")},
+                                window);
+    bar->show();
+    settle();
+    // The width that shows the progress arrives and the footer is painted at once, before the
+    // progress it makes is shown in its place; what the screen keeps is read after the next turns.
+    bar->resize(920, 77);
+    bar->repaint();
+    settle();
+    const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    EXPECT_NE(onScreen.pixelColor(bar->mapTo(window, QPoint(10, 2))), QColor::fromRgba(LPalette::accent))
+        << "a step drawn out of place";
+    ASSERT_TRUE(bar->showsProgress());
+    auto *first = bar->findChild<QWidget *>(QStringLiteral("boot-progress-0"));
+    ASSERT_NE(first, nullptr);
+    const QPoint middle = first->mapTo(bar, first->rect().center());
+    EXPECT_EQ(bar->grab().toImage().pixelColor(middle), QColor::fromRgba(LPalette::accent))
+        << "the step in its place";
 }
 
 TEST_F(LBoot, noVersionLineWithoutAVersion)

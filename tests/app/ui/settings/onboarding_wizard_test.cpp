@@ -692,6 +692,19 @@ QCoro::Task<qint64> countOnceReleased(QTimer *release, qint64 count)
     co_return count;
 }
 
+// The count timer of the summary, stopped so that a test draws the step again when it says.
+QTimer *heldCountTimer(OnboardingWizard &wizard)
+{
+    for (QTimer *timer : wizard.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->interval() == 2000) {
+            timer->stop();
+            timer->setSingleShot(true);
+            return timer;
+        }
+    }
+    return nullptr;
+}
+
 QString focusedKey()
 {
     QWidget *focused = QApplication::focusWidget();
@@ -716,15 +729,8 @@ TEST(OnboardingWizard, tabReachesEveryChangeOfTheSummaryWhileItsCountComesIn)
         operations.countProducts = [&release, &counted] { return countOnceReleased(&release, ++counted); };
         WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
         ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
-        QTimer *countTimer = nullptr;
-        for (QTimer *timer : ui.wizard->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (timer->interval() == 2000) {
-                countTimer = timer;
-            }
-        }
+        QTimer *countTimer = heldCountTimer(*ui.wizard);
         ASSERT_NE(countTimer, nullptr);
-        countTimer->stop();
-        countTimer->setSingleShot(true);
         release.start(0);
         QCoreApplication::processEvents();
 
@@ -761,6 +767,83 @@ TEST(OnboardingWizard, tabReachesEveryChangeOfTheSummaryWhileItsCountComesIn)
                   (QStringList{QStringLiteral("cambiar-Tienda"), QStringLiteral("cambiar-Giro"),
                                QStringLiteral("cambiar-Módulos"), QStringLiteral("cambiar-Monedas")}));
         ui.window.sheet(QStringLiteral("asistente-listo-teclado-%1").arg(size.width()));
+    }
+}
+
+namespace {
+
+// The count comes in once more and the step is drawn again, as every two seconds in the program.
+void countAgain(OnboardingWizard &wizard, QTimer &countTimer)
+{
+    auto *before = wizard.findChild<LBootFrame *>();
+    countTimer.start(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<LBootFrame *> frames = wizard.findChildren<LBootFrame *>();
+            return std::any_of(frames.begin(), frames.end(),
+                               [&](LBootFrame *frame) { return frame != before && frame->isVisible(); });
+        },
+        3000));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// "Todo listo" by Tab alone, from a fresh start: the keyboard goes round every "Cambiar" and the
+// footer's two buttons and comes back to the first, and Shift+Tab the other way, each stop a shown
+// control of the wizard wearing the ring, also when the count draws the step again meanwhile.
+TEST(OnboardingWizard, tabGoesRoundTheSummaryAndItsFooterBothWays)
+{
+    const LFocusRing ring;
+    const QStringList round{QStringLiteral("cambiar-Tienda"),  QStringLiteral("cambiar-Giro"),
+                            QStringLiteral("cambiar-Módulos"), QStringLiteral("cambiar-Monedas"),
+                            QStringLiteral("boot-atras"),      QStringLiteral("siguiente-paso")};
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        for (const bool countComesIn : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (countComesIn ? " with the count" : " still"));
+            OpenRegister open;
+            OnboardingOperations operations;
+            operations.countProducts = [] { return countOf(0); };
+            operations.syncPill = [] {
+                return new SyncIndicator(SyncIndicatorStyle::pill, SyncStatus{}, Timestamp(), {}, false,
+                                         SyncServer::none);
+            };
+            WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
+            ASSERT_NO_FATAL_FAILURE(walkToTheSummary(ui));
+            QTimer *countTimer = heldCountTimer(*ui.wizard);
+            ASSERT_NE(countTimer, nullptr);
+            QCoreApplication::processEvents();
+
+            const auto pressAndCheck = [&](Qt::KeyboardModifiers modifiers, const QString &expected) {
+                QWidget *from = QApplication::focusWidget();
+                ASSERT_NE(from, nullptr) << "nothing has the keyboard before " << expected.toStdString();
+                QTest::keyClick(from, Qt::Key_Tab, modifiers);
+                QCoreApplication::processEvents();
+                if (countComesIn) {
+                    ASSERT_NO_FATAL_FAILURE(countAgain(*ui.wizard, *countTimer));
+                }
+                QWidget *focused = QApplication::focusWidget();
+                ASSERT_NE(focused, nullptr) << "nothing has the keyboard for " << expected.toStdString();
+                EXPECT_EQ(focused->objectName(), expected);
+                EXPECT_TRUE(focused->isVisible()) << focused->objectName().toStdString();
+                EXPECT_TRUE(ui.wizard->isAncestorOf(focused)) << focused->objectName().toStdString();
+                EXPECT_FALSE(shownRect(focused, ui.window.window).isEmpty())
+                    << focused->objectName().toStdString() << " shows nowhere";
+                EXPECT_TRUE(LFocusRing::isShownOn(focused)) << focused->objectName().toStdString();
+            };
+            for (int lap = 0; lap < 2; ++lap) {
+                for (const QString &expected : round) {
+                    ASSERT_NO_FATAL_FAILURE(pressAndCheck(Qt::NoModifier, expected));
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(pressAndCheck(Qt::NoModifier, round.first()));
+            for (int lap = 0; lap < 2; ++lap) {
+                for (qsizetype at = round.size() - 1; at >= 0; --at) {
+                    ASSERT_NO_FATAL_FAILURE(pressAndCheck(Qt::ShiftModifier, round.at(at)));
+                }
+            }
+            ui.window.sheet(QStringLiteral("asistente-listo-vuelta-%1").arg(size.width()));
+        }
     }
 }
 

@@ -10,15 +10,18 @@
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/cart.h"
 #include "session/register.h"
+#include "support/chosen_file_selector.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
+#include "support/test_files.h"
 #include "support/wait_for_task.h"
 #include "support/window_keys.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/onboarding/onboarding_wizard.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_screens.h"
@@ -26,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,14 +111,28 @@ struct WithoutServer : ::testing::Test
     {
         window.resize(width, height);
         auto *wiring = new ShellWiring(ShellAccount{}, &window);
-        shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart, .printer = &printer},
-                                  wiring->screens(), &window);
+        shell =
+            new RegisterShell(ShellInputs{.reg = *reg, .cart = cart, .printer = &printer, .files = &files},
+                              wiring->screens(), &window);
         shell->resize(window.size());
         LOverlay::install(&window);
         window.show();
         QApplication::setActiveWindow(&window);
         QTest::qWait(50);
         return shell;
+    }
+
+    // The shell again on a register of a fresh file of its own, in a window of that size.
+    void freshShellOn(QSize size, const QString &name)
+    {
+        window.hide();
+        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        reg = Register::open(dir.filePath(QStringLiteral("%1-%2.db").arg(name).arg(size.width())),
+                             std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random});
+        shellOn(size.width(), size.height());
     }
 
     // The shown control of that key, once it shows.
@@ -203,6 +221,8 @@ struct WithoutServer : ::testing::Test
     FakeTimerFactory timers;
     std::ostringstream console;
     ThermalPrinter printer;
+    // The host's file picker, answering what a test chose.
+    ChosenFileSelector files;
     Cart cart;
     QWidget window;
     RegisterShell *shell = nullptr;
@@ -218,14 +238,7 @@ TEST_F(WithoutServer, noScreenPromisesAnUploadAPanelOrASignalThatWillCome)
 {
     for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
-        window.hide();
-        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        reg = Register::open(dir.filePath(QStringLiteral("caja-%1.db").arg(size.width())),
-                             std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random});
-        shellOn(size.width(), size.height());
+        freshShellOn(size, QStringLiteral("caja"));
         const auto expectNoPromise = [&](const QString &where) {
             SCOPED_TRACE(where.toStdString());
             saveSheet(window, QStringLiteral("sin-servidor-%1-%2").arg(where).arg(size.width()));
@@ -324,4 +337,77 @@ TEST_F(WithoutServer, theNameAndAddressChangedInTheSettingsArePrintedOnTheNextTi
     EXPECT_TRUE(ticket.contains(QStringLiteral("Abarrotes La Luz"))) << ticket.toStdString();
     EXPECT_TRUE(ticket.contains(QStringLiteral("Av. Hidalgo 12, Centro"))) << ticket.toStdString();
     EXPECT_FALSE(ticket.contains(QStringLiteral("Abarrotes Lupita"))) << ticket.toStdString();
+}
+
+// "Traer de un archivo" by keys alone: the catalogue import opens over the wizard, the file the
+// host's picker gives is read, checked and imported, and once the import is closed the wizard goes
+// on to its summary with the products in the register, the keyboard on the wizard again.
+TEST_F(WithoutServer, theWizardsFileBringsTheCatalogueInAndGoesOn)
+{
+    const QString source = dir.filePath(QStringLiteral("catalogo-inicial.csv"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testFileBytes(QStringLiteral("app/ui/shell/fixtures/catalogo-inicial.csv")));
+    }
+    files.chosen = source;
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        freshShellOn(size, QStringLiteral("archivo"));
+        const auto pressWaitingFor = [&](Qt::Key key, const QString &focusAfter) {
+            keyAtTheWindow(window, key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return focusedControl() == focusAfter; }, 3000))
+                << "after the key the keyboard is on " << focusedControl().toStdString() << ", not "
+                << focusAfter.toStdString();
+        };
+
+        type("asistente-nombre", QStringLiteral("Abarrotes Lupita"));
+        pressWaitingFor(Qt::Key_Return, QStringLiteral("giro-grocery"));
+        keyAtTheWindow(window, Qt::Key_Space);
+        keyAtTheWindow(window, Qt::Key_Return);
+        keyAtTheWindow(window, Qt::Key_Return);
+        keyAtTheWindow(window, Qt::Key_Return);
+        auto *wizard = window.findChild<OnboardingWizard *>();
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_EQ(wizard->flow().current(), OnboardingStep::catalog);
+        ASSERT_TRUE(tabAtTheWindowTo(window, QStringLiteral("catalogo-archivo")))
+            << focusedControl().toStdString();
+        keyAtTheWindow(window, Qt::Key_Space);
+        ASSERT_EQ(wizard->flow().catalogStart(), CatalogStart::importFile);
+        pressWaitingFor(Qt::Key_Return, QStringLiteral("import-choose-file"));
+        ASSERT_NE(shown(QStringLiteral("catalog-import-screen")), nullptr);
+        saveSheet(window, QStringLiteral("asistente-archivo-%1").arg(size.width()));
+
+        pressWaitingFor(Qt::Key_Return, QStringLiteral("import-run"));
+        EXPECT_EQ(files.lastFilters, QStringLiteral("Catálogo (Excel o CSV) (*.xls *.xlsx *.csv *.txt)"));
+        EXPECT_EQ(wizard->flow().current(), OnboardingStep::catalog) << "the wizard waits under the import";
+        keyAtTheWindow(window, Qt::Key_Return);
+        ASSERT_NE(shown(QStringLiteral("import-confirm-run")), nullptr) << "¿Importar?";
+        pressWaitingFor(Qt::Key_Return, QStringLiteral("import-again"));
+        EXPECT_EQ(reg->catalog().count(), 3);
+        const std::optional<Product> rice = reg->catalog().findByCode(QStringLiteral("7501055300075"));
+        ASSERT_TRUE(rice);
+        EXPECT_EQ(rice->price, 3250);
+
+        keyAtTheWindow(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->flow().current() == OnboardingStep::done; }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown(QStringLiteral("catalog-import-screen")) == nullptr; }, 3000));
+        auto *catalogue = qobject_cast<LTextLabel *>(shown(QStringLiteral("resumen-Catálogo")));
+        ASSERT_NE(catalogue, nullptr);
+        EXPECT_EQ(catalogue->text(), QStringLiteral("De un archivo"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *count = qobject_cast<LTextLabel *>(shown(QStringLiteral("asistente-productos")));
+                return count != nullptr && count->text() == QStringLiteral("3 productos ya en tu caja.");
+            },
+            3000));
+        saveSheet(window, QStringLiteral("asistente-archivo-listo-%1").arg(size.width()));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the keyboard is nowhere after the import";
+        EXPECT_TRUE(wizard->isAncestorOf(focus) && focus->isVisible()) << focusedControl().toStdString();
+        keyAtTheWindow(window, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::signIn; }, 3000))
+            << static_cast<int>(shell->gate());
+    }
 }
