@@ -524,6 +524,23 @@ void rebuildALongShiftFromLoopback(benchmark::State &state)
 }
 BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// A cancelled run's stop, in milliseconds after the press (negative: never pressed), under the moment's
+// name; a run that went on or replaced the database is an error.
+void noteStop(benchmark::State &state, const char *moment, const Rebuilt &rebuilt, double stoppedMs,
+              const QString &path, double &slowest)
+{
+    if (stoppedMs < 0) {
+        state.SkipWithError("the moment never came");
+    } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
+        qWarning() << moment << "did not cancel:" << rebuilt.failure;
+        state.SkipWithError("the rebuild was not cancelled");
+    } else if (countIn(path, "SELECT COUNT(*) FROM events") != 0) {
+        state.SkipWithError("a cancelled rebuild replaced the database");
+    }
+    state.counters[std::string("stopMs_") + moment] = stoppedMs;
+    slowest = std::max(slowest, stoppedMs);
+}
+
 // "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
 // of the rebuild's bar (the records, the summaries of the own sales and the ledgers take a third
 // each) up to its very end. Each counter is how long the rebuild took to stop after the press;
@@ -576,16 +593,7 @@ void cancelARebuildFromLoopback(benchmark::State &state)
                 stop));
             const double stoppedMs =
                 sinceCancel.isValid() ? static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6 : -1;
-            if (!sinceCancel.isValid()) {
-                state.SkipWithError("the moment never came");
-            } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
-                qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
-                state.SkipWithError("the rebuild was not cancelled");
-            } else if (countIn(rebuild.path, "SELECT COUNT(*) FROM events") != 0) {
-                state.SkipWithError("a cancelled rebuild replaced the database");
-            }
-            state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
-            slowest = std::max(slowest, stoppedMs);
+            noteStop(state, moment.name, rebuilt, stoppedMs, rebuild.path, slowest);
         }
     }
     state.counters["events"] = events;
@@ -664,8 +672,8 @@ void cancelInsideTheQuietStretches(benchmark::State &state)
         {"checking1s", "INSERT OR IGNORE INTO events", 1000},
         {"checking3s", "INSERT OR IGNORE INTO events", 3000},
         {"finishing0_5s", "DROP TABLE recovery_staging", 500},
-        {"finishing2s", "DROP TABLE recovery_staging", 2000},
-        {"finishing3_5s", "DROP TABLE recovery_staging", 3500},
+        {"finishing1_5s", "DROP TABLE recovery_staging", 1500},
+        {"finishing2_5s", "DROP TABLE recovery_staging", 2500},
     };
     double slowest = 0;
     for (auto _ : state) {
@@ -689,16 +697,9 @@ void cancelInsideTheQuietStretches(benchmark::State &state)
             const Rebuilt rebuilt =
                 QCoro::waitFor(rebuildCatching(rebuild.path, rebuild.recovery(), rebuild.clock, {}, stop));
             const double stoppedMs = pressedAt >= 0 ? static_cast<double>(clock.elapsed() - pressedAt) : -1;
-            if (pressedAt < 0) {
-                state.SkipWithError("the moment never came");
-            } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
-                qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
-                state.SkipWithError("the rebuild was not cancelled");
-            } else if (countIn(rebuild.path, "SELECT COUNT(*) FROM events") != 0) {
-                state.SkipWithError("a cancelled rebuild replaced the database");
-            }
-            state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
-            slowest = std::max(slowest, stoppedMs);
+            qInfo("%s: step began at %lld ms, pressed at %lld ms, stopped %.0f ms later, ended %lld ms: %s",
+                  moment.name, mark.at(), pressedAt, stoppedMs, clock.elapsed(), qPrintable(rebuilt.failure));
+            noteStop(state, moment.name, rebuilt, stoppedMs, rebuild.path, slowest);
         }
     }
     state.counters["events"] = events;

@@ -677,7 +677,7 @@ struct RebuildShare
 };
 
 // While it lives, a statement under way on the connection ends at the owner's cancel instead of
-// running to its end: one table's check of a whole business's file takes seconds.
+// running to its end: the check of one large table of a whole business's file takes over a second.
 class StopInterrupts final
 {
 public:
@@ -703,8 +703,9 @@ private:
 
 // Checks the rebuilt file a table at a time and closes it, telling each step and seeing the owner's
 // cancel between two and inside a table's check. Closing copies the write-ahead log into the file
-// and waits for the disk: the copy goes first without waiting, and then one small commit that waits
-// makes the close wait once, for the whole file, instead of first for the whole log.
+// and waits for the disk: the copy goes first, without waiting, so that a cancel after it still
+// finds a file to throw away, and the close then waits once, for the whole file, instead of first
+// for the whole log and then for the file.
 void checkAndClose(AppDatabase &database, const CloudRecoveryStop &stop, const RebuildShare &share)
 {
     SQLite::Database &connection = database.connection();
@@ -721,6 +722,7 @@ void checkAndClose(AppDatabase &database, const CloudRecoveryStop &stop, const R
     connection.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     throwIfStopped(stop);
     connection.exec("PRAGMA synchronous = FULL");
+    // A commit that changes nothing: a close with nothing left to copy would not wait for the disk.
     connection.exec("UPDATE sequence_counter SET value = value WHERE id = 1");
     database.close();
     share.tell(RebuildShare::Pass::finishing, steps, steps);
