@@ -626,6 +626,8 @@ public:
 private:
     static StatementMark *&current()
     {
+        // SQLite calls the watch on every connection it opens, with no pointer of ours.
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
         static StatementMark *mark = nullptr;
         return mark;
     }

@@ -61,6 +61,8 @@ public:
 private:
     static RebuildStatementGate *&current()
     {
+        // SQLite calls the watch on every connection it opens, with no pointer of ours.
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
         static RebuildStatementGate *gate = nullptr;
         return gate;
     }

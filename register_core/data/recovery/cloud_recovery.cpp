@@ -795,6 +795,8 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         projectLedgers(database, tools, identity, stop, [&share](qint64 done, qint64 of) {
             share.tell(RebuildShare::Pass::ledgers, done, of);
         });
+        // The ledgers' commit and the staging's removal take a while on a long log.
+        throwIfStopped(stop);
         connection.exec("DROP TABLE recovery_staging");
         throwIfStopped(stop);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
