@@ -750,6 +750,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         const std::vector<Event> kept = keptEvents(connection, live.unsent, result.skipped);
         result.missing = requireWholeOwnLog(connection, downloaded.last, identity, kept, acceptedMissing);
         result.events = total;
+        throwIfStopped(stop);
         prepareTables(database, tools);
         if (!live.settings.empty()) {
             copySettings(connection, live);
@@ -762,6 +763,8 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
             moveReceiptsAhead(connection, tools.clock.now());
         }
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
+        // The counters read every receipt of the register's own log.
+        throwIfStopped(stop);
         {
             // One replay for the whole log: its stores are built once and it commits once.
             EventReplay business(database, tools);
