@@ -542,9 +542,9 @@ void noteStop(benchmark::State &state, const char *moment, const Rebuilt &rebuil
 }
 
 // "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
-// of the rebuild's bar (the records, the summaries of the own sales and the ledgers take a third
-// each) up to its very end. Each counter is how long the rebuild took to stop after the press;
-// nothing may take the database's place.
+// of the rebuild's bar (checking what came, the records, the summaries of the own sales, the ledgers,
+// and the check and close of the file take a fifth each) up to its very end. Each counter is how long the
+// rebuild took to stop after the press; nothing may take the database's place.
 void cancelARebuildFromLoopback(benchmark::State &state)
 {
     application();
