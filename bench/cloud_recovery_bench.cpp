@@ -18,17 +18,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -520,10 +524,27 @@ void rebuildALongShiftFromLoopback(benchmark::State &state)
 }
 BENCHMARK(rebuildALongShiftFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// A cancelled run's stop, in milliseconds after the press (negative: never pressed), under the moment's
+// name; a run that went on or replaced the database is an error.
+void noteStop(benchmark::State &state, const char *moment, const Rebuilt &rebuilt, double stoppedMs,
+              const QString &path, double &slowest)
+{
+    if (stoppedMs < 0) {
+        state.SkipWithError("the moment never came");
+    } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
+        qWarning() << moment << "did not cancel:" << rebuilt.failure;
+        state.SkipWithError("the rebuild was not cancelled");
+    } else if (countIn(path, "SELECT COUNT(*) FROM events") != 0) {
+        state.SkipWithError("a cancelled rebuild replaced the database");
+    }
+    state.counters[std::string("stopMs_") + moment] = stoppedMs;
+    slowest = std::max(slowest, stoppedMs);
+}
+
 // "Cancelar" pressed at moments of a rebuild told by its progress: while pages come, and at shares
-// of the rebuild's bar (the records, the summaries of the own sales and the ledgers take a third
-// each) up to its very end. Each counter is how long the rebuild took to stop after the press;
-// nothing may take the database's place.
+// of the rebuild's bar (checking what came, the records, the summaries of the own sales, the ledgers,
+// and the check and close of the file take a fifth each) up to its very end. Each counter is how long the
+// rebuild took to stop after the press; nothing may take the database's place.
 void cancelARebuildFromLoopback(benchmark::State &state)
 {
     application();
@@ -572,21 +593,120 @@ void cancelARebuildFromLoopback(benchmark::State &state)
                 stop));
             const double stoppedMs =
                 sinceCancel.isValid() ? static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6 : -1;
-            if (!sinceCancel.isValid()) {
-                state.SkipWithError("the moment never came");
-            } else if (rebuilt.failure != CloudRecoveryMessages::cancelled()) {
-                qWarning() << moment.name << "did not cancel:" << rebuilt.failure;
-                state.SkipWithError("the rebuild was not cancelled");
-            } else if (countIn(rebuild.path, "SELECT COUNT(*) FROM events") != 0) {
-                state.SkipWithError("a cancelled rebuild replaced the database");
-            }
-            state.counters[std::string("stopMs_") + moment.name] = stoppedMs;
-            slowest = std::max(slowest, stoppedMs);
+            noteStop(state, moment.name, rebuilt, stoppedMs, rebuild.path, slowest);
         }
     }
     state.counters["events"] = events;
     state.counters["slowestStopMs"] = slowest;
 }
 BENCHMARK(cancelARebuildFromLoopback)->Arg(50000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// When the rebuild's thread began a statement that starts with `start`, in milliseconds of `clock`;
+// -1 before. Watches the connections to the file a rebuild writes, opened while it lives.
+class StatementMark final
+{
+public:
+    StatementMark(std::string start, const QElapsedTimer &clock)
+        : _start(std::move(start))
+        , _clock(clock)
+    {
+        current() = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StatementMark::watch));
+    }
+    ~StatementMark()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&StatementMark::watch));
+        current() = nullptr;
+    }
+    StatementMark(const StatementMark &) = delete;
+    StatementMark &operator=(const StatementMark &) = delete;
+
+    qint64 at() const { return _at.load(); }
+
+private:
+    static StatementMark *&current()
+    {
+        // SQLite calls the watch on every connection it opens, with no pointer of ours.
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+        static StatementMark *mark = nullptr;
+        return mark;
+    }
+    static int watch(sqlite3 *handle, char **, const void *)
+    {
+        const char *name = sqlite3_db_filename(handle, "main");
+        if (name != nullptr && std::string_view(name).find("nube") != std::string_view::npos) {
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementMark::trace, current());
+        }
+        return SQLITE_OK;
+    }
+    static int trace(unsigned, void *self, void *, void *sql)
+    {
+        auto &mark = *static_cast<StatementMark *>(self);
+        if (mark._at.load() < 0
+            && std::string_view(static_cast<const char *>(sql)).substr(0, mark._start.size())
+                   == mark._start) {
+            mark._at = mark._clock.elapsed();
+        }
+        return 0;
+    }
+
+    std::string _start;
+    const QElapsedTimer &_clock;
+    std::atomic<qint64> _at{-1};
+};
+
+// "Cancelar" pressed at times inside the two stretches a rebuild once went through without a word:
+// after it began checking what came (its first own event written into the log) and after it began
+// its last steps (the staging table dropped: the file's check and its close follow). Each counter is
+// how long the rebuild took to stop after the press; nothing may take the database's place.
+void cancelInsideTheQuietStretches(benchmark::State &state)
+{
+    application();
+    const int events = static_cast<int>(state.range(0));
+    LoopbackRebuild rebuild(events, Layout::manyShifts);
+    struct Moment
+    {
+        const char *name;
+        const char *after;
+        qint64 delayMs;
+    };
+    const Moment moments[] = {
+        {"checking1s", "INSERT OR IGNORE INTO events", 1000},
+        {"checking3s", "INSERT OR IGNORE INTO events", 3000},
+        {"finishing0_5s", "DROP TABLE recovery_staging", 500},
+        {"finishing1_5s", "DROP TABLE recovery_staging", 1500},
+        {"finishing2_5s", "DROP TABLE recovery_staging", 2500},
+    };
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const Moment &moment : moments) {
+            state.PauseTiming();
+            rebuild.freshLive();
+            state.ResumeTiming();
+            QElapsedTimer clock;
+            clock.start();
+            const StatementMark mark(moment.after, clock);
+            auto stop = std::make_shared<RecoveryStop>();
+            qint64 pressedAt = -1;
+            QTimer owner;
+            QObject::connect(&owner, &QTimer::timeout, [&] {
+                if (pressedAt < 0 && mark.at() >= 0 && clock.elapsed() >= mark.at() + moment.delayMs) {
+                    pressedAt = clock.elapsed();
+                    stop->request();
+                }
+            });
+            owner.start(1);
+            const Rebuilt rebuilt =
+                QCoro::waitFor(rebuildCatching(rebuild.path, rebuild.recovery(), rebuild.clock, {}, stop));
+            const double stoppedMs = pressedAt >= 0 ? static_cast<double>(clock.elapsed() - pressedAt) : -1;
+            qInfo("%s: step began at %lld ms, pressed at %lld ms, stopped %.0f ms later, ended %lld ms: %s",
+                  moment.name, mark.at(), pressedAt, stoppedMs, clock.elapsed(), qPrintable(rebuilt.failure));
+            noteStop(state, moment.name, rebuilt, stoppedMs, rebuild.path, slowest);
+        }
+    }
+    state.counters["events"] = events;
+    state.counters["slowestStopMs"] = slowest;
+}
+BENCHMARK(cancelInsideTheQuietStretches)->Arg(200000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

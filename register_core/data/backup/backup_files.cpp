@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 BackupException::BackupException(BackupFailure failure, const QString &message)
     : UserError(message)
@@ -204,6 +206,30 @@ void requireIntegrity(SQLite::Database &connection)
         check.executeStep() ? QString::fromStdString(check.getColumn(0).getString()) : QString();
     if (first != QStringLiteral("ok")) {
         throw BackupException(BackupFailure::damaged, BackupMessages::integrityPrefix + first);
+    }
+}
+
+void requireIntegrityByTable(SQLite::Database &connection,
+                             const std::function<void(int checked, int tables)> &afterEach)
+{
+    // The schema's own table comes first: its check also walks the free pages.
+    std::vector<std::string> tables{"sqlite_schema"};
+    SQLite::Statement names(connection,
+                            "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
+    while (names.executeStep()) {
+        tables.push_back(names.getColumn(0).getString());
+    }
+    SQLite::Statement check(connection, "SELECT * FROM pragma_integrity_check(?)");
+    const int count = static_cast<int>(tables.size());
+    for (int checked = 0; checked < count;) {
+        check.bind(1, tables[static_cast<std::size_t>(checked)]);
+        const QString first =
+            check.executeStep() ? QString::fromStdString(check.getColumn(0).getString()) : QString();
+        check.reset();
+        if (first != QStringLiteral("ok")) {
+            throw BackupException(BackupFailure::damaged, BackupMessages::integrityPrefix + first);
+        }
+        afterEach(++checked, count);
     }
 }
 

@@ -120,6 +120,12 @@ QString sqlString(const QString &text);
 bool hasTable(SQLite::Database &connection, const char *table);
 // Throws BackupException(damaged) quoting the first problem the check reports.
 void requireIntegrity(SQLite::Database &connection);
+// The same check a table at a time, each with its indexes (first the schema and the free pages), so
+// that a long one tells how far it got and can stop between two tables: `afterEach` runs after each
+// and may throw. Only pages that belong to nothing, lost space rather than lost data, are not looked
+// for: the whole-file pass alone finds them.
+void requireIntegrityByTable(SQLite::Database &connection,
+                             const std::function<void(int checked, int tables)> &afterEach);
 ReceiptCounters receiptCounters(SQLite::Database &connection);
 // The next receipt number after the first counter, or "primero" without one.
 QString lastFolio(const ReceiptCounters &counters);

@@ -39,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sqlite3.h>
 #include <tuple>
 #include <unordered_set>
 #include <variant>
@@ -264,8 +265,9 @@ qint64 eventsToProject(SQLite::Database &connection, bool downloaded)
 
 // Checks every staged event and writes this register's own into the log as sent. An event that
 // does not read, or another business's, fails the whole rebuild: a log with a hole is not the log.
+// Tells how many it checked after each chunk; the owner's cancel is seen at the next event.
 qint64 convertStaged(SQLite::Database &connection, const Identity &identity, const QString &sentAt,
-                     const CloudRecoveryStop &stop)
+                     const CloudRecoveryStop &stop, const std::function<void(qint64 checked)> &afterChunk)
 {
     qint64 converted = 0;
     SQLite::Transaction unit(connection);
@@ -276,6 +278,7 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)");
     for (std::vector<StagedRow> chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
         for (const StagedRow &row : chunk) {
+            throwIfStopped(stop);
             if (row.failure) {
                 try {
                     std::rethrow_exception(row.failure);
@@ -291,9 +294,6 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
                 throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
             }
             ++converted;
-            if (converted % 4096 == 0) {
-                throwIfStopped(stop);
-            }
             if (event.registerId() == identity.registerId) {
                 EventStoreSqlite::bindColumns(insert, event);
                 insert.bind(11, utf8(sentAt));
@@ -302,6 +302,7 @@ qint64 convertStaged(SQLite::Database &connection, const Identity &identity, con
                 insert.reset();
             }
         }
+        afterChunk(converted);
     }
     unit.commit();
     return converted;
@@ -634,6 +635,8 @@ struct Downloaded
     RecoveryPage last;
     QString cursor;
     int pages = 0;
+    // The events the pages brought, staged.
+    qint64 events = 0;
 };
 
 // Progress from the worker reaches the callback on the thread that asked for it, in order.
@@ -651,24 +654,79 @@ CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallb
     };
 }
 
-// The rebuild goes through the log three times, the business's records, the summaries the
-// register keeps of its own sales and the ledgers: its count is the share of the three passes done,
-// in operations of the log, so the bar only moves forward and ends at the total.
+// The rebuild goes through the log four times, checking what came, the business's records, the
+// summaries the register keeps of its own sales and the ledgers, then checks and closes the file it
+// wrote: its count is the share of the five passes done, in operations of the log, so the bar only
+// moves forward and ends at the total once the file is closed.
 struct RebuildShare
 {
-    void records(qint64 done) const { tell(done / 3); }
-    void summaries(qint64 done, qint64 of) const { tell((total + partOf(done, of)) / 3); }
-    void ledgers(qint64 done, qint64 of) const { tell((2 * total + partOf(done, of)) / 3); }
-    qint64 partOf(qint64 done, qint64 of) const { return of > 0 ? done * total / of : total; }
-    void tell(qint64 events) const
+    enum class Pass { checking, records, summaries, ledgers, finishing };
+    static constexpr qint64 passes = 5;
+
+    void tell(Pass pass, qint64 done, qint64 of) const
     {
-        report(onProgress, CloudRecoveryMessages::rebuilding(), pages, events, total);
+        const qint64 before = static_cast<qint64>(pass) * total;
+        report(onProgress, CloudRecoveryMessages::rebuilding(), pages, (before + partOf(done, of)) / passes,
+               total);
     }
+    qint64 partOf(qint64 done, qint64 of) const { return of > 0 ? done * total / of : total; }
 
     const CloudRecoveryProgressCallback &onProgress;
     int pages = 0;
     qint64 total = 0;
 };
+
+// While it lives, a statement under way on the connection ends at the owner's cancel instead of
+// running to its end: the check of one large table of a whole business's file takes over a second.
+class StopInterrupts final
+{
+public:
+    StopInterrupts(SQLite::Database &connection, const CloudRecoveryStop &stop)
+        : _handle(connection.getHandle())
+    {
+        if (stop) {
+            sqlite3_progress_handler(_handle, 1000, &StopInterrupts::isStopped, stop.get());
+        }
+    }
+    ~StopInterrupts() { sqlite3_progress_handler(_handle, 0, nullptr, nullptr); }
+    StopInterrupts(const StopInterrupts &) = delete;
+    StopInterrupts &operator=(const StopInterrupts &) = delete;
+
+private:
+    static int isStopped(void *stop)
+    {
+        return static_cast<const RecoveryStop *>(stop)->isRequested() ? 1 : 0;
+    }
+
+    sqlite3 *_handle;
+};
+
+// Checks the rebuilt file a table at a time and closes it, telling each step and seeing the owner's
+// cancel between two and inside a table's check. Closing copies the write-ahead log into the file
+// and waits for the disk: the copy goes first, without waiting, so that a cancel after it still
+// finds a file to throw away, and the close then waits once, for the whole file, instead of first
+// for the whole log and then for the file.
+void checkAndClose(AppDatabase &database, const CloudRecoveryStop &stop, const RebuildShare &share)
+{
+    SQLite::Database &connection = database.connection();
+    int steps = 0;
+    {
+        const StopInterrupts interrupts(connection, stop);
+        BackupFiles::requireIntegrityByTable(connection, [&](int checked, int tables) {
+            throwIfStopped(stop);
+            // The close is the last step.
+            steps = tables + 1;
+            share.tell(RebuildShare::Pass::finishing, checked, steps);
+        });
+    }
+    connection.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    throwIfStopped(stop);
+    connection.exec("PRAGMA synchronous = FULL");
+    // A commit that changes nothing: a close with nothing left to copy would not wait for the disk.
+    connection.exec("UPDATE sequence_counter SET value = value WHERE id = 1");
+    database.close();
+    share.tell(RebuildShare::Pass::finishing, steps, steps);
+}
 
 // Everything after the download, on a connection of its own to the new file: nothing here touches
 // the interface thread or the database being replaced.
@@ -681,13 +739,18 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
     try {
         SQLite::Database &connection = database.connection();
         commitWithoutWaiting(connection);
-        const qint64 total = convertStaged(connection, identity, tools.clock.now().toIso(), stop);
+        const RebuildShare share{onProgress, downloaded.pages, downloaded.events};
+        share.tell(RebuildShare::Pass::checking, 0, downloaded.events);
+        const qint64 total =
+            convertStaged(connection, identity, tools.clock.now().toIso(), stop, [&](qint64 checked) {
+                share.tell(RebuildShare::Pass::checking, checked, downloaded.events);
+            });
         CloudRecoveryReport result;
         result.skipped = live.skipped;
         const std::vector<Event> kept = keptEvents(connection, live.unsent, result.skipped);
         result.missing = requireWholeOwnLog(connection, downloaded.last, identity, kept, acceptedMissing);
         result.events = total;
-        report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, 0, total);
+        throwIfStopped(stop);
         prepareTables(database, tools);
         if (!live.settings.empty()) {
             copySettings(connection, live);
@@ -700,8 +763,8 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
             moveReceiptsAhead(connection, tools.clock.now());
         }
         CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
-
-        const RebuildShare share{onProgress, downloaded.pages, total};
+        // The counters read every receipt of the register's own log.
+        throwIfStopped(stop);
         {
             // One replay for the whole log: its stores are built once and it commits once.
             EventReplay business(database, tools);
@@ -712,7 +775,7 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
                     business.apply(event);
                 }
                 done += static_cast<qint64>(chunk.size());
-                share.records(done);
+                share.tell(RebuildShare::Pass::records, done, total);
             });
             result.skipped << business.finish().skipped;
         }
@@ -725,26 +788,28 @@ CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity,
         bool summarised = false;
         SummaryCatchUp(connection).catchUp([&share, &stop, &summarised](qint64 done, qint64 of) {
             throwIfStopped(stop);
-            share.summaries(done, of);
+            share.tell(RebuildShare::Pass::summaries, done, of);
             summarised = true;
         });
         if (!summarised) {
             // Nothing to summarise: the bar moves on all the same.
-            share.summaries(0, 0);
+            share.tell(RebuildShare::Pass::summaries, 0, 0);
         }
-        projectLedgers(database, tools, identity, stop,
-                       [&share](qint64 done, qint64 of) { share.ledgers(done, of); });
+        projectLedgers(database, tools, identity, stop, [&share](qint64 done, qint64 of) {
+            share.tell(RebuildShare::Pass::ledgers, done, of);
+        });
+        // The ledgers' commit and the staging's removal take a while on a long log.
+        throwIfStopped(stop);
         connection.exec("DROP TABLE recovery_staging");
         throwIfStopped(stop);
-        BackupFiles::requireIntegrity(connection);
         result.receiptCounters = BackupFiles::receiptCounters(connection);
-        throwIfStopped(stop);
-        connection.exec("PRAGMA synchronous = FULL");
-        database.close();
+        checkAndClose(database, stop, share);
         return result;
     } catch (...) {
         // The caller deletes the file.
         database.discard();
+        // A statement the cancel ended fails as interrupted: it is the cancellation.
+        throwIfStopped(stop);
         throw;
     }
 }
@@ -954,6 +1019,7 @@ QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
                 co_await std::move(previous);
             }
             received += static_cast<qint64>(page.events.size());
+            downloaded.events = received;
             auto events = std::make_shared<std::vector<Json>>(std::move(page.events));
             page.events.clear();
             // The page is freed where it was written: thousands of events freed here would hold the

@@ -12,6 +12,7 @@
 #include "support/fake_timers.h"
 #include "support/integrity_check_refusal.h"
 #include "support/local_http_server.h"
+#include "support/rebuild_statement_gate.h"
 #include "support/sale_payloads.h"
 #include "support/statement_log.h"
 #include "support/test_business_settings.h"
@@ -529,6 +530,41 @@ protected:
             std::move(onProgress), std::move(stop));
     }
 
+    // More events than the rebuild takes at once, so that each pass tells its progress before it
+    // ends: drawer movements outside any shift, which change nothing, the server's alone.
+    std::vector<Json> longLog() const
+    {
+        std::vector<Json> log = _own;
+        for (int n = 4; n <= 2103; ++n) {
+            Json event = _own.back();
+            event["id"] = "01extra" + std::to_string(n);
+            event["type"] = "register.cash_movement";
+            event["sequence"] = n;
+            event["payload"] = Json{{"type", "deposit"}, {"amount", 1}};
+            log.push_back(std::move(event));
+        }
+        return log;
+    }
+
+    // A closed shift a rebuild would not bring back: the working database shows whether it was
+    // replaced.
+    void closeAShiftTheServerDoesNotHold()
+    {
+        _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float,"
+                        " cash_total, closed_at) VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0,"
+                        " '2026-03-01T09:00:00.000Z')");
+    }
+
+    void serveALongLog(FakeSyncServer &server) const
+    {
+        server.addToken("token", "register");
+        server.start();
+        for (const Json &event : longLog()) {
+            server.addEvent(event);
+        }
+        server.setPageSize(1000);
+    }
+
     std::vector<Json> _own;
     QString _file;
 };
@@ -971,32 +1007,33 @@ struct CancelMoment
     std::function<bool(const CloudRecoveryProgress &, const std::vector<CloudRecoveryProgress> &)> when;
 };
 
-// The rebuild's bar goes through the log three times: the business's records to a third of the
-// total, the summaries of the register's own sales to two thirds, the ledgers to the end.
-bool rebuildingInThird(int third, const CloudRecoveryProgress &progress,
+// The rebuild's bar goes through five passes, a fifth of the total each: checking what came, the
+// business's records, the summaries of the register's own sales, the ledgers, and the check and
+// close of the rebuilt file.
+bool rebuildingInFifth(int fifth, const CloudRecoveryProgress &progress,
                        const std::vector<CloudRecoveryProgress> &before)
 {
     const auto rebuilding = [](const CloudRecoveryProgress &step) {
         return step.phase == CloudRecoveryMessages::rebuilding() && step.total > 0;
     };
-    const bool thirdsBeforeDone =
+    const bool fifthsBeforeDone =
         std::any_of(before.begin(), before.end(), [&](const CloudRecoveryProgress &step) {
-            return rebuilding(step) && step.events == (third - 1) * step.total / 3;
+            return rebuilding(step) && step.events == (fifth - 1) * step.total / 5;
         });
-    return rebuilding(progress) && thirdsBeforeDone && progress.events > (third - 1) * progress.total / 3
-           && progress.events < third * progress.total / 3;
+    return rebuilding(progress) && fifthsBeforeDone && progress.events > (fifth - 1) * progress.total / 5
+           && progress.events < fifth * progress.total / 5;
 }
 
 bool summarisingTheOwnSales(const CloudRecoveryProgress &progress,
                             const std::vector<CloudRecoveryProgress> &before)
 {
-    return rebuildingInThird(2, progress, before);
+    return rebuildingInFifth(3, progress, before);
 }
 
 bool projectingTheLedgers(const CloudRecoveryProgress &progress,
                           const std::vector<CloudRecoveryProgress> &before)
 {
-    return rebuildingInThird(3, progress, before);
+    return rebuildingInFifth(4, progress, before);
 }
 
 } // namespace
@@ -1008,28 +1045,9 @@ bool projectingTheLedgers(const CloudRecoveryProgress &progress,
 // cancelled.
 TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherRoad)
 {
-    // More events than the projection takes at once, so that it tells its progress before it ends:
-    // drawer movements outside any shift, which change nothing, the server's alone.
-    std::vector<Json> log = _own;
-    for (int n = 4; n <= 2103; ++n) {
-        Json event = _own.back();
-        event["id"] = "01extra" + std::to_string(n);
-        event["type"] = "register.cash_movement";
-        event["sequence"] = n;
-        event["payload"] = Json{{"type", "deposit"}, {"amount", 1}};
-        log.push_back(std::move(event));
-    }
-    // A closed shift a rebuild would not bring back: the working database shows whether it was replaced.
-    _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, cash_total,"
-                    " closed_at) VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0,"
-                    " '2026-03-01T09:00:00.000Z')");
+    closeAShiftTheServerDoesNotHold();
     FakeSyncServer server;
-    server.addToken("token", "register");
-    server.start();
-    for (const Json &event : log) {
-        server.addEvent(event);
-    }
-    server.setPageSize(1000);
+    serveALongLog(server);
     FakeTimerFactory timers;
     const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
     const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
@@ -1096,6 +1114,171 @@ TEST_F(IncompleteHistoryTest, theOwnersCancelAtAnyMomentReplacesNothingOnEitherR
                                  pause, _live.clock, {}));
     EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 0)
         << "without a cancel the same recovery replaces";
+}
+
+namespace {
+
+// Moments inside the rebuild's longest steps without a pass of the log: the statement the rebuild's
+// thread is held at.
+struct HeldMoment
+{
+    const char *name;
+    RebuildStatementGate::Pick holdAt;
+};
+
+bool startsWith(std::string_view sql, std::string_view start)
+{
+    return sql.substr(0, start.size()) == start;
+}
+
+const HeldMoment checkingWhatCame{"while the downloaded events are checked", [](std::string_view sql) {
+                                      return startsWith(sql, "INSERT OR IGNORE INTO events");
+                                  }};
+// The register's log is the rebuilt file's largest table here: its check takes the longest.
+const HeldMoment checkingTheFile{"while the rebuilt file is checked", [](std::string_view sql) {
+                                     return sql == "PRAGMA integrity_check"
+                                            || (sql.find("integrity_check") != std::string_view::npos
+                                                && sql.find("'events'") != std::string_view::npos);
+                                 }};
+const HeldMoment closingTheFile{"while the rebuilt file's log is copied into it", [](std::string_view sql) {
+                                    return startsWith(sql, "PRAGMA wal_checkpoint");
+                                }};
+
+// Acts once the gate holds the rebuild, on this thread, with every progress report sent so far
+// delivered first; then lets the rebuild go on.
+class ActWhenHeld final
+{
+public:
+    ActWhenHeld(RebuildStatementGate &gate, std::function<void()> act)
+    {
+        QObject::connect(&_poll, &QTimer::timeout, [&gate, act = std::move(act), this] {
+            if (!_acted && gate.isHolding()) {
+                _acted = true;
+                QCoreApplication::sendPostedEvents();
+                act();
+                gate.release();
+            }
+        });
+        _poll.start(2);
+    }
+    bool acted() const { return _acted; }
+
+private:
+    QTimer _poll;
+    bool _acted = false;
+};
+
+} // namespace
+
+// "Cancelar" pressed while the rebuild checks what came, checks the file it wrote or copies its log
+// into it stops it at once, on both roads: no other event is written, the check in hand gives no
+// verdict and nothing else runs, and nothing is replaced.
+TEST_F(IncompleteHistoryTest, theOwnersCancelInsideTheRebuildsLongStepsStopsItAtOnce)
+{
+    closeAShiftTheServerDoesNotHold();
+    FakeSyncServer server;
+    serveALongLog(server);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups(_live.db(), folder, QByteArray(32, '\x21'), _live.clock);
+    enum class Road { lostDatabase, workingDatabase };
+
+    for (const Road road : {Road::lostDatabase, Road::workingDatabase}) {
+        for (const HeldMoment &moment : {checkingWhatCame, checkingTheFile, closingTheFile}) {
+            SCOPED_TRACE(std::string(road == Road::lostDatabase ? "lost database, " : "working database, ")
+                         + moment.name);
+            auto stop = std::make_shared<RecoveryStop>();
+            RebuildStatementGate gate(moment.holdAt);
+            const ActWhenHeld owner(gate, [stop] { stop->request(); });
+            PauseCounter pause;
+            auto recovery = target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher});
+            try {
+                waitForTask(
+                    road == Road::lostDatabase
+                        ? recoverDatabaseFileFromCloud(_file, std::move(recovery), _after.clock, {}, stop)
+                        : recoverFromCloud(backups, std::move(recovery), pause, _live.clock, {}, stop));
+                ADD_FAILURE() << "a cancelled recovery went on";
+            } catch (const CloudRecoveryException &error) {
+                EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
+            }
+            ASSERT_TRUE(owner.acted()) << "the moment never came";
+            const std::vector<std::string> begun = gate.begunAfter();
+            EXPECT_EQ(std::count_if(begun.begin(), begun.end(),
+                                    [](const std::string &sql) {
+                                        return startsWith(sql, "INSERT OR IGNORE INTO events");
+                                    }),
+                      0)
+                << "events written after the cancel";
+            const std::vector<std::string> answered = gate.answeredAfter();
+            EXPECT_EQ(std::count_if(answered.begin(), answered.end(),
+                                    [](const std::string &sql) {
+                                        return sql.find("integrity_check") != std::string::npos;
+                                    }),
+                      0)
+                << "a check went on to its verdict";
+            if (moment.name != checkingWhatCame.name) {
+                // The check in hand runs a statement of its own inside, stopped with it.
+                std::vector<std::string> others;
+                std::copy_if(
+                    begun.begin(), begun.end(), std::back_inserter(others),
+                    [](const std::string &sql) { return sql.find("integrity_check") == std::string::npos; });
+                EXPECT_EQ(others, std::vector<std::string>{}) << "the rebuild went on after the cancel";
+            }
+            expectNothingReplaced();
+            EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 1) << "the working database was replaced";
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}, QDir::Files | QDir::Hidden).size(),
+                      0);
+        }
+    }
+}
+
+// The bar moves while the rebuild checks what came and while it checks and closes the file it wrote,
+// and reaches its end only once the file is closed.
+TEST_F(IncompleteHistoryTest, theBarMovesThroughTheRebuildsLongStepsAndEndsOnceTheFileIsClosed)
+{
+    FakeSyncServer server;
+    serveALongLog(server);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    struct Row
+    {
+        HeldMoment moment;
+        // Where on the bar, in fifths of the total, the moment's step lies.
+        int fromFifth;
+        int toFifth;
+    };
+    // Held at the check of the second chunk of what came: the first was told.
+    int inserts = 0;
+    const HeldMoment secondChunkChecked{
+        "while the second chunk of what came is checked", [&inserts](std::string_view sql) {
+            return startsWith(sql, "INSERT OR IGNORE INTO events") && ++inserts == 2001;
+        }};
+    const Row rows[] = {{secondChunkChecked, 0, 1}, {checkingTheFile, 4, 5}, {closingTheFile, 4, 5}};
+    int rebuilt = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.moment.name);
+        // Each row rebuilds a lost file of its own.
+        const QString file = _after.dir.filePath(QStringLiteral("perdida-%1.db").arg(++rebuilt));
+        _live.db().exec("VACUUM INTO '" + file.toStdString() + "'");
+        std::vector<CloudRecoveryProgress> told;
+        std::optional<CloudRecoveryProgress> atTheMoment;
+        RebuildStatementGate gate(row.moment.holdAt);
+        const ActWhenHeld look(gate, [&] {
+            ASSERT_FALSE(told.empty());
+            atTheMoment = told.back();
+        });
+        const CloudRecoveryReport report = waitForTask(recoverDatabaseFileFromCloud(
+            file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock,
+            [&told](const CloudRecoveryProgress &progress) { told.push_back(progress); }));
+        EXPECT_EQ(report.events, 2103);
+        ASSERT_TRUE(atTheMoment.has_value()) << "the moment never came";
+        EXPECT_EQ(atTheMoment->phase, CloudRecoveryMessages::rebuilding());
+        EXPECT_EQ(atTheMoment->total, 2103);
+        EXPECT_GT(atTheMoment->events, row.fromFifth * atTheMoment->total / 5) << "the bar did not move";
+        EXPECT_LT(atTheMoment->events, row.toFifth * atTheMoment->total / 5);
+        EXPECT_EQ(told.back(), (CloudRecoveryProgress{CloudRecoveryMessages::rebuilding(), 3, 2103, 2103}));
+    }
 }
 
 // The ledger projection looks at the owner's cancel before each chunk of the log and tells how far
