@@ -12,6 +12,7 @@
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_form_keys.h"
 #include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -22,6 +23,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,23 +111,74 @@ std::optional<QString> departmentOf(const QVariant &value)
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// One product of the preview: its name, then the old and the new value or why it is skipped. Where
+// the row is too narrow to give the name at least half of it beside the values (the panel beside
+// the form on a small screen), the values go under the name, so the name keeps the whole row.
+class BulkPlanRow final : public QWidget
+{
+public:
+    BulkPlanRow(LTextLabel *name, QWidget *values)
+        : _name(name)
+        , _values(values)
+        , _grid(new QGridLayout(this))
+    {
+        setObjectName(QStringLiteral("bulk-row"));
+        _grid->setContentsMargins(14, 8, 14, 8);
+        _grid->setHorizontalSpacing(8);
+        _grid->setVerticalSpacing(2);
+        _grid->setColumnStretch(0, 1);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int room =
+            contentsRect().width() - _grid->contentsMargins().left() - _grid->contentsMargins().right();
+        const int beside = room - _values->sizeHint().width() - _grid->horizontalSpacing();
+        const bool stacked = beside < std::min(_name->sizeHint().width(), room / 2);
+        if (stacked != _stacked) {
+            _stacked = stacked;
+            arrange();
+        }
+    }
+
+private:
+    void arrange()
+    {
+        _grid->removeWidget(_name);
+        _grid->removeWidget(_values);
+        if (_stacked) {
+            _grid->addWidget(_name, 0, 0, 1, 2);
+            _grid->addWidget(_values, 1, 0, 1, 2, Qt::AlignRight);
+        } else {
+            _grid->addWidget(_name, 0, 0);
+            _grid->addWidget(_values, 0, 1);
+        }
+    }
+
+    LTextLabel *_name;
+    QWidget *_values;
+    QGridLayout *_grid;
+    bool _stacked = false;
+};
+
 QWidget *bulkRow(const BulkRowText &row)
 {
-    auto *line = new QWidget;
-    line->setObjectName(QStringLiteral("bulk-row"));
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(14, 8, 14, 8);
-    layout->setSpacing(8);
     const bool skipped = !row.skipReason.isEmpty();
     auto *name =
         bulkText(row.description,
                  {.weight = 700, .colour = QColor::fromRgba(skipped ? LPalette::muted : LPalette::ink)});
     name->setMaxLines(1);
-    layout->addWidget(name, 1);
+    auto *values = new QWidget;
+    auto *layout = new QHBoxLayout(values);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
     if (skipped) {
         layout->addWidget(bulkText(
             row.skipReason, {.weight = 700, .colour = QColor::fromRgba(toneColors(LTone::amber).ink)}));
-        return line;
+        return new BulkPlanRow(name, values);
     }
     if (!row.before.isEmpty()) {
         layout->addWidget(bulkText(row.before, {.colour = QColor::fromRgba(LPalette::muted)}));
@@ -133,7 +187,7 @@ QWidget *bulkRow(const BulkRowText &row)
     layout->addWidget(bulkText(
         row.after,
         {.weight = 700, .colour = QColor::fromRgba(LPalette::accent), .figures = LFigures::tabular}));
-    return line;
+    return new BulkPlanRow(name, values);
 }
 
 } // namespace
@@ -159,6 +213,27 @@ BulkUpdateScreen::BulkUpdateScreen(BulkUpdateInputs inputs, const CurrencyCatalo
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
+    rebuild();
+    // Enter in a field and F12 do what the main button shows at that moment: first the preview,
+    // then the change, which still asks before saving.
+    new LFormKeys(*this, [this] { pressPrimary(); });
+}
+
+void BulkUpdateScreen::pressPrimary()
+{
+    if (_logic.isSaving()) {
+        return;
+    }
+    if (!_logic.plan()) {
+        preview();
+    } else if (_logic.changingCount() > 0) {
+        apply();
+    }
+}
+
+void BulkUpdateScreen::preview()
+{
+    _logic.preview();
     rebuild();
 }
 
@@ -319,11 +394,7 @@ QWidget *BulkUpdateScreen::form()
     }
     column->addWidget(new LPrimaryButton({.key = QStringLiteral("bulk-preview"),
                                           .label = QStringLiteral("Ver cómo quedan"),
-                                          .onPressed =
-                                              [this] {
-                                                  _logic.preview();
-                                                  rebuild();
-                                              },
+                                          .onPressed = [this] { preview(); },
                                           .icon = LIconRef{.markup = eyeIcon},
                                           .fullWidth = true}));
     column->addStretch(1);

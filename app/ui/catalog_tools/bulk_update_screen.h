@@ -48,6 +48,8 @@ private:
     QWidget *valueInput();
     QWidget *panel();
     QWidget *planPanel();
+    void pressPrimary();
+    void preview();
     void apply();
     QCoro::Task<> applyAsync();
     void follow(const QPointer<StepJob> &job);

@@ -468,3 +468,101 @@ TEST_F(BulkUpdateScreenTest, keysChooseADepartmentAndPreviewWithoutLosingTheFocu
 }
 
 } // namespace
+
+// Enter in one of the form's fields does what the screen's main button does at that moment, as in
+// every form of the register: it shows how the products end up, then asks before changing them;
+// F12 does the same from anywhere in the screen. A value that cannot be read says why.
+TEST_F(BulkUpdateScreenTest, enterInAFieldPreviewsAndThenAsksBeforeChanging)
+{
+    struct Row
+    {
+        const char *name;
+        QSize size;
+        const char *field;
+        Qt::Key key;
+    };
+    const Row rows[] = {
+        {"Enter in the percent", {1280, 800}, "bulk-value", Qt::Key_Return},
+        {"Enter in the percent, small screen", {800, 600}, "bulk-value", Qt::Key_Return},
+        {"Enter in the percent, narrow", {500, 800}, "bulk-value", Qt::Key_Enter},
+        {"Enter in the search", {1280, 800}, "bulk-text", Qt::Key_Return},
+        {"F12 in the percent", {1280, 800}, "bulk-value", Qt::Key_F12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        open(bulkShelf(2, 0), row.size);
+        const QString field = QString::fromLatin1(row.field);
+        type(QStringLiteral("bulk-value"), QStringLiteral("x"));
+        type(field, field == QLatin1String("bulk-text") ? QStringLiteral("Producto") : QString());
+        QTest::keyClick(QApplication::focusWidget(), row.key);
+        QCoreApplication::processEvents();
+        ASSERT_NE(child<LNote>(root(), QStringLiteral("bulk-error")), nullptr) << "nothing said";
+        EXPECT_EQ(screen->logic().error(), QString::fromUtf8(percentError));
+
+        auto *value = child<QLineEdit>(root(), QStringLiteral("bulk-value"));
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClick(value, Qt::Key_Backspace);
+        type(QStringLiteral("bulk-value"), QStringLiteral("8"));
+        type(field, {});
+        QTest::keyClick(QApplication::focusWidget(), row.key);
+        QCoreApplication::processEvents();
+        ASSERT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr) << "no preview";
+        EXPECT_EQ(textOf(QStringLiteral("bulk-header")), QStringLiteral("2 cambian"));
+        EXPECT_EQ(root().findChildren<QWidget *>(QStringLiteral("bulk-confirm")).size(), 0)
+            << "one key asks nothing yet";
+
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), row.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root().findChildren<QWidget *>(QStringLiteral("bulk-confirm")).size(), 1)
+            << "the second key asks before changing";
+        EXPECT_EQ(applies, 0);
+        click(child<QWidget>(root(), QStringLiteral("bulk-confirm-cancel")));
+    }
+}
+
+// The preview names each product in full wherever the screen stands: on a small screen the panel
+// beside the form is narrow, and the prices once left the name "Ref…". A name longer than the whole
+// row is the only one shortened; the prices are never cut.
+TEST_F(BulkUpdateScreenTest, thePreviewShowsEachNameInFullBesideItsPrices)
+{
+    const QString shortName = QStringLiteral("Refresco cola 600 ml");
+    const QString longName = QStringLiteral("Detergente en polvo multiusos aroma lavanda bolsa económica "
+                                            "de tres kilos con medidor incluido");
+    struct Row
+    {
+        const char *name;
+        QSize size;
+    };
+    // 714 pixels is what the register leaves the screen beside its rail on an 800 × 600 window.
+    const Row rows[] = {
+        {"wide", {1280, 800}}, {"small screen", {800, 600}}, {"small screen in the shell", {714, 600}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Product> shelf = bulkShelf(2, 1);
+        shelf[0].description = shortName;
+        shelf[1].description = longName;
+        shelf[2].description = QStringLiteral("Jabón de barra");
+        open(shelf, row.size);
+        previewAPercent(QStringLiteral("10"));
+        ASSERT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr);
+        window->sheet(QStringLiteral("bulk-nombres-%1").arg(row.size.width()));
+        const auto lines = root().findChildren<QWidget *>(QStringLiteral("bulk-row"));
+        ASSERT_EQ(lines.size(), 3);
+        for (QWidget *line : lines) {
+            const QRect room = line->contentsRect();
+            for (const LTextLabel *label : line->findChildren<LTextLabel *>()) {
+                const QString text = label->text();
+                SCOPED_TRACE(text.toStdString());
+                const int needs = label->sizeHint().width();
+                if (text == longName) {
+                    EXPECT_GE(label->width(), std::min(needs, room.width() / 2))
+                        << "a long name is cut before it fills the row";
+                } else {
+                    EXPECT_GE(label->width(), needs) << "cut in a row " << line->width() << " wide";
+                }
+            }
+        }
+    }
+}

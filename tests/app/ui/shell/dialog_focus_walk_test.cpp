@@ -4,6 +4,7 @@
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "data/departments/department_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
@@ -754,6 +755,42 @@ TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstField)
 TEST_F(DialogFocusWalk, aSectionOpenedByItsKeyOpensOnItsFirstFieldOnASmallScreen)
 {
     expectEachSectionOpensOnItsFirstField(*this, QSize(800, 600));
+}
+
+// Sales Intelligence opened by its key from another section, with suggestions waiting (cards whose
+// own controls could take the keyboard first), opens on its filter as it does from the sale.
+TEST_F(DialogFocusWalk, salesIntelligenceOpenedFromAnotherSectionOpensOnItsFilter)
+{
+    SiInsight reorder;
+    reorder.kind = InsightKind::reorder;
+    reorder.productId = "p-leche";
+    reorder.title = "Pide leche";
+    reorder.impact = 4000;
+    reorder.certainty = 0.8;
+    reorder.reorder.emplace();
+    reorder.reorder->quantity = 6;
+    SiInsight stockout = reorder;
+    stockout.kind = InsightKind::stockout;
+    reg->siInsightSources().push_back([=](const SiGathering &) {
+        return std::vector<SiInsight>{reorder, stockout};
+    });
+    LFocusRing ring;
+    ASSERT_NE(selling(1280, 800), nullptr);
+    const std::pair<QKeyCombination, const char *> froms[] = {
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), "settings"},
+        {QKeyCombination(Qt::Key_F4), "products"},
+        {QKeyCombination(Qt::Key_F7), "reports"},
+    };
+    for (const auto &[key, section] : froms) {
+        SCOPED_TRACE(section);
+        keyAtTheWindow(window, key.key(), key.keyboardModifiers());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sale->section() == QLatin1String(section); }, 3000));
+        keyAtTheWindow(window, Qt::Key_F3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sale->section() == QLatin1String("intelligence"); }, 3000));
+        ASSERT_NE(shown(QStringLiteral("insight-reorder-p-leche")), nullptr) << "no suggestion waits";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedControl() == QLatin1String("si-mostrar"); }, 1000))
+            << "the keyboard is on " << focusedControl().toStdString();
+    }
 }
 
 // A past sale's cancellation and its ticket, and a payment to the supplier the shop owes, from the
