@@ -363,8 +363,8 @@ QWidget *BulkUpdateScreen::form()
         filters.append(new LFilterPill({.key = QStringLiteral("bulk-filter-") + QLatin1String(key),
                                         .label = QString::fromUtf8(label),
                                         .selected = _logic.productFilter() == filter,
-                                        .onTap = [this, filter] {
-                                            _logic.setProductFilter(filter);
+                                        .onTap = [this, chosen = filter] {
+                                            _logic.setProductFilter(chosen);
                                             rebuild();
                                         }}));
     }
