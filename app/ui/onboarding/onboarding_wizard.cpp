@@ -60,6 +60,12 @@ LBootOption *option(const OnboardingTile &tile, bool selected, bool circular, st
     return new LBootOption(spec);
 }
 
+// The key of the "Cambiar" link of the summary's row with that label.
+QString changeKey(const QString &label)
+{
+    return QStringLiteral("cambiar-") + label;
+}
+
 // Label, value and an optional "Cambiar" link per row of the summary.
 QWidget *summaryBox(const std::vector<OnboardingSummaryRow> &rows,
                     const std::function<void(OnboardingStep)> &goTo)
@@ -82,7 +88,7 @@ QWidget *summaryBox(const std::vector<OnboardingSummaryRow> &rows,
         across->addWidget(value, 1);
         if (row.changeStep) {
             const OnboardingStep step = *row.changeStep;
-            across->addWidget(new LLinkButton({.key = QStringLiteral("cambiar-") + row.label,
+            across->addWidget(new LLinkButton({.key = changeKey(row.label),
                                                .label = QStringLiteral("Cambiar"),
                                                .onPressed = [goTo, step] { goTo(step); }}));
         }
@@ -162,6 +168,9 @@ void OnboardingWizard::rebuild()
     spec.contentWidth = 680;
     spec.keyHandler = [this](QKeyEvent *event) { return onKey(event); };
     spec.focusTarget = _nameInput != nullptr ? _nameInput->input() : optionToFocus(spec.content);
+    if (_flow.current() == OnboardingStep::done) {
+        spec.focusTarget = summaryControlToFocus(spec.content, spec.footer);
+    }
     if (!keptKey.isEmpty()) {
         for (QWidget *part : {spec.content, spec.footer}) {
             if (auto *namesake = part->findChild<QWidget *>(keptKey); namesake != nullptr) {
@@ -205,6 +214,23 @@ QWidget *OnboardingWizard::optionToFocus(QWidget *content) const
         }
     }
     return nullptr;
+}
+
+// "Todo listo" waits on its start, so that one Enter starts selling; back from a step that one of
+// its "Cambiar" opened, on that "Cambiar", where the person left off.
+QWidget *OnboardingWizard::summaryControlToFocus(QWidget *content, QWidget *footer) const
+{
+    if (_leftStep) {
+        for (const OnboardingSummaryRow &row : _flow.summary()) {
+            if (row.changeStep == _leftStep) {
+                if (auto *change = content->findChild<QWidget *>(changeKey(row.label))) {
+                    return change;
+                }
+            }
+        }
+    }
+    auto *start = footer->findChild<QWidget *>(QStringLiteral("siguiente-paso"));
+    return start != nullptr && start->isEnabled() ? start : nullptr;
 }
 
 QWidget *OnboardingWizard::stepContent()
@@ -516,8 +542,10 @@ bool OnboardingWizard::onKey(QKeyEvent *event)
 
 void OnboardingWizard::back()
 {
+    _leftStep = _flow.current();
     _flow.goBack();
     rebuild();
+    _leftStep.reset();
 }
 
 void OnboardingWizard::next()

@@ -52,6 +52,7 @@ private:
     void rebuild();
     QWidget *stepContent();
     QWidget *optionToFocus(QWidget *content) const;
+    QWidget *summaryControlToFocus(QWidget *content, QWidget *footer) const;
     QWidget *businessInfoStep();
     QWidget *businessTypeStep();
     QWidget *modulesStep();
@@ -80,6 +81,8 @@ private:
     QString _focusedOption;
     // The step last drawn: a control's namesake keeps the keyboard only in a step drawn again.
     std::optional<OnboardingStep> _drawnStep;
+    // The step Esc is leaving while the step it goes back to is drawn.
+    std::optional<OnboardingStep> _leftStep;
     QTimer *_countTimer;
     bool _finished = false;
     bool _readingEntries = false;

@@ -867,3 +867,78 @@ TEST(OnboardingWizard, oneEnterInTheNameAfterGoingBackGoesOneStepForward)
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType) << ui.stepName();
 }
+
+// "Todo listo" opens with the keyboard on "Empezar a vender", wearing the ring, so that one Enter
+// starts; back from a "Cambiar" with Esc, the keyboard is on that "Cambiar" again, and one Enter
+// opens its step once more, never the one after it. Walked forward again, the summary opens on its
+// start once more.
+TEST(OnboardingWizard, theSummaryOpensOnItsStartAndEscBringsTheKeyboardBackToTheChangeUsed)
+{
+    const LFocusRing ring;
+    const std::vector<std::pair<QString, OnboardingStep>> changes{
+        {QStringLiteral("cambiar-Tienda"), OnboardingStep::businessInfo},
+        {QStringLiteral("cambiar-Giro"), OnboardingStep::businessType},
+        {QStringLiteral("cambiar-Módulos"), OnboardingStep::modules},
+        {QStringLiteral("cambiar-Monedas"), OnboardingStep::currencies}};
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        OpenRegister open;
+        OnboardingOperations operations;
+        operations.countProducts = [] { return countOf(3); };
+        WizardUnderTest ui(open.reg(), {}, std::move(operations), size);
+        QApplication::setActiveWindow(&ui.window.window);
+        ASSERT_NO_FATAL_FAILURE(walkToCatalog(ui));
+        ui.tap(QStringLiteral("catalogo-cero"));
+        const auto press = [](Qt::Key key) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << "nothing has the keyboard";
+            QTest::keyClick(QApplication::focusWidget(), key);
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::processEvents();
+            }
+        };
+        const auto holds = [&](const QString &expected) {
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << "nothing has the keyboard";
+            EXPECT_EQ(focused->objectName(), expected);
+            EXPECT_TRUE(focused->isVisible() && ui.wizard->isAncestorOf(focused));
+            EXPECT_TRUE(LFocusRing::isShownOn(focused)) << focused->objectName().toStdString();
+        };
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done) << ui.stepName();
+        ASSERT_NO_FATAL_FAILURE(holds(QStringLiteral("siguiente-paso")));
+        ui.window.sheet(QStringLiteral("asistente-listo-llegada-%1").arg(size.width()));
+
+        for (const auto &[key, step] : changes) {
+            SCOPED_TRACE(key.toStdString());
+            for (int tab = 0; tab < 8 && focusedKey() != key; ++tab) {
+                ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Tab));
+            }
+            ASSERT_EQ(focusedKey(), key);
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+            ASSERT_EQ(ui.wizard->flow().current(), step) << ui.stepName();
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+            ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done) << ui.stepName();
+            ASSERT_NO_FATAL_FAILURE(holds(key));
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+            EXPECT_EQ(ui.wizard->flow().current(), step) << ui.stepName();
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+            ASSERT_NO_FATAL_FAILURE(holds(key));
+        }
+        ui.window.sheet(QStringLiteral("asistente-listo-de-vuelta-%1").arg(size.width()));
+
+        // Forward again from the type of business, one Enter a step, the summary opens on its start.
+        for (int tab = 0; tab < 8 && focusedKey() != QStringLiteral("cambiar-Giro"); ++tab) {
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Tab));
+        }
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType) << ui.stepName();
+        for (const OnboardingStep step : {OnboardingStep::modules, OnboardingStep::currencies,
+                                          OnboardingStep::catalog, OnboardingStep::done}) {
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+            ASSERT_EQ(ui.wizard->flow().current(), step) << ui.stepName();
+        }
+        ASSERT_NO_FATAL_FAILURE(holds(QStringLiteral("siguiente-paso")));
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+        EXPECT_EQ(ui.finished.size(), 1u);
+    }
+}
