@@ -1432,7 +1432,7 @@ TEST_F(RealShellTest, panoramaShowsThePendingSuggestionsAndWhatTheApprovedOnesRe
                                        suggestedFinding(InsightKind::expiry, "p-yogur", 2500),
                                        suggestedFinding(InsightKind::expiry, "p-pan", 700),
                                        suggestedFinding(InsightKind::peakHour, "hora:18", 9000)};
-    reg->siInsightSources().push_back([&findings](const SiGathering &) { return findings; });
+    reg->siInsightSources().emplace_back([&findings](const SiGathering &) { return findings; });
     SiActions actions(siActionStoresOf(*reg), SiRights::decide);
     const QDateTime now = clock.now().toDateTime().toLocalTime();
     const SiSuggestionList before = actions.pending(now);
