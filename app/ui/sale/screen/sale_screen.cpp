@@ -367,7 +367,14 @@ QCoro::Task<QVariant> SaleScreen::openSection(PageBuilder builder, std::optional
     _sectionArea->setCurrentWidget(page);
     redraw();
     QPointer<SaleScreen> alive{this};
+    const QPointer<SectionClosing> word{closing};
     co_await qCoro(closing, &SectionClosing::closed);
+    // Deleted here, once heard: deleted at the close, it could go before its queued word arrived
+    // (whatever flushes pending deletions runs them ahead of the queue, as every wait in a test
+    // does) and this opener would wait for good.
+    if (word) {
+        word->deleteLater();
+    }
     if (alive) {
         redraw();
     }
@@ -392,9 +399,8 @@ void SaleScreen::closeTopSection()
         emit sectionClosed(top.page);
     }
     if (top.closing) {
-        // Gone only after its queued word has reached the waiter.
+        // The waiter deletes it once the queued word has reached it.
         emit top.closing->closed();
-        top.closing->deleteLater();
     }
 }
 

@@ -272,6 +272,38 @@ struct RealShellTest : ::testing::Test, ShopRegister
         QTest::qWait(50);
     }
 
+    // Configuración › Ticket › Editar opens the receipt template; "Vuelva pronto" is typed in its
+    // footer and saved, and the page stays open.
+    void saveAFooterOnTheTemplatePage(QWidget &window, bool withSheet)
+    {
+        ASSERT_NE(settingsPane(window, "settings-open-receipt"), nullptr);
+        tap(window, QStringLiteral("settings-receipt-template"));
+        ASSERT_NE(window.findChild<ReceiptTemplateScreen *>(), nullptr)
+            << "Editar opens the receipt template";
+        if (withSheet) {
+            saveSheet(window, QStringLiteral("settings-receipt-template-1280"));
+        }
+        auto *footer = window.findChild<QLineEdit *>(QStringLiteral("receipt-footer-text"));
+        ASSERT_NE(footer, nullptr);
+        footer->selectAll();
+        QTest::keyClicks(footer, QStringLiteral("Vuelva pronto"));
+        QTest::qWait(50);
+        tap(window, QStringLiteral("receipt-template-save"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return reg->settings().read()->profile.ticketFooter == QStringLiteral("Vuelva pronto"); },
+            2000))
+            << "the owner signed in saves the template";
+    }
+
+    // Whether the settings' footer row shows the footer the template page stored.
+    static bool showsTheFooter(QWidget &window)
+    {
+        const QList<LTextLabel *> labels = window.findChildren<LTextLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [](const LTextLabel *label) {
+            return label->isVisible() && label->text() == QStringLiteral("Vuelva pronto");
+        });
+    }
+
     Cart cart;
     FakeTimerFactory timers;
     std::ostringstream console;
@@ -947,34 +979,33 @@ TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBac
     QWidget window;
     SaleScreen *screen = selling(window);
     ASSERT_NE(screen, nullptr);
-    ASSERT_NE(settingsPane(window, "settings-open-receipt"), nullptr);
-    tap(window, QStringLiteral("settings-receipt-template"));
-    auto *page = window.findChild<ReceiptTemplateScreen *>();
-    ASSERT_NE(page, nullptr) << "Editar opens the receipt template";
-    saveSheet(window, QStringLiteral("settings-receipt-template-1280"));
-
-    auto *footer = window.findChild<QLineEdit *>(QStringLiteral("receipt-footer-text"));
-    ASSERT_NE(footer, nullptr);
-    footer->selectAll();
-    QTest::keyClicks(footer, QStringLiteral("Vuelva pronto"));
-    QTest::qWait(50);
-    tap(window, QStringLiteral("receipt-template-save"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return reg->settings().read()->profile.ticketFooter == QStringLiteral("Vuelva pronto"); },
-        2000))
-        << "the owner signed in saves the template";
+    ASSERT_NO_FATAL_FAILURE(saveAFooterOnTheTemplatePage(window, true));
 
     press(Qt::Key_Escape);
     ASSERT_TRUE(screen->sectionOpen());
     EXPECT_EQ(shown(window, QStringLiteral("receipt-footer-text")), nullptr);
     // The settings redraw on a later turn of the event loop; on a busy machine that can take a while.
-    const auto footerRow = [&window] {
-        const QList<LTextLabel *> labels = window.findChildren<LTextLabel *>();
-        return std::any_of(labels.begin(), labels.end(), [](const LTextLabel *label) {
-            return label->isVisible() && label->text() == QStringLiteral("Vuelva pronto");
-        });
-    };
-    EXPECT_TRUE(QTest::qWaitFor(footerRow, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return showsTheFooter(window); }, 2000))
+        << "the settings show the footer stored on the template page";
+}
+
+// Qt deletes what was left for later whenever it is asked to, and any wait does ask: after a slow
+// turn of the event loop (a busy machine), the page closed by Esc and its word that it closed were
+// deleted before the word reached the settings, which then never redrew the footer.
+TEST_F(RealShellTest, theSettingsHearThatTheTemplateClosedWhenWhatItLeftIsDeletedAtOnce)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveAFooterOnTheTemplatePage(window, false));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The key's own turn only, then the deletions a wait makes, before anything else runs.
+    QCoreApplication::sendPostedEvents(screen, QEvent::MetaCall);
+    ASSERT_EQ(shown(window, QStringLiteral("receipt-footer-text")), nullptr) << "Esc closed the page";
+    ASSERT_TRUE(screen->sectionOpen()) << "the settings are under it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return showsTheFooter(window); }, 2000))
         << "the settings show the footer stored on the template page";
 }
 
@@ -1401,7 +1432,7 @@ TEST_F(RealShellTest, panoramaShowsThePendingSuggestionsAndWhatTheApprovedOnesRe
                                        suggestedFinding(InsightKind::expiry, "p-yogur", 2500),
                                        suggestedFinding(InsightKind::expiry, "p-pan", 700),
                                        suggestedFinding(InsightKind::peakHour, "hora:18", 9000)};
-    reg->siInsightSources().push_back([&findings](const SiGathering &) { return findings; });
+    reg->siInsightSources().emplace_back([&findings](const SiGathering &) { return findings; });
     SiActions actions(siActionStoresOf(*reg), SiRights::decide);
     const QDateTime now = clock.now().toDateTime().toLocalTime();
     const SiSuggestionList before = actions.pending(now);
