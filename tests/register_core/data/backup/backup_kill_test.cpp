@@ -3,6 +3,7 @@
 #include "data/backup/restore_service.h"
 #include "data/pin/pin_hasher.h"
 #include "data/recovery/cloud_recovery.h"
+#include "support/child_test_environment.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
@@ -214,7 +215,7 @@ TEST(BackupKill, noPlainCopySurvivesAKillAndTheDatabaseStaysWhole)
                                     run.filePath(QStringLiteral("guardado.lbk"))));
 
             QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment environment = childTestEnvironment();
             environment.insert(QString::fromLatin1(killFolder), run.path());
             environment.insert(QString::fromLatin1(killWork), QString::fromLatin1(work.name));
             child.setProcessEnvironment(environment);

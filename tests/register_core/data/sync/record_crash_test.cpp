@@ -2,6 +2,7 @@
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "domain/base/ulid.h"
+#include "support/child_test_environment.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/sql_scalar.h"
@@ -78,7 +79,7 @@ TEST(RecordBurst, everyReturnedEventSurvivesAKillExactlyOnce)
     }
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childTestEnvironment();
     environment.insert(QString::fromLatin1(burstDatabase), path);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
